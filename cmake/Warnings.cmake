@@ -1,0 +1,8 @@
+# Warnings are errors by default so that a warning never lands; a local experiment can turn it off.
+option(PENDROWEL_WERROR "Treat compiler warnings as errors" ON)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                    -Wcast-align -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+if(PENDROWEL_WERROR)
+    add_compile_options(-Werror)
+endif()

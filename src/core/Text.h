@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Characters here are user-perceived characters (extended grapheme clusters); text is UTF-8.
+
+bool isValidUtf8(std::string_view text);
+
+std::size_t graphemeCount(std::string_view text);
+// The first `count` characters.
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// Drops every character that starts with a line break (U+000A to U+000D, U+0085, U+2028, U+2029;
+// CR LF is one character) or holds a scalar below U+0020 or U+007F.
+std::string dropControlCharacters(std::string_view text);
+
+// Trims, at both ends, the scalars of category Zs and the tab.
+std::string trimSpaces(std::string_view text);
+// Trims, at both ends, the scalars of category Z, the tab, U+000A to U+000D and U+0085.
+std::string trimWhitespaceAndNewlines(std::string_view text);
+
+inline constexpr std::size_t maxNameCharacters = 40;
+
+// A name as shown and sent: control characters dropped, cut to 40 characters, spaces trimmed;
+// nothing left gives none.
+std::optional<std::string> clean(const std::optional<std::string> &name);

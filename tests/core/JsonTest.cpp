@@ -1,0 +1,95 @@
+#include "core/Json.h"
+#include "core/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(Json, FieldReaderTellsMissingNullAndWrongTypeApart)
+{
+    const Json object = Json::parse(
+        R"({"flag":true,"count":3,"float":3.0,"big":18446744073709551615,"text":"x","list":[1],"map":{},"none":null})");
+
+    EXPECT_EQ(readField<bool>(object, "flag").value, true);
+    EXPECT_EQ(readField<bool>(object, "absent").state, FieldState::missing);
+    EXPECT_EQ(readField<bool>(object, "none").state, FieldState::null);
+    EXPECT_EQ(readField<bool>(object, "count").state, FieldState::wrongType);
+    EXPECT_EQ(readField<std::string>(object, "count").state, FieldState::wrongType);
+
+    EXPECT_EQ(readField<std::int64_t>(object, "count").value, 3);
+    EXPECT_EQ(readField<std::int64_t>(object, "float").state, FieldState::wrongType)
+        << "a float token is not an integer";
+    EXPECT_EQ(readField<std::int64_t>(object, "big").state, FieldState::wrongType)
+        << "an unsigned value beyond the signed range";
+    EXPECT_EQ(readField<double>(object, "count").value, 3.0);
+    EXPECT_EQ(readField<double>(object, "float").value, 3.0);
+
+    EXPECT_TRUE(readField<Json::array_t>(object, "list"));
+    EXPECT_EQ(readField<Json::array_t>(object, "map").state, FieldState::wrongType);
+    EXPECT_TRUE(readField<Json::object_t>(object, "map"));
+
+    EXPECT_EQ(readField<std::string>(Json::array(), "text").state, FieldState::missing)
+        << "a value that is not an object has no fields";
+    EXPECT_EQ(readField<std::int64_t>(object, "absent").valueOr(9), 9);
+}
+
+TEST(Json, RequiredFieldNamesTheKeyAndTheFault)
+{
+    const Json object = Json::parse(R"({"room":5})");
+    try {
+        requireField<std::string>(object, "room");
+        FAIL() << "no error";
+    } catch (const JsonFieldError &error) {
+        EXPECT_STREQ(error.what(), "field \"room\" is of the wrong type");
+    }
+    EXPECT_THROW(requireField<std::string>(object, "sdp"), JsonFieldError);
+}
+
+TEST(Json, ParsingOutsideTextNeverThrowsAndWritingIsCompact)
+{
+    EXPECT_FALSE(parseJson("{"));
+    EXPECT_FALSE(parseJson(""));
+    EXPECT_FALSE(parseJson("{} trailing"));
+    EXPECT_EQ(parseJson(R"({"a":[1,2]})"), Json::parse(R"({"a":[1,2]})"));
+
+    EXPECT_EQ(writeCompact(Json::parse(R"({ "a" : [ 1, "x" ] })")), R"({"a":[1,"x"]})");
+    EXPECT_THROW(writeCompact(Json("bad \xFF byte")), Json::type_error);
+}
+
+TEST(Numbers, ShortestDecimalForm)
+{
+    const std::pair<double, const char *> cases[] = {
+        {30, "30"}, {7.8, "7.8"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {0, "0"}, {1e21, "1e+21"},
+        {123456.789, "123456.789"}, {1.0 / 3, "0.3333333333333333"}};
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(formatNumber(value), text);
+    }
+}
+
+TEST(Numbers, SaturatingConversionNeverOverflows)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    using I64 = std::numeric_limits<std::int64_t>;
+    using I32 = std::numeric_limits<std::int32_t>;
+
+    const std::pair<double, std::int64_t> wide[] = {
+        {1e300, I64::max()}, {-1e300, I64::min()}, {nan, 0}, {inf, I64::max()}, {-inf, I64::min()},
+        {9223372036854775807.0, I64::max()}, {-9223372036854775808.0, I64::min()}, {2.9, 2}, {-2.9, -2}};
+    for (const auto &[value, expected] : wide) {
+        EXPECT_EQ(saturatingCast<std::int64_t>(value), expected) << value;
+    }
+
+    const std::pair<double, std::int32_t> narrow[] = {
+        {1e300, I32::max()}, {-1e300, I32::min()}, {2147483647.9, I32::max()}, {-2147483648.9, I32::min()},
+        {-0.5, 0}};
+    for (const auto &[value, expected] : narrow) {
+        EXPECT_EQ(saturatingCast<std::int32_t>(value), expected) << value;
+    }
+    EXPECT_EQ(saturatingCast<std::uint32_t>(-5.0), 0u);
+}
+
+} // namespace

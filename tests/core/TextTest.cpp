@@ -1,0 +1,78 @@
+#include "core/Text.h"
+
+#include <gtest/gtest.h>
+
+#include "support/CaseName.h"
+
+namespace {
+
+// Family emoji: four people joined by zero-width joiners, one character of 25 bytes.
+const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+                           "\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string eAcuteCombining = "e\xCC\x81";
+
+TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
+{
+    EXPECT_EQ(graphemeCount(""), 0u);
+    EXPECT_EQ(graphemeCount("abc"), 3u);
+    EXPECT_EQ(graphemeCount(family), 1u);
+    EXPECT_EQ(graphemeCount(eAcuteCombining + "x"), 2u);
+    EXPECT_EQ(graphemeCount("\r\n"), 1u);
+
+    EXPECT_EQ(graphemePrefix(family + "ab", 2), family + "a");
+    EXPECT_EQ(graphemePrefix(eAcuteCombining + "x", 1), eAcuteCombining) << "never splits a mark off";
+    EXPECT_EQ(graphemePrefix("abc", 10), "abc");
+    EXPECT_EQ(graphemePrefix("abc", 0), "");
+}
+
+TEST(Utf8, ValidityCheck)
+{
+    EXPECT_TRUE(isValidUtf8("plain " + family));
+    EXPECT_FALSE(isValidUtf8("\xC3"));
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")) << "an encoded surrogate";
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF")) << "an overlong form";
+}
+
+struct CleanCase
+{
+    const char *name;
+    std::optional<std::string> input;
+    std::optional<std::string> expected;
+};
+
+class Clean : public testing::TestWithParam<CleanCase>
+{
+};
+
+TEST_P(Clean, GivesTheNameAsShown)
+{
+    EXPECT_EQ(clean(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    Clean,
+    testing::Values(
+        CleanCase{"none", std::nullopt, std::nullopt},
+        CleanCase{"spacesAndLineFeedAround", "  Car\n ", "Car"},
+        CleanCase{"onlySpacesAndControls", " \t\x01 \x7F ", std::nullopt},
+        CleanCase{"lineBreaksInsideDropped", "Ca\r\nr\xE2\x80\xA8s\xC2\x85!", "Cars!"},
+        CleanCase{"noBreakSpaceTrimmed", "\xC2\xA0" "Car\xE2\x80\x83", "Car"},
+        CleanCase{"innerSpacesKept", "My  car", "My  car"},
+        // 45 characters: the first 40 stay, and the space that then ends the text goes.
+        CleanCase{"cutTo40ThenTrimmed",
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm nopqrs",
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
+        CleanCase{"emojiCountAsOne", std::string(39, 'x') + family + "tail", std::string(39, 'x') + family}),
+    CaseName());
+
+TEST(Trim, SpacesOnlyVersusWhitespaceAndNewlines)
+{
+    EXPECT_EQ(trimSpaces("\t a \n"), "a \n") << "a line feed is not a space";
+    EXPECT_EQ(trimWhitespaceAndNewlines("\t\xE2\x80\xA8 a\r\n\xC2\x85\x0B"), "a");
+    EXPECT_EQ(trimWhitespaceAndNewlines("\xE2\x80\xA9x\xE2\x80\x89"), "x") << "Zp and Zs";
+    EXPECT_EQ(trimWhitespaceAndNewlines(" \x01 "), "\x01") << "other controls stay";
+    EXPECT_EQ(trimSpaces(""), "");
+}
+
+} // namespace
