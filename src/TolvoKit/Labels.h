@@ -50,9 +50,21 @@ inline constexpr std::string_view screenKeyInfo = "tolvo/agenda/v2/screen-key";
 // Pairing check phrases.
 inline constexpr std::string_view phrase = "tolvo/pairing/phrase/v1|";
 
-inline constexpr std::array all = {rendezvous, proofKey, proofPrefix, checkNumber, handOver,
-                                   linkCheck, channel, mailbox, namesMailbox, statusMailbox, note,
-                                   agendaAAD, keyAAD, screenKeyInfo, phrase};
+inline constexpr std::array all = {rendezvous,
+                                   proofKey,
+                                   proofPrefix,
+                                   checkNumber,
+                                   handOver,
+                                   linkCheck,
+                                   channel,
+                                   mailbox,
+                                   namesMailbox,
+                                   statusMailbox,
+                                   note,
+                                   agendaAAD,
+                                   keyAAD,
+                                   screenKeyInfo,
+                                   phrase};
 
 consteval bool allDistinct()
 {

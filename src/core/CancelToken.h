@@ -9,7 +9,9 @@ class CancelToken
 {
 public:
     void cancel() noexcept { m_source.request_stop(); }
+
     bool isCancelled() const noexcept { return m_source.stop_requested(); }
+
     std::stop_token stopToken() const noexcept { return m_source.get_token(); }
 
 private:

@@ -1,18 +1,17 @@
-#include "Scheduler.h"
-
-#include <QObject>
-#include <QPointer>
-#include <QSocketNotifier>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
 
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include "Log.h"
+#include "Scheduler.h"
 #include "SerialQueue.h"
 
 namespace {
@@ -31,7 +30,7 @@ public:
     FdTimer(const Scheduler::TimerSpec &spec, QObject *parent)
         : QObject(parent)
         , m_fd(timerfd_create(spec.base == Scheduler::TimeBase::continuous ? CLOCK_BOOTTIME
-                                                                             : CLOCK_MONOTONIC,
+                                                                           : CLOCK_MONOTONIC,
                               TFD_NONBLOCK | TFD_CLOEXEC))
         , m_once(spec.interval.count() <= 0)
         , m_work(spec.work)
@@ -86,8 +85,7 @@ struct EventLoopScheduler::Private
 
 EventLoopScheduler::EventLoopScheduler()
     : d(std::make_unique<Private>())
-{
-}
+{}
 
 EventLoopScheduler::~EventLoopScheduler() = default;
 

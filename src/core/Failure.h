@@ -10,10 +10,10 @@ class Failure : public std::exception
 public:
     explicit Failure(std::string description)
         : m_description(std::move(description))
-    {
-    }
+    {}
 
     const std::string &description() const noexcept { return m_description; }
+
     const char *what() const noexcept override { return m_description.c_str(); }
 
 private:

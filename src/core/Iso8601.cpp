@@ -34,10 +34,15 @@ std::string formatIso8601(SystemTime time)
     const year_month_day date(day);
     const hh_mm_ss clock(seconds - day);
     std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+    std::snprintf(buffer.data(),
+                  buffer.size(),
+                  "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return buffer.data();
 }
 
@@ -58,11 +63,12 @@ std::optional<SystemTime> parseIso8601(std::string_view text)
     const int hour = readDigits(text, 11, 2);
     const int minute = readDigits(text, 14, 2);
     const int second = readDigits(text, 17, 2);
-    if (yearValue < firstYear || yearValue > lastYear || monthValue < 0 || dayValue < 0 || hour < 0 || hour > 23 || minute < 0
-        || minute > 59 || second < 0 || second > 59) {
+    if (yearValue < firstYear || yearValue > lastYear || monthValue < 0 || dayValue < 0 || hour < 0
+        || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
         return std::nullopt;
     }
-    const year_month_day date{year(yearValue), month(static_cast<unsigned>(monthValue)),
+    const year_month_day date{year(yearValue),
+                              month(static_cast<unsigned>(monthValue)),
                               day(static_cast<unsigned>(dayValue))};
     if (!date.ok()) {
         return std::nullopt;

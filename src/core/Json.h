@@ -40,6 +40,7 @@ struct Field
     std::optional<T> value;
 
     explicit operator bool() const { return value.has_value(); }
+
     T valueOr(T fallback) const { return value.value_or(std::move(fallback)); }
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QPointer>
-
 #include <memory>
 #include <utility>
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace detail {
 

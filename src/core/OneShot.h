@@ -42,11 +42,12 @@ public:
     public:
         explicit Awaiter(std::shared_ptr<State> state)
             : m_state(std::move(state))
-        {
-        }
+        {}
 
         bool await_ready() const noexcept { return m_state->done; }
+
         void await_suspend(std::coroutine_handle<> waiter) { m_state->waiters.push_back(waiter); }
+
         std::optional<T> await_resume() const { return m_state->value; }
 
     private:
@@ -74,7 +75,9 @@ public:
     // A copyable callable that fires this one-shot; safe to call after the one-shot is gone.
     auto trigger() const
     {
-        return [state = m_state](T value) { return finish(state, std::move(value)); };
+        return [state = m_state](T value) {
+            return finish(state, std::move(value));
+        };
     }
 
     Awaiter wait() const { return Awaiter(m_state); }

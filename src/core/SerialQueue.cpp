@@ -38,6 +38,7 @@ void runLogged(const SerialQueue::Work &work, const std::string &label)
 struct SerialQueue::Shared
 {
     using Deadline = std::chrono::steady_clock::time_point;
+
     struct Timed
     {
         std::uint64_t id = 0;
@@ -64,9 +65,9 @@ struct SerialQueue::Shared
 SerialQueue::SerialQueue(std::string label)
     : m_label(std::move(label))
     , m_shared(std::make_shared<Shared>())
-    , m_thread([shared = m_shared, label = m_label](std::stop_token stop) { shared->run(stop, label); })
-{
-}
+    , m_thread(
+          [shared = m_shared, label = m_label](std::stop_token stop) { shared->run(stop, label); })
+{}
 
 SerialQueue::~SerialQueue()
 {
@@ -127,7 +128,9 @@ void SerialQueue::Shared::run(std::stop_token stop, const std::string &label)
     pthread_setname_np(pthread_self(), threadName(label).c_str());
 
     std::unique_lock lock(mutex);
-    const auto woken = [this] { return !work.empty() || timedChanged; };
+    const auto woken = [this] {
+        return !work.empty() || timedChanged;
+    };
     while (true) {
         timedChanged = false;
         if (!work.empty()) {

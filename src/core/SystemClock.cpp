@@ -1,6 +1,6 @@
-#include "Clock.h"
-
 #include <ctime>
+
+#include "Clock.h"
 
 namespace {
 

@@ -13,6 +13,7 @@ struct UTextCloser
 {
     void operator()(UText *text) const { utext_close(text); }
 };
+
 using UTextPtr = std::unique_ptr<UText, UTextCloser>;
 
 // Calls visit(begin, end) with the byte range of each character, in order, until it returns false.
@@ -23,7 +24,8 @@ void forEachGrapheme(std::string_view text, Visit visit)
         return;
     }
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr utext(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    UTextPtr utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) {
@@ -70,7 +72,8 @@ UChar32 previousScalar(std::string_view text, std::size_t &end)
 
 bool isLineBreak(UChar32 scalar)
 {
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028
+        || scalar == 0x2029;
 }
 
 bool isControl(UChar32 scalar)
@@ -181,7 +184,8 @@ std::optional<std::string> clean(const std::optional<std::string> &name)
     if (!name) {
         return std::nullopt;
     }
-    std::string cleaned = trimSpaces(graphemePrefix(dropControlCharacters(*name), maxNameCharacters));
+    std::string cleaned =
+        trimSpaces(graphemePrefix(dropControlCharacters(*name), maxNameCharacters));
     if (cleaned.empty()) {
         return std::nullopt;
     }

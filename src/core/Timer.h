@@ -12,13 +12,11 @@ public:
 
     explicit Timer(std::function<void()> cancel)
         : m_cancel(std::move(cancel))
-    {
-    }
+    {}
 
     Timer(Timer &&other) noexcept
         : m_cancel(std::exchange(other.m_cancel, {}))
-    {
-    }
+    {}
 
     Timer &operator=(Timer &&other) noexcept
     {

@@ -1,15 +1,17 @@
-#include "core/Base64.h"
-
 #include <gtest/gtest.h>
 
+#include "core/Base64.h"
 #include "support/CaseName.h"
 
 namespace {
 
 TEST(Base64, EncodesRfc4648Vectors)
 {
-    const std::pair<const char *, const char *> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}};
+    const std::pair<const char *, const char *> vectors[] = {{"", ""},
+                                                             {"f", "Zg=="},
+                                                             {"fo", "Zm8="},
+                                                             {"foo", "Zm9v"},
+                                                             {"foobar", "Zm9vYmFy"}};
     for (const auto &[plain, encoded] : vectors) {
         EXPECT_EQ(base64Encode(asBytes(plain)), encoded);
         EXPECT_EQ(base64Decode(encoded), toBytes(plain)) << encoded;
@@ -33,8 +35,7 @@ struct DecodeCase
 };
 
 class Base64Strictness : public testing::TestWithParam<DecodeCase>
-{
-};
+{};
 
 TEST_P(Base64Strictness, ReadsOnlyWellFormedText)
 {

@@ -1,10 +1,10 @@
-#include "core/Json.h"
-#include "core/Numbers.h"
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include "core/Json.h"
+#include "core/Numbers.h"
 
 namespace {
 
@@ -61,9 +61,14 @@ TEST(Json, ParsingOutsideTextNeverThrowsAndWritingIsCompact)
 
 TEST(Numbers, ShortestDecimalForm)
 {
-    const std::pair<double, const char *> cases[] = {
-        {30, "30"}, {7.8, "7.8"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {0, "0"}, {1e21, "1e+21"},
-        {123456.789, "123456.789"}, {1.0 / 3, "0.3333333333333333"}};
+    const std::pair<double, const char *> cases[] = {{30, "30"},
+                                                     {7.8, "7.8"},
+                                                     {0.1, "0.1"},
+                                                     {-2.5, "-2.5"},
+                                                     {0, "0"},
+                                                     {1e21, "1e+21"},
+                                                     {123456.789, "123456.789"},
+                                                     {1.0 / 3, "0.3333333333333333"}};
     for (const auto &[value, text] : cases) {
         EXPECT_EQ(formatNumber(value), text);
     }
@@ -76,16 +81,24 @@ TEST(Numbers, SaturatingConversionNeverOverflows)
     using I64 = std::numeric_limits<std::int64_t>;
     using I32 = std::numeric_limits<std::int32_t>;
 
-    const std::pair<double, std::int64_t> wide[] = {
-        {1e300, I64::max()}, {-1e300, I64::min()}, {nan, 0}, {inf, I64::max()}, {-inf, I64::min()},
-        {9223372036854775807.0, I64::max()}, {-9223372036854775808.0, I64::min()}, {2.9, 2}, {-2.9, -2}};
+    const std::pair<double, std::int64_t> wide[] = {{1e300, I64::max()},
+                                                    {-1e300, I64::min()},
+                                                    {nan, 0},
+                                                    {inf, I64::max()},
+                                                    {-inf, I64::min()},
+                                                    {9223372036854775807.0, I64::max()},
+                                                    {-9223372036854775808.0, I64::min()},
+                                                    {2.9, 2},
+                                                    {-2.9, -2}};
     for (const auto &[value, expected] : wide) {
         EXPECT_EQ(saturatingCast<std::int64_t>(value), expected) << value;
     }
 
-    const std::pair<double, std::int32_t> narrow[] = {
-        {1e300, I32::max()}, {-1e300, I32::min()}, {2147483647.9, I32::max()}, {-2147483648.9, I32::min()},
-        {-0.5, 0}};
+    const std::pair<double, std::int32_t> narrow[] = {{1e300, I32::max()},
+                                                      {-1e300, I32::min()},
+                                                      {2147483647.9, I32::max()},
+                                                      {-2147483648.9, I32::min()},
+                                                      {-0.5, 0}};
     for (const auto &[value, expected] : narrow) {
         EXPECT_EQ(saturatingCast<std::int32_t>(value), expected) << value;
     }

@@ -1,8 +1,7 @@
-#include "core/Iso8601.h"
-#include "core/Lines.h"
-
 #include <gtest/gtest.h>
 
+#include "core/Iso8601.h"
+#include "core/Lines.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -16,7 +15,11 @@ TEST(SplitLines, BreaksAtEveryNewlineAndDropsEmptyLines)
         {"a\nb", {"a", "b"}},
         {"a\r\rb", {"a", "b"}},
         {"a\vb\fc", {"a", "b", "c"}},
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9"
+         "d",
+         {"a", "b", "c", "d"}},
         {"\n\n", {}},
         {"", {}},
         {"one", {"one"}},
@@ -50,8 +53,7 @@ struct IsoCase
 };
 
 class Iso8601 : public testing::TestWithParam<IsoCase>
-{
-};
+{};
 
 TEST_P(Iso8601, Reads)
 {
@@ -59,8 +61,9 @@ TEST_P(Iso8601, Reads)
     const auto time = parseIso8601(c.text);
     ASSERT_EQ(time.has_value(), c.nanosecondsSinceEpoch.has_value());
     if (time) {
-        EXPECT_EQ(std::chrono::duration_cast<std::chrono::nanoseconds>(time->time_since_epoch()).count(),
-                  *c.nanosecondsSinceEpoch);
+        EXPECT_EQ(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(time->time_since_epoch()).count(),
+            *c.nanosecondsSinceEpoch);
     }
 }
 

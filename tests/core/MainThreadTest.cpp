@@ -1,15 +1,15 @@
-#include "core/Detached.h"
-#include "core/MainThread.h"
-#include "core/OneShot.h"
-
-#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
 
-#include <stdexcept>
-#include <thread>
+#include <gtest/gtest.h>
+
+#include "core/Detached.h"
+#include "core/MainThread.h"
+#include "core/OneShot.h"
 
 namespace {
 

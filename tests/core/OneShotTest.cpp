@@ -1,10 +1,9 @@
-#include "core/OneShot.h"
-
-#include <gtest/gtest.h>
-
 #include <optional>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include "core/OneShot.h"
 
 namespace {
 

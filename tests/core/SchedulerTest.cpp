@@ -1,14 +1,13 @@
-#include "core/Scheduler.h"
-
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "core/OneShot.h"
+#include "core/Scheduler.h"
 #include "core/SerialQueue.h"
 #include "support/CaseName.h"
 #include "support/VirtualTime.h"
@@ -17,7 +16,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<> sleepAndRecord(Scheduler &scheduler, Scheduler::Duration delay, CancelToken token,
+QCoro::Task<> sleepAndRecord(Scheduler &scheduler,
+                             Scheduler::Duration delay,
+                             CancelToken token,
                              std::optional<bool> &cancelled)
 {
     cancelled = co_await scheduler.sleep(delay, token);
@@ -49,7 +50,8 @@ TEST(VirtualTime, RunsALongWaitSequenceInstantlyAndInOrder)
 
     time.advance(135s);
 
-    EXPECT_EQ(log, (std::vector<std::string>{"waited@45000", "a@45000", "b@45000", "tried@135000"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"waited@45000", "a@45000", "b@45000", "tried@135000"}));
     EXPECT_EQ(ticks, 33);
     EXPECT_EQ(time.elapsed(), 135s);
 }
@@ -90,8 +92,7 @@ struct SleepCase
 };
 
 class CancellableSleep : public testing::TestWithParam<SleepCase>
-{
-};
+{};
 
 TEST_P(CancellableSleep, ReportsWhetherItWasCancelled)
 {
@@ -136,8 +137,7 @@ struct RaceCase
 };
 
 class OneShotRace : public testing::TestWithParam<RaceCase>
-{
-};
+{};
 
 // An event and a 4 s time-out race for one answer, as a start waits for its peer.
 TEST_P(OneShotRace, FirstArrivalDecides)
@@ -151,7 +151,9 @@ TEST_P(OneShotRace, FirstArrivalDecides)
     if (c.eventAt) {
         event = time.after(*c.eventAt, [fire = answer.trigger()] { fire(42); });
     }
-    auto body = [&]() -> QCoro::Task<> { outcome = co_await answer.wait(); };
+    auto body = [&]() -> QCoro::Task<> {
+        outcome = co_await answer.wait();
+    };
     auto task = body();
     time.advance(10s);
     ASSERT_TRUE(outcome.has_value());

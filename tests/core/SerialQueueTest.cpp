@@ -1,7 +1,3 @@
-#include "core/SerialQueue.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -9,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <pthread.h>
+
+#include "core/SerialQueue.h"
 
 using namespace std::chrono_literals;
 

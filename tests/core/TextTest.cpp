@@ -1,14 +1,14 @@
-#include "core/Text.h"
-
 #include <gtest/gtest.h>
 
+#include "core/Text.h"
 #include "support/CaseName.h"
 
 namespace {
 
 // Family emoji: four people joined by zero-width joiners, one character of 25 bytes.
-const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
-                           "\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+    "\xE2\x80\x8D\xF0\x9F\x91\xA6";
 const std::string eAcuteCombining = "e\xCC\x81";
 
 TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
@@ -20,7 +20,8 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
     EXPECT_EQ(graphemeCount("\r\n"), 1u);
 
     EXPECT_EQ(graphemePrefix(family + "ab", 2), family + "a");
-    EXPECT_EQ(graphemePrefix(eAcuteCombining + "x", 1), eAcuteCombining) << "never splits a mark off";
+    EXPECT_EQ(graphemePrefix(eAcuteCombining + "x", 1), eAcuteCombining)
+        << "never splits a mark off";
     EXPECT_EQ(graphemePrefix("abc", 10), "abc");
     EXPECT_EQ(graphemePrefix("abc", 0), "");
 }
@@ -41,8 +42,7 @@ struct CleanCase
 };
 
 class Clean : public testing::TestWithParam<CleanCase>
-{
-};
+{};
 
 TEST_P(Clean, GivesTheNameAsShown)
 {
@@ -52,18 +52,22 @@ TEST_P(Clean, GivesTheNameAsShown)
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     Clean,
-    testing::Values(
-        CleanCase{"none", std::nullopt, std::nullopt},
-        CleanCase{"spacesAndLineFeedAround", "  Car\n ", "Car"},
-        CleanCase{"onlySpacesAndControls", " \t\x01 \x7F ", std::nullopt},
-        CleanCase{"lineBreaksInsideDropped", "Ca\r\nr\xE2\x80\xA8s\xC2\x85!", "Cars!"},
-        CleanCase{"noBreakSpaceTrimmed", "\xC2\xA0" "Car\xE2\x80\x83", "Car"},
-        CleanCase{"innerSpacesKept", "My  car", "My  car"},
-        // 45 characters: the first 40 stay, and the space that then ends the text goes.
-        CleanCase{"cutTo40ThenTrimmed",
-                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm nopqrs",
-                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
-        CleanCase{"emojiCountAsOne", std::string(39, 'x') + family + "tail", std::string(39, 'x') + family}),
+    testing::Values(CleanCase{"none", std::nullopt, std::nullopt},
+                    CleanCase{"spacesAndLineFeedAround", "  Car\n ", "Car"},
+                    CleanCase{"onlySpacesAndControls", " \t\x01 \x7F ", std::nullopt},
+                    CleanCase{"lineBreaksInsideDropped", "Ca\r\nr\xE2\x80\xA8s\xC2\x85!", "Cars!"},
+                    CleanCase{"noBreakSpaceTrimmed",
+                              "\xC2\xA0"
+                              "Car\xE2\x80\x83",
+                              "Car"},
+                    CleanCase{"innerSpacesKept", "My  car", "My  car"},
+                    // 45 characters: the first 40 stay, and the space that then ends the text goes.
+                    CleanCase{"cutTo40ThenTrimmed",
+                              "abcdefghijklmnopqrstuvwxyzabcdefghijklm nopqrs",
+                              "abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
+                    CleanCase{"emojiCountAsOne",
+                              std::string(39, 'x') + family + "tail",
+                              std::string(39, 'x') + family}),
     CaseName());
 
 TEST(Trim, SpacesOnlyVersusWhitespaceAndNewlines)

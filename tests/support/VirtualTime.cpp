@@ -68,8 +68,14 @@ Timer VirtualTime::schedule(TimerSpec spec)
 {
     std::lock_guard lock(m_state->mutex);
     const std::uint64_t id = m_state->nextId++;
-    const std::int64_t start = spec.base == TimeBase::uptime ? m_state->uptime : m_state->continuous;
-    m_state->timers.push_back({id, spec.base, start + spec.delay.count(), spec.interval, spec.queue, std::move(spec.work)});
+    const std::int64_t start =
+        spec.base == TimeBase::uptime ? m_state->uptime : m_state->continuous;
+    m_state->timers.push_back({id,
+                               spec.base,
+                               start + spec.delay.count(),
+                               spec.interval,
+                               spec.queue,
+                               std::move(spec.work)});
     return Timer([id, weak = std::weak_ptr<State>(m_state)] {
         if (auto state = weak.lock()) {
             std::lock_guard stateLock(state->mutex);
@@ -105,7 +111,8 @@ bool VirtualTime::runNextDue(std::int64_t horizonNs)
         auto best = state.timers.end();
         std::int64_t bestWait = std::numeric_limits<std::int64_t>::max();
         for (auto it = state.timers.begin(); it != state.timers.end(); ++it) {
-            const std::int64_t clockNow = it->base == TimeBase::uptime ? state.uptime : state.continuous;
+            const std::int64_t clockNow =
+                it->base == TimeBase::uptime ? state.uptime : state.continuous;
             const std::int64_t wait = std::max<std::int64_t>(0, it->deadline - clockNow);
             if (wait < bestWait) {
                 best = it;

@@ -1,0 +1,3 @@
+#include "DefaultsLog.h"
+
+Q_LOGGING_CATEGORY(lcDefaults, "pendrowel.defaults")
