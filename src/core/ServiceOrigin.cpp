@@ -1,0 +1,22 @@
+#include "ServiceOrigin.h"
+
+#include <cstdlib>
+
+#include <QUrl>
+
+#include "core/BuildSettings.h"
+
+std::string serviceOrigin()
+{
+    if constexpr (buildSettings::originFromEnvironment) {
+        if (const char *fromEnvironment = std::getenv("PENDROWEL_SERVICE_ORIGIN")) {
+            return fromEnvironment;
+        }
+    }
+    return std::string(buildSettings::serviceOrigin);
+}
+
+std::string hostOf(const std::string &origin)
+{
+    return QUrl(QString::fromStdString(origin)).host().toStdString();
+}
