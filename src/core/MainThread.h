@@ -22,6 +22,15 @@ Owner *lockGuard(const QPointer<Owner> &owner)
 
 } // namespace detail
 
+// Hands work from any thread to the main thread, for work that holds nothing but what it owns.
+template<class Fn>
+void postToMain(Fn fn)
+{
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    }
+}
+
 // Hands work from any thread to the main thread. The owner is held weakly: when it is gone by
 // the time the main thread gets there, the work is dropped. A QPointer guard must point to a
 // main-thread object and be made where that object cannot die meanwhile; a weak_ptr guard works

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RunTask.h"
 #include "support/FakeHttpTransport.h"
 
 namespace {
@@ -24,15 +25,15 @@ TEST(FakeHttpTransport, AnswersInOrderAndHoldsDeferredAnswersUntilReleased)
     auto third = fake.send({.url = "https://service.example/3"});
 
     ASSERT_TRUE(first.isReady());
-    EXPECT_EQ(std::get<HttpResponse>(QCoro::waitFor(first)).body, "first");
+    EXPECT_EQ(std::get<HttpResponse>(runTask(std::move(first))).body, "first");
     ASSERT_TRUE(third.isReady());
-    EXPECT_EQ(std::get<HttpError>(QCoro::waitFor(third)).kind, HttpError::Kind::timedOut);
+    EXPECT_EQ(std::get<HttpError>(runTask(std::move(third))).kind, HttpError::Kind::timedOut);
     EXPECT_FALSE(held.isReady());
 
     ASSERT_TRUE(fake.release(HttpResponse{204, "second"}));
 
     ASSERT_TRUE(held.isReady());
-    EXPECT_EQ(std::get<HttpResponse>(QCoro::waitFor(held)).body, "second");
+    EXPECT_EQ(std::get<HttpResponse>(runTask(std::move(held))).body, "second");
     EXPECT_FALSE(fake.release(HttpResponse{}));
     ASSERT_EQ(fake.requests().size(), 3u);
     EXPECT_EQ(fake.requests()[1].url, "https://service.example/2");
@@ -47,11 +48,11 @@ TEST(FakeHttpTransport, DownloadWritesTheScriptedBodyOrRefusesAboveTheCap)
     fake.enqueue(HttpResponse{200, "zip bytes"});
     fake.enqueue(HttpResponse{200, "zip bytes, too many"});
 
-    const auto written = QCoro::waitFor(fake.download({}, destination, 10));
+    const auto written = runTask(fake.download({}, destination, 10));
     std::ifstream file(destination, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(file),
                               std::istreambuf_iterator<char>()};
-    const auto refused = QCoro::waitFor(fake.download({}, destination, 10));
+    const auto refused = runTask(fake.download({}, destination, 10));
 
     ASSERT_TRUE(std::holds_alternative<DownloadResponse>(written));
     EXPECT_EQ(content, "zip bytes");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
+#include "support/RunTask.h"
 #include "TransportFixture.h"
 
 using namespace std::chrono_literals;
@@ -154,13 +155,13 @@ TEST_F(QtHttpTransportExchange, ClosingTheTransportEndsRequestsInFlight)
     server.answer("/silent", {.delivery = Reply::Delivery::never});
     auto task = transport->send({.url = server.url("/silent")});
     const auto arrived =
-        QCoro::waitFor(qCoro(&server, &LoopbackHttpsServer::requestReceived, safetyNet));
+        runTask(qCoro(&server, &LoopbackHttpsServer::requestReceived, safetyNet));
     ASSERT_TRUE(arrived.has_value());
 
     transport.reset();
 
     ASSERT_TRUE(task.isReady());
-    EXPECT_TRUE(failedWith(QCoro::waitFor(std::move(task)), HttpError::Kind::network));
+    EXPECT_TRUE(failedWith(runTask(std::move(task)), HttpError::Kind::network));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RunTask.h"
 #include "platform/http/QtHttpTransport.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/TestCertificates.h"
@@ -59,7 +60,7 @@ protected:
             transport = std::make_unique<QtHttpTransport>(QList{certificates().ca});
         });
         net.start(safetyNet);
-        return QCoro::waitFor(std::move(task));
+        return runTask(std::move(task));
     }
 
     HttpOutcome<HttpResponse> send(HttpRequest request)

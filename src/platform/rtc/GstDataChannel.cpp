@@ -1,0 +1,174 @@
+#include "GstDataChannel.h"
+
+#include "core/MainThread.h"
+#include "platform/rtc/RtcLog.h"
+
+namespace rtc {
+
+namespace {
+
+DataChannelState toState(GstWebRTCDataChannelState state)
+{
+    switch (state) {
+    case GST_WEBRTC_DATA_CHANNEL_STATE_OPEN:
+        return DataChannelState::open;
+    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING:
+        return DataChannelState::closing;
+    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED:
+        return DataChannelState::closed;
+    default:
+        return DataChannelState::connecting;
+    }
+}
+
+using Context = SignalContext<GstDataChannel>;
+
+} // namespace
+
+// From a GStreamer thread: the event goes on to the main thread, where it happens if the channel
+// still exists. Never lock the owner here: the last reference must not die on this thread.
+void GstDataChannel::post(gpointer context, Event event)
+{
+    postToMain(static_cast<Context *>(context)->owner,
+               [event = std::move(event)](GstDataChannel &channel) { channel.handle(event); });
+}
+
+std::shared_ptr<GstDataChannel> GstDataChannel::wrap(GstWebRTCDataChannel *channel)
+{
+    auto wrapped = std::make_shared<GstDataChannel>(Passkey{}, channel);
+    wrapped->connectSignals();
+    return wrapped;
+}
+
+GstDataChannel::GstDataChannel(Passkey, GstWebRTCDataChannel *channel)
+    : m_channel(channel)
+{}
+
+GstDataChannel::~GstDataChannel()
+{
+    shutDown();
+}
+
+void GstDataChannel::connectSignals()
+{
+    const std::weak_ptr<GstDataChannel> self = weak_from_this();
+    gpointer channel = m_channel.get();
+    m_signals.add(channel,
+                  connectWeakly(channel, "notify::ready-state", G_CALLBACK(onReadyState), self));
+    m_signals.add(channel, connectWeakly(channel, "on-message-string", G_CALLBACK(onText), self));
+    m_signals.add(channel, connectWeakly(channel, "on-message-data", G_CALLBACK(onData), self));
+}
+
+std::string GstDataChannel::label() const
+{
+    GCharPtr label;
+    gchar *raw = nullptr;
+    g_object_get(m_channel.get(), "label", &raw, nullptr);
+    label.reset(raw);
+    return label ? std::string(label.get()) : std::string();
+}
+
+bool GstDataChannel::sendText(std::string_view utf8)
+{
+    if (m_shut || m_state != DataChannelState::open) {
+        return false;
+    }
+    const std::string text(utf8);
+    GError *rawError = nullptr;
+    const bool sent =
+        gst_webrtc_data_channel_send_string_full(m_channel.get(), text.c_str(), &rawError);
+    const GErrorPtr error(rawError);
+    if (!sent) {
+        qCWarning(lcRtc, "data channel send failed: %s", error ? error->message : "?");
+    }
+    return sent;
+}
+
+void GstDataChannel::close()
+{
+    if (!m_shut) {
+        gst_webrtc_data_channel_close(m_channel.get());
+    }
+}
+
+void GstDataChannel::release()
+{
+    if (m_shut || m_released) {
+        return;
+    }
+    m_released = true;
+    for (Event &event : std::exchange(m_held, {})) {
+        if (m_shut) {
+            return;
+        }
+        event(*this);
+    }
+}
+
+void GstDataChannel::shutDown()
+{
+    if (m_shut) {
+        return;
+    }
+    m_shut = true;
+    m_held.clear();
+    m_signals.disconnectAll();
+    gst_webrtc_data_channel_close(m_channel.get());
+}
+
+void GstDataChannel::handle(Event event)
+{
+    if (m_shut) {
+        return;
+    }
+    if (!m_released) {
+        m_held.push_back(std::move(event));
+        return;
+    }
+    event(*this);
+}
+
+void GstDataChannel::changeState(DataChannelState state)
+{
+    if (state == m_state) {
+        return;
+    }
+    m_state = state;
+    if (m_observer) {
+        m_observer->onStateChange(state);
+    }
+}
+
+void GstDataChannel::receive(std::string data, bool binary)
+{
+    if (m_observer) {
+        m_observer->onMessage(data, binary);
+    }
+}
+
+void GstDataChannel::onReadyState(GstWebRTCDataChannel *channel, GParamSpec *, gpointer data)
+{
+    GstWebRTCDataChannelState raw = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
+    g_object_get(channel, "ready-state", &raw, nullptr);
+    const DataChannelState state = toState(raw);
+    post(data, [state](GstDataChannel &target) { target.changeState(state); });
+}
+
+void GstDataChannel::onText(GstWebRTCDataChannel *, const gchar *text, gpointer data)
+{
+    std::string message = text ? text : "";
+    post(data, [message = std::move(message)](GstDataChannel &target) {
+        target.receive(message, false);
+    });
+}
+
+void GstDataChannel::onData(GstWebRTCDataChannel *, GBytes *bytes, gpointer data)
+{
+    gsize size = 0;
+    const auto *raw = static_cast<const char *>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+    std::string message = raw ? std::string(raw, size) : std::string();
+    post(data,
+         [message = std::move(message)](GstDataChannel &target) { target.receive(message, true); });
+}
+
+} // namespace rtc

@@ -1,0 +1,619 @@
+#include "GstPeerConnection.h"
+
+#include <algorithm>
+
+#include "core/Lines.h"
+#include "core/MainThread.h"
+#include "core/OneShot.h"
+#include "platform/rtc/CertificateFingerprint.h"
+#include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/IceServerUris.h"
+#include "platform/rtc/RtcLog.h"
+
+namespace rtc {
+
+namespace {
+
+using Context = SignalContext<GstPeerConnection>;
+using namespace std::chrono_literals;
+
+constexpr auto livenessCheckInterval = 500ms;
+
+std::chrono::nanoseconds monotonicNow()
+{
+    return std::chrono::microseconds(g_get_monotonic_time());
+}
+
+// Reads a promise's reply on the thread that answered it and hands it on.
+struct PromiseReader
+{
+    std::function<void(std::optional<std::string> sdp, std::optional<std::string> error)> deliver;
+
+    static void onReply(GstPromise *promise, gpointer data)
+    {
+        const auto &reader = *static_cast<PromiseReader *>(data);
+        if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
+            reader.deliver(std::nullopt, "webrtcbin gave no answer");
+            return;
+        }
+        const GstStructure *reply = gst_promise_get_reply(promise);
+        if (reply && gst_structure_has_field(reply, "error")) {
+            GError *rawError = nullptr;
+            gst_structure_get(reply, "error", G_TYPE_ERROR, &rawError, nullptr);
+            const GErrorPtr error(rawError);
+            reader.deliver(std::nullopt, error ? error->message : "webrtcbin refused");
+            return;
+        }
+        if (reply && gst_structure_has_field(reply, "offer")) {
+            GstWebRTCSessionDescription *raw = nullptr;
+            gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &raw, nullptr);
+            const GstSessionDescriptionPtr offer(raw);
+            reader.deliver(sdpText(offer.get()), std::nullopt);
+            return;
+        }
+        reader.deliver(std::nullopt, std::nullopt);
+    }
+
+    static void destroy(gpointer data) { delete static_cast<PromiseReader *>(data); }
+};
+
+// "candidate:<foundation> <component> <transport> <priority> <address> <port> typ <type> …"
+bool looksLikeCandidate(const std::string &candidate)
+{
+    std::vector<std::string> fields;
+    for (std::string &field : splitOn(candidate, " ")) {
+        if (!field.empty()) {
+            fields.push_back(std::move(field));
+        }
+    }
+    const auto isNumber = [](const std::string &text) {
+        return !text.empty()
+            && std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); });
+    };
+    return fields.size() >= 8 && fields[0].starts_with("candidate:") && isNumber(fields[3])
+        && isNumber(fields[5]) && fields[6] == "typ";
+}
+
+GstSessionDescriptionPtr toGstDescription(const SessionDescription &description)
+{
+    GstSDPMessage *raw = nullptr;
+    gst_sdp_message_new(&raw);
+    GstSdpMessagePtr message(raw);
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(description.sdp.data()),
+                                     static_cast<guint>(description.sdp.size()),
+                                     message.get())
+        != GST_SDP_OK) {
+        throw Error("the session description cannot be read");
+    }
+    const GstWebRTCSDPType type =
+        description.type == SdpType::offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
+    return GstSessionDescriptionPtr(gst_webrtc_session_description_new(type, message.release()));
+}
+
+IceConnectionState toState(GstWebRTCICEConnectionState state)
+{
+    switch (state) {
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING:
+        return IceConnectionState::checking;
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED:
+        return IceConnectionState::connected;
+    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED:
+        return IceConnectionState::completed;
+    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED:
+        return IceConnectionState::failed;
+    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED:
+        return IceConnectionState::disconnected;
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED:
+        return IceConnectionState::closed;
+    default:
+        return IceConnectionState::newState;
+    }
+}
+
+IceGatheringState toState(GstWebRTCICEGatheringState state)
+{
+    switch (state) {
+    case GST_WEBRTC_ICE_GATHERING_STATE_GATHERING:
+        return IceGatheringState::gathering;
+    case GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE:
+        return IceGatheringState::complete;
+    default:
+        return IceGatheringState::newState;
+    }
+}
+
+// RTP, as opposed to RTCP and DTLS, sharing the port (RFC 7983, RFC 5761).
+bool isRtp(GstBuffer *buffer)
+{
+    std::uint8_t header[2] = {};
+    if (!buffer || gst_buffer_extract(buffer, 0, header, sizeof header) != sizeof header) {
+        return false;
+    }
+    const bool rtpOrRtcp = header[0] >= 128 && header[0] <= 191;
+    const bool rtcp = header[1] >= 192 && header[1] <= 223;
+    return rtpOrRtcp && !rtcp;
+}
+
+template<class T>
+GObjectPtr<T> objectProperty(gpointer object, const char *name)
+{
+    T *value = nullptr;
+    if (object && g_object_class_find_property(G_OBJECT_GET_CLASS(object), name)) {
+        g_object_get(object, name, &value, nullptr);
+    }
+    return GObjectPtr<T>(value);
+}
+
+} // namespace
+
+std::shared_ptr<GstPeerConnection> GstPeerConnection::create(const Configuration &configuration,
+                                                             PeerConnectionObserver *observer,
+                                                             const VideoCodec &videoCodec)
+{
+    auto connection = std::make_shared<GstPeerConnection>(Passkey{}, observer, videoCodec);
+    connection->build(configuration);
+    return connection;
+}
+
+GstPeerConnection::GstPeerConnection(Passkey,
+                                     PeerConnectionObserver *observer,
+                                     const VideoCodec &videoCodec)
+    : m_observer(observer)
+    , m_videoCodec(videoCodec)
+    , m_liveness(LivenessWatch::Limits{})
+    , m_packets(std::make_shared<PacketClock>())
+{}
+
+GstPeerConnection::~GstPeerConnection()
+{
+    close();
+}
+
+void GstPeerConnection::build(const Configuration &configuration)
+{
+    m_pipeline = adopt(gst_pipeline_new(nullptr));
+    m_webrtcbin = makeElement("webrtcbin", "webrtc");
+    gst_bin_add(GST_BIN(m_pipeline.get()), m_webrtcbin);
+    g_object_set(m_webrtcbin,
+                 "bundle-policy",
+                 GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE,
+                 "ice-transport-policy",
+                 configuration.policy == IceTransportPolicy::relay
+                     ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
+                     : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
+                 "latency",
+                 0,
+                 nullptr);
+
+    const IceServerUris servers = toIceServerUris(configuration.iceServers);
+    if (servers.stunServer) {
+        g_object_set(m_webrtcbin, "stun-server", servers.stunServer->c_str(), nullptr);
+    }
+    for (const std::string &turn : servers.turnServers) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(m_webrtcbin, "add-turn-server", turn.c_str(), &added);
+        if (!added) {
+            qCWarning(lcRtc, "a TURN server was refused"); // the URI holds credentials: not logged
+        }
+    }
+    const auto ice = objectProperty<GstWebRTCICE>(m_webrtcbin, "ice-agent");
+    for (const std::string &address : configuration.extraLocalAddresses) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(ice.get(), "add-local-ip-address", address.c_str(), &added);
+        if (!added) {
+            qCWarning(lcRtc, "ICE refused the local address %s", address.c_str());
+        }
+    }
+
+    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
+    m_signals.add(m_webrtcbin,
+                  connectWeakly(m_webrtcbin,
+                                "notify::ice-connection-state",
+                                G_CALLBACK(onIceConnectionState),
+                                self));
+    m_signals.add(m_webrtcbin,
+                  connectWeakly(m_webrtcbin,
+                                "notify::ice-gathering-state",
+                                G_CALLBACK(onIceGatheringState),
+                                self));
+    m_signals.add(m_webrtcbin,
+                  connectWeakly(m_webrtcbin, "on-ice-candidate", G_CALLBACK(onIceCandidate), self));
+    m_signals.add(m_pipeline.get(),
+                  g_signal_connect_data(
+                      m_pipeline.get(),
+                      "deep-element-added",
+                      G_CALLBACK(onElementAdded),
+                      new std::shared_ptr<PacketClock>(m_packets),
+                      [](gpointer data, GClosure *) {
+                          delete static_cast<std::shared_ptr<PacketClock> *>(data);
+                      },
+                      GConnectFlags{}));
+
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        throw Error("the connection's pipeline does not start");
+    }
+    m_livenessTimer.setInterval(livenessCheckInterval);
+    QObject::connect(&m_livenessTimer, &QTimer::timeout, [this] { checkLiveness(); });
+}
+
+void GstPeerConnection::play()
+{
+    if (m_playing) {
+        return;
+    }
+    m_playing = true;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    m_livenessTimer.start();
+}
+
+std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<VideoTrack> track,
+                                                       std::vector<std::string> streamIds)
+{
+    const auto ours = std::dynamic_pointer_cast<GstVideoTrack>(track);
+    if (m_closed || m_playing || !ours) {
+        return nullptr;
+    }
+    const std::string streamId = streamIds.empty() ? std::string() : streamIds.front();
+    try {
+        addVideoBranch(GST_BIN(m_pipeline.get()),
+                       m_webrtcbin,
+                       m_videoCodec,
+                       *ours->source(),
+                       streamId);
+    } catch (const Error &error) {
+        qCWarning(lcRtc, "the video track was refused: %s", error.what());
+        return nullptr;
+    }
+    m_videoSources.push_back(ours->source());
+    m_trackNames.push_back({streamId, ours->id()});
+    return std::make_shared<GstRtpSender>(ours->id());
+}
+
+std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<AudioTrack> track,
+                                                       std::vector<std::string> streamIds)
+{
+    const auto ours = std::dynamic_pointer_cast<GstAudioTrack>(track);
+    if (m_closed || m_playing || !ours) {
+        return nullptr;
+    }
+    const std::string streamId = streamIds.empty() ? std::string() : streamIds.front();
+    try {
+        addAudioBranch(GST_BIN(m_pipeline.get()), m_webrtcbin, streamId);
+    } catch (const Error &error) {
+        qCWarning(lcRtc, "the audio track was refused: %s", error.what());
+        return nullptr;
+    }
+    m_trackNames.push_back({streamId, ours->id()});
+    return std::make_shared<GstRtpSender>(ours->id());
+}
+
+std::shared_ptr<DataChannel> GstPeerConnection::createDataChannel(const std::string &label,
+                                                                  const DataChannelInit &init)
+{
+    if (m_closed) {
+        return nullptr;
+    }
+    GstStructure *options =
+        gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, init.ordered, nullptr);
+    GstWebRTCDataChannel *raw = nullptr;
+    g_signal_emit_by_name(m_webrtcbin, "create-data-channel", label.c_str(), options, &raw);
+    gst_structure_free(options);
+    if (!raw) {
+        return nullptr;
+    }
+    auto channel = GstDataChannel::wrap(raw);
+    m_channels.push_back(channel);
+    if (m_peerVerified) {
+        channel->release();
+    }
+    return channel;
+}
+
+QCoro::Task<GstPeerConnection::Reply>
+GstPeerConnection::ask(const char *signal, GstWebRTCSessionDescription *description)
+{
+    if (m_closed) {
+        co_return Reply{std::nullopt, "the connection is closed"};
+    }
+    OneShot<Reply> answered;
+    const auto fire = answered.trigger();
+    m_abandonPending.push_back([fire] { fire(Reply{std::nullopt, "the connection was closed"}); });
+    auto *reader =
+        new PromiseReader{[fire](std::optional<std::string> sdp, std::optional<std::string> error) {
+            postToMain([fire, reply = Reply{std::move(sdp), std::move(error)}] { fire(reply); });
+        }};
+    GstPromise *promise =
+        gst_promise_new_with_change_func(&PromiseReader::onReply, reader, &PromiseReader::destroy);
+    if (description) {
+        g_signal_emit_by_name(m_webrtcbin, signal, description, promise);
+    } else {
+        g_signal_emit_by_name(m_webrtcbin, signal, nullptr, promise);
+    }
+    gst_promise_unref(promise);
+    // From here on, `this` may be gone.
+    const std::optional<Reply> reply = co_await answered.wait();
+    co_return reply.value_or(Reply{std::nullopt, "the connection was closed"});
+}
+
+QCoro::Task<SessionDescription> GstPeerConnection::createOffer()
+{
+    play();
+    const Reply reply = co_await ask("create-offer", nullptr);
+    if (reply.error) {
+        throw Error(*reply.error);
+    }
+    if (!reply.sdp) {
+        throw Error("no offer");
+    }
+    co_return SessionDescription{SdpType::offer, *reply.sdp};
+}
+
+QCoro::Task<> GstPeerConnection::setLocalDescription(SessionDescription description)
+{
+    const GstSessionDescriptionPtr local = toGstDescription(description);
+    const Reply reply = co_await ask("set-local-description", local.get());
+    if (reply.error) {
+        throw Error(*reply.error);
+    }
+}
+
+QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription description)
+{
+    const GstSessionDescriptionPtr remote = toGstDescription(description);
+    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
+    const Reply reply = co_await ask("set-remote-description", remote.get());
+    if (reply.error) {
+        throw Error(*reply.error);
+    }
+    if (auto connection = self.lock(); connection && !connection->m_closed) {
+        connection->watchTransports(description.sdp);
+    }
+}
+
+std::optional<SessionDescription> GstPeerConnection::localDescription() const
+{
+    GstWebRTCSessionDescription *raw = nullptr;
+    g_object_get(m_webrtcbin, "local-description", &raw, nullptr);
+    const GstSessionDescriptionPtr local(raw);
+    if (!local) {
+        return std::nullopt;
+    }
+    const SdpType type =
+        local->type == GST_WEBRTC_SDP_TYPE_ANSWER ? SdpType::answer : SdpType::offer;
+    return SessionDescription{type, nameTracks(sdpText(local.get()), m_trackNames)};
+}
+
+void GstPeerConnection::addIceCandidate(const IceCandidate &candidate,
+                                        std::function<void(std::optional<std::string>)> done)
+{
+    std::string text = candidate.sdp;
+    if (text.starts_with("a=")) {
+        text.erase(0, 2);
+    }
+    std::optional<std::string> refusal;
+    if (m_closed) {
+        refusal = "the connection is closed";
+    } else if (!looksLikeCandidate(text) || candidate.mlineIndex < 0) {
+        refusal = "the candidate cannot be read";
+    } else {
+        g_signal_emit_by_name(m_webrtcbin,
+                              "add-ice-candidate",
+                              static_cast<guint>(candidate.mlineIndex),
+                              text.c_str());
+    }
+    if (done) {
+        postToMain([done = std::move(done), refusal] { done(refusal); });
+    }
+}
+
+void GstPeerConnection::close()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    stop();
+}
+
+void GstPeerConnection::stop()
+{
+    m_livenessTimer.stop();
+    m_signals.disconnectAll();
+    for (const auto &channel : m_channels) {
+        channel->shutDown();
+    }
+    for (const auto &source : m_videoSources) {
+        source->attach(nullptr);
+    }
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    }
+    for (const auto &abandon : std::exchange(m_abandonPending, {})) {
+        abandon();
+    }
+}
+
+// Webrtcbin reports the transports of the session only once the answer is in.
+void GstPeerConnection::watchTransports(const std::string &remoteSdp)
+{
+    m_expectedFingerprint = sha256Fingerprint(remoteSdp);
+    if (!m_expectedFingerprint) {
+        refuseThePeer("the answer announces no sha-256 fingerprint");
+        return;
+    }
+    std::vector<GObjectPtr<GstWebRTCDTLSTransport>> transports;
+    GArray *transceivers = nullptr;
+    g_signal_emit_by_name(m_webrtcbin, "get-transceivers", &transceivers);
+    for (guint i = 0; transceivers && i < transceivers->len; ++i) {
+        auto *transceiver = g_array_index(transceivers, GstWebRTCRTPTransceiver *, i);
+        const auto sender = objectProperty<GstWebRTCRTPSender>(transceiver, "sender");
+        transports.push_back(objectProperty<GstWebRTCDTLSTransport>(sender.get(), "transport"));
+    }
+    if (transceivers) {
+        g_array_unref(transceivers);
+    }
+    const auto sctp = objectProperty<GstWebRTCSCTPTransport>(m_webrtcbin, "sctp-transport");
+    transports.push_back(objectProperty<GstWebRTCDTLSTransport>(sctp.get(), "transport"));
+
+    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
+    for (const auto &transport : transports) {
+        if (!transport || m_transportsVerified.contains(transport.get())) {
+            continue;
+        }
+        m_transportsVerified[transport.get()] = false;
+        m_signals.add(
+            transport.get(),
+            connectWeakly(transport.get(), "notify::state", G_CALLBACK(onDtlsState), self));
+        Context context{self};
+        onDtlsState(transport.get(), nullptr, &context); // it may have connected already
+    }
+}
+
+void GstPeerConnection::transportConnected(GstWebRTCDTLSTransport *transport,
+                                           std::optional<std::string> fingerprint)
+{
+    const auto watched = m_transportsVerified.find(transport);
+    if (m_closed || m_peerRefused || watched == m_transportsVerified.end() || watched->second) {
+        return;
+    }
+    if (!fingerprint || fingerprint != m_expectedFingerprint) {
+        refuseThePeer("the peer's certificate does not match the fingerprint of its answer");
+        return;
+    }
+    watched->second = true;
+    const bool allVerified =
+        std::ranges::all_of(m_transportsVerified, [](const auto &entry) { return entry.second; });
+    if (allVerified && !m_peerVerified) {
+        m_peerVerified = true;
+        for (const auto &channel : m_channels) {
+            channel->release();
+        }
+    }
+}
+
+void GstPeerConnection::refuseThePeer(const std::string &why)
+{
+    qCWarning(lcRtc, "connection refused: %s", why.c_str());
+    report(IceConnectionState::failed);
+    m_peerRefused = true;
+    stop();
+}
+
+void GstPeerConnection::report(std::optional<IceConnectionState> state)
+{
+    if (state && !m_closed && !m_peerRefused && m_observer) {
+        m_observer->onIceConnectionChange(*state);
+    }
+}
+
+void GstPeerConnection::agentStateChanged(IceConnectionState state)
+{
+    report(m_liveness.agentStateChanged(state, monotonicNow()));
+}
+
+void GstPeerConnection::checkLiveness()
+{
+    report(m_liveness.tick(monotonicNow(), m_packets->unansweredSince()));
+}
+
+void GstPeerConnection::gatheringChanged(IceGatheringState state)
+{
+    if (!m_closed && !m_peerRefused && m_observer) {
+        m_observer->onIceGatheringChange(state);
+    }
+}
+
+void GstPeerConnection::candidateFound(IceCandidate candidate)
+{
+    if (!m_closed && !m_peerRefused && m_observer) {
+        m_observer->onIceCandidate(candidate);
+    }
+}
+
+// The handlers below run on webrtcbin's threads: they read what they need there and hand it to
+// the main thread, holding the connection weakly.
+
+void GstPeerConnection::onIceConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data)
+{
+    GstWebRTCICEConnectionState raw = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+    g_object_get(webrtcbin, "ice-connection-state", &raw, nullptr);
+    postToMain(static_cast<Context *>(data)->owner,
+               [state = toState(raw)](GstPeerConnection &connection) {
+                   connection.agentStateChanged(state);
+               });
+}
+
+void GstPeerConnection::onIceGatheringState(GstElement *webrtcbin, GParamSpec *, gpointer data)
+{
+    GstWebRTCICEGatheringState raw = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+    g_object_get(webrtcbin, "ice-gathering-state", &raw, nullptr);
+    postToMain(static_cast<Context *>(data)->owner,
+               [state = toState(raw)](GstPeerConnection &connection) {
+                   connection.gatheringChanged(state);
+               });
+}
+
+void GstPeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
+{
+    IceCandidate found{candidate ? candidate : "", static_cast<int>(mline), std::nullopt};
+    postToMain(static_cast<Context *>(data)->owner,
+               [found = std::move(found)](GstPeerConnection &connection) {
+                   connection.candidateFound(found);
+               });
+}
+
+void GstPeerConnection::onDtlsState(GstWebRTCDTLSTransport *transport, GParamSpec *, gpointer data)
+{
+    GstWebRTCDTLSTransportState state = GST_WEBRTC_DTLS_TRANSPORT_STATE_NEW;
+    g_object_get(transport, "state", &state, nullptr);
+    if (state != GST_WEBRTC_DTLS_TRANSPORT_STATE_CONNECTED) {
+        return;
+    }
+    gchar *rawPem = nullptr;
+    g_object_get(transport, "remote-certificate", &rawPem, nullptr);
+    const GCharPtr pem(rawPem);
+    std::optional<std::string> fingerprint = pem ? certificateFingerprint(pem.get()) : std::nullopt;
+    postToMain(static_cast<Context *>(data)->owner,
+               [transport, fingerprint = std::move(fingerprint)](GstPeerConnection &connection) {
+                   connection.transportConnected(transport, fingerprint);
+               });
+}
+
+void GstPeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
+{
+    const GstElementFactory *factory = gst_element_get_factory(element);
+    const std::string_view name = factory ? GST_OBJECT_NAME(factory) : "";
+    const bool receiving = name == "nicesrc";
+    if (!receiving && name != "nicesink") {
+        return;
+    }
+    const GObjectPtr<GstPad> pad(gst_element_get_static_pad(element, receiving ? "src" : "sink"));
+    if (!pad) {
+        return;
+    }
+    // Every packet to or from the peer passes here; their times feed the liveness watch.
+    using Clock = std::shared_ptr<PacketClock>;
+    const auto heard = [](GstPad *, GstPadProbeInfo *, gpointer clock) {
+        static_cast<Clock *>(clock)->get()->received(g_get_monotonic_time());
+        return GST_PAD_PROBE_OK;
+    };
+    const auto said = [](GstPad *, GstPadProbeInfo *info, gpointer clock) {
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            buffer = gst_buffer_list_length(list) > 0 ? gst_buffer_list_get(list, 0) : nullptr;
+        }
+        if (isRtp(buffer)) {
+            static_cast<Clock *>(clock)->get()->sentMedia(g_get_monotonic_time());
+        }
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(
+        pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        receiving ? GstPadProbeCallback(heard) : GstPadProbeCallback(said),
+        new Clock(*static_cast<Clock *>(data)),
+        [](gpointer clock) { delete static_cast<Clock *>(clock); });
+}
+
+} // namespace rtc

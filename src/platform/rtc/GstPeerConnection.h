@@ -1,0 +1,104 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+#include "platform/rtc/GstDataChannel.h"
+#include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/GstSupport.h"
+#include "platform/rtc/LivenessWatch.h"
+#include "platform/rtc/MediaBranches.h"
+#include "platform/rtc/PeerConnection.h"
+#include "platform/rtc/SdpText.h"
+#include "platform/rtc/SignalContext.h"
+
+namespace rtc {
+
+// A peer connection on one GStreamer pipeline around webrtcbin. Lives on the main thread; the
+// handlers of webrtcbin's signals hand their news to it there.
+class GstPeerConnection final : public PeerConnection,
+                                public std::enable_shared_from_this<GstPeerConnection>
+{
+    struct Passkey
+    {};
+
+public:
+    static std::shared_ptr<GstPeerConnection> create(const Configuration &configuration,
+                                                     PeerConnectionObserver *observer,
+                                                     const VideoCodec &videoCodec);
+    GstPeerConnection(Passkey, PeerConnectionObserver *observer, const VideoCodec &videoCodec);
+    ~GstPeerConnection() override;
+
+    std::shared_ptr<RtpSender> addTrack(std::shared_ptr<VideoTrack> track,
+                                        std::vector<std::string> streamIds) override;
+    std::shared_ptr<RtpSender> addTrack(std::shared_ptr<AudioTrack> track,
+                                        std::vector<std::string> streamIds) override;
+    std::shared_ptr<DataChannel> createDataChannel(const std::string &label,
+                                                   const DataChannelInit &init) override;
+    QCoro::Task<SessionDescription> createOffer() override;
+    QCoro::Task<> setLocalDescription(SessionDescription description) override;
+    QCoro::Task<> setRemoteDescription(SessionDescription description) override;
+    std::optional<SessionDescription> localDescription() const override;
+    void addIceCandidate(const IceCandidate &candidate,
+                         std::function<void(std::optional<std::string>)> done) override;
+    void close() override;
+
+private:
+    // What a promise of webrtcbin answers: the description's text, or an error text.
+    struct Reply
+    {
+        std::optional<std::string> sdp;
+        std::optional<std::string> error;
+    };
+
+    void build(const Configuration &configuration);
+    void play();
+    QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
+    void watchTransports(const std::string &remoteSdp);
+
+    // Main-thread continuations of webrtcbin's news.
+    void agentStateChanged(IceConnectionState state);
+    void gatheringChanged(IceGatheringState state);
+    void candidateFound(IceCandidate candidate);
+    void transportConnected(GstWebRTCDTLSTransport *transport,
+                            std::optional<std::string> fingerprint);
+    void checkLiveness();
+    void report(std::optional<IceConnectionState> state);
+    void refuseThePeer(const std::string &why);
+    void stop();
+
+    static void onIceConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data);
+    static void onIceGatheringState(GstElement *webrtcbin, GParamSpec *, gpointer data);
+    static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data);
+    static void onDtlsState(GstWebRTCDTLSTransport *transport, GParamSpec *, gpointer data);
+    static void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data);
+
+    PeerConnectionObserver *m_observer;
+    VideoCodec m_videoCodec;
+    GObjectPtr<GstElement> m_pipeline;
+    GstElement *m_webrtcbin = nullptr; // owned by the pipeline
+    SignalConnections m_signals;
+    bool m_playing = false;
+    bool m_closed = false;
+    std::vector<TrackName> m_trackNames;
+    std::vector<std::shared_ptr<GstDataChannel>> m_channels;
+    std::vector<std::shared_ptr<GstVideoSource>> m_videoSources; // fed into this pipeline
+    std::vector<std::function<void()>> m_abandonPending; // ends waits that close() cuts short
+
+    // The peer's certificate against the fingerprint of its description.
+    std::optional<std::string> m_expectedFingerprint;
+    std::map<GstWebRTCDTLSTransport *, bool> m_transportsVerified;
+    bool m_peerVerified = false;
+    bool m_peerRefused = false;
+
+    LivenessWatch m_liveness;
+    std::shared_ptr<PacketClock> m_packets; // written by the threads that receive and send
+    QTimer m_livenessTimer;
+};
+
+} // namespace rtc

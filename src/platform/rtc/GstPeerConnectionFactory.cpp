@@ -1,0 +1,74 @@
+#include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/GstPeerConnection.h"
+#include "platform/rtc/MediaBranches.h"
+#include "platform/rtc/PeerConnectionFactory.h"
+#include "platform/rtc/RtcLog.h"
+
+namespace rtc {
+
+namespace {
+
+class GstPeerConnectionFactory final : public PeerConnectionFactory
+{
+public:
+    explicit GstPeerConnectionFactory(VideoCodec videoCodec)
+        : m_videoCodec(videoCodec)
+    {}
+
+    std::shared_ptr<PeerConnection> createPeerConnection(const Configuration &configuration,
+                                                         PeerConnectionObserver *observer) override
+    {
+        try {
+            return GstPeerConnection::create(configuration, observer, m_videoCodec);
+        } catch (const Error &error) {
+            qCWarning(lcRtc, "cannot make a connection: %s", error.what());
+            return nullptr;
+        }
+    }
+
+    std::shared_ptr<VideoSource> createVideoSource() override
+    {
+        return std::make_shared<GstVideoSource>();
+    }
+
+    std::shared_ptr<VideoTrack> createVideoTrack(std::shared_ptr<VideoSource> source,
+                                                 std::string id) override
+    {
+        auto ours = std::dynamic_pointer_cast<GstVideoSource>(source);
+        return ours ? std::make_shared<GstVideoTrack>(std::move(ours), std::move(id)) : nullptr;
+    }
+
+    std::shared_ptr<AudioSource> createAudioSource() override
+    {
+        return std::make_shared<GstAudioSource>();
+    }
+
+    std::shared_ptr<AudioTrack> createAudioTrack(std::shared_ptr<AudioSource> source,
+                                                 std::string id) override
+    {
+        auto ours = std::dynamic_pointer_cast<GstAudioSource>(source);
+        return ours ? std::make_shared<GstAudioTrack>(std::move(ours), std::move(id)) : nullptr;
+    }
+
+private:
+    VideoCodec m_videoCodec;
+};
+
+} // namespace
+
+std::unique_ptr<PeerConnectionFactory> PeerConnectionFactory::create(const FactoryOptions &options)
+{
+    initialize();
+    const std::vector<VideoCodec> &codecs = availableVideoCodecs();
+    auto chosen = codecs.front();
+    if (options.preferredVideoCodec) {
+        for (const VideoCodec &codec : codecs) {
+            if (codec.name == *options.preferredVideoCodec) {
+                chosen = codec;
+            }
+        }
+    }
+    return std::make_unique<GstPeerConnectionFactory>(chosen);
+}
+
+} // namespace rtc

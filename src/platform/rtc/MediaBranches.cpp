@@ -1,0 +1,153 @@
+#include "MediaBranches.h"
+
+#include <algorithm>
+
+namespace rtc {
+
+namespace {
+
+bool elementExists(const char *factory)
+{
+    const GObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
+    return found != nullptr;
+}
+
+// Encoder settings for a live picture: no frames held back, constant bitrate, quick keyframes.
+std::string encoderSettings(const VideoCodec &codec)
+{
+    const std::string name = codec.name;
+    if (name == "VP8") {
+        return "vp8enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
+               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=4 "
+               "! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+    }
+    if (name == "VP9") {
+        return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
+               "lag-in-frames=0 keyframe-max-dist=300 threads=4 row-mt=true "
+               "! rtpvp9pay picture-id-mode=15-bit mtu=1200";
+    }
+    const std::string h264Payloader =
+        "rtph264pay config-interval=-1 aggregate-mode=zero-latency mtu=1200";
+    if (std::string(codec.encoder) == "x264enc") {
+        return "x264enc name=encoder tune=zerolatency speed-preset=ultrafast bitrate=8000 "
+               "key-int-max=300 "
+               "! video/x-h264,profile=constrained-baseline,stream-format=byte-stream ! "
+            + h264Payloader;
+    }
+    return "openh264enc name=encoder bitrate=8000000 rate-control=bitrate ! " + h264Payloader;
+}
+
+std::string rtpCaps(const char *codecName)
+{
+    const std::string name = codecName;
+    const int payload = name == "VP8" ? 96 : name == "VP9" ? 98 : 102;
+    std::string caps = "application/x-rtp,media=video,encoding-name=" + name
+        + ",payload=" + std::to_string(payload)
+        + ",clock-rate=90000,rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true";
+    if (name == "H264") {
+        caps += ",packetization-mode=(string)1";
+    }
+    return caps;
+}
+
+GstElement *linkBranch(GstBin *pipeline,
+                       GstElement *webrtcbin,
+                       const std::string &description,
+                       const std::string &streamId,
+                       bool nack)
+{
+    GError *rawError = nullptr;
+    GstElement *branch = gst_parse_bin_from_description(description.c_str(), TRUE, &rawError);
+    const GErrorPtr error(rawError);
+    if (!branch) {
+        throw Error("cannot build a media branch: " + std::string(error ? error->message : "?"));
+    }
+    gst_bin_add(pipeline, branch);
+    const GObjectPtr<GstPad> source(gst_element_get_static_pad(branch, "src"));
+    const GObjectPtr<GstPad> sink(gst_element_request_pad_simple(webrtcbin, "sink_%u"));
+    if (!source || !sink || gst_pad_link(source.get(), sink.get()) != GST_PAD_LINK_OK) {
+        gst_bin_remove(pipeline, branch);
+        throw Error("cannot link a media branch to the connection");
+    }
+    g_object_set(sink.get(), "msid", streamId.c_str(), nullptr);
+    GstWebRTCRTPTransceiver *rawTransceiver = nullptr;
+    g_object_get(sink.get(), "transceiver", &rawTransceiver, nullptr);
+    const GObjectPtr<GstWebRTCRTPTransceiver> transceiver(rawTransceiver);
+    if (transceiver) {
+        g_object_set(transceiver.get(),
+                     "direction",
+                     GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY,
+                     "do-nack",
+                     nack,
+                     nullptr);
+    }
+    gst_element_sync_state_with_parent(branch);
+    return branch;
+}
+
+} // namespace
+
+const std::vector<VideoCodec> &availableVideoCodecs()
+{
+    static const std::vector<VideoCodec> codecs = [] {
+        const VideoCodec candidates[] = {{"VP8", "vp8enc", "rtpvp8pay"},
+                                         {"VP9", "vp9enc", "rtpvp9pay"},
+                                         {"H264", "x264enc", "rtph264pay"},
+                                         {"H264", "openh264enc", "rtph264pay"}};
+        std::vector<VideoCodec> found;
+        for (const VideoCodec &codec : candidates) {
+            const bool named = std::ranges::any_of(found, [&](const VideoCodec &known) {
+                return std::string(known.name) == codec.name;
+            });
+            if (!named && elementExists(codec.encoder) && elementExists(codec.payloader)) {
+                found.push_back(codec);
+            }
+        }
+        return found;
+    }();
+    return codecs;
+}
+
+void addVideoBranch(GstBin *pipeline,
+                    GstElement *webrtcbin,
+                    const VideoCodec &codec,
+                    GstVideoSource &source,
+                    const std::string &streamId)
+{
+    const VideoFormat format = source.format();
+    const std::string fps = std::to_string(format.framesPerSecond);
+    const std::string raw = "video/x-raw,format=I420,width=" + std::to_string(format.width)
+        + ",height=" + std::to_string(format.height) + ",framerate=" + fps + "/1";
+    // Leaky queues keep a slow encoder from holding back capture: the newest frames win.
+    const std::string description =
+        "appsrc name=video-in is-live=true format=time do-timestamp=true max-buffers=2 "
+        "leaky-type=downstream caps=\""
+        + raw
+        + "\" "
+          "! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 leaky=downstream "
+          "! videorate drop-only=true max-rate="
+        + fps
+        + " ! videoscale ! videoconvert "
+          "! capsfilter name=size caps=\""
+        + raw
+        + "\" "
+          "! queue max-size-buffers=1 max-size-bytes=0 max-size-time=0 leaky=downstream "
+          "! "
+        + encoderSettings(codec) + " ! capsfilter caps=\"" + rtpCaps(codec.name) + "\"";
+    GstElement *branch = linkBranch(pipeline, webrtcbin, description, streamId, true);
+    const GObjectPtr<GstElement> input(gst_bin_get_by_name(GST_BIN(branch), "video-in"));
+    source.attach(input.get());
+}
+
+void addAudioBranch(GstBin *pipeline, GstElement *webrtcbin, const std::string &streamId)
+{
+    const std::string description =
+        "appsrc name=audio-in is-live=true format=time "
+        "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2\" "
+        "! audioconvert ! audioresample ! opusenc name=audio-encoder bitrate=128000 frame-size=10 "
+        "! rtpopuspay ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,"
+        "payload=111,clock-rate=48000\"";
+    linkBranch(pipeline, webrtcbin, description, streamId, false);
+}
+
+} // namespace rtc

@@ -1,0 +1,117 @@
+// The car's side: answers the offer through the service, plays what arrives, opens the "stats"
+// channel and keeps what it saw in window.receiver for the test driver.
+
+const query = new URLSearchParams(location.search);
+const room = query.get('room');
+const relayOnly = query.get('relay') === '1';
+const rid = query.get('rid');
+
+const seen = {
+    error: null,
+    answered: false,
+    channel: 'none',
+    messages: [],
+    tracks: [],
+    stats: {},
+};
+let connection = null;
+let channel = null;
+
+async function post(command, body) {
+    const response = await fetch(`/api/spike/${command}`, {
+        method: 'POST',
+        headers: {'content-type': 'application/json'},
+        body: JSON.stringify(body),
+    });
+    return response.json();
+}
+
+function gatheringComplete(peer) {
+    if (peer.iceGatheringState === 'complete') {
+        return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+        peer.addEventListener('icegatheringstatechange', () => {
+            if (peer.iceGatheringState === 'complete') {
+                resolve();
+            }
+        });
+    });
+}
+
+function watchChannel(opened) {
+    channel = opened;
+    channel.binaryType = 'arraybuffer';
+    seen.channel = channel.readyState;
+    const update = () => { seen.channel = channel.readyState; };
+    channel.addEventListener('open', update);
+    channel.addEventListener('close', update);
+    channel.addEventListener('message', (event) => {
+        const binary = typeof event.data !== 'string';
+        const data = binary ? new TextDecoder().decode(event.data) : event.data;
+        seen.messages.push({data, binary});
+    });
+}
+
+async function readStats() {
+    if (!connection) {
+        return;
+    }
+    const report = await connection.getStats();
+    const stats = {framesDecoded: 0, audioEnergy: 0};
+    let pairId = null;
+    report.forEach((entry) => {
+        if (entry.type === 'inbound-rtp' && entry.kind === 'video') {
+            stats.framesDecoded = entry.framesDecoded ?? 0;
+            stats.frameWidth = entry.frameWidth;
+            stats.frameHeight = entry.frameHeight;
+        } else if (entry.type === 'inbound-rtp' && entry.kind === 'audio') {
+            stats.audioEnergy = entry.totalAudioEnergy ?? 0;
+            stats.audioPackets = entry.packetsReceived ?? 0;
+        } else if (entry.type === 'transport') {
+            pairId = entry.selectedCandidatePairId;
+        }
+    });
+    const pair = pairId ? report.get(pairId) : null;
+    if (pair) {
+        stats.localCandidate = report.get(pair.localCandidateId)?.candidateType;
+        stats.remoteCandidate = report.get(pair.remoteCandidateId)?.candidateType;
+    }
+    seen.stats = stats;
+}
+
+async function run() {
+    const ice = await post('ice', {room});
+    const offer = await post('receiver-wait-offer', rid ? {room, rid} : {room});
+    connection = new RTCPeerConnection({
+        iceServers: ice.iceServers ?? [],
+        iceTransportPolicy: relayOnly ? 'relay' : 'all',
+    });
+    connection.addEventListener('datachannel', (event) => watchChannel(event.channel));
+    connection.addEventListener('track', (event) => {
+        seen.tracks.push({kind: event.track.kind, id: event.track.id, stream: event.streams[0]?.id ?? null});
+        const element = document.getElementById(event.track.kind === 'video' ? 'screen' : 'sound');
+        element.srcObject = event.streams[0] ?? new MediaStream([event.track]);
+    });
+    await connection.setRemoteDescription({type: 'offer', sdp: offer.sdp});
+    await connection.setLocalDescription(await connection.createAnswer());
+    await gatheringComplete(connection); // the exchange has no trickle: answer with every candidate
+    await post('receiver-answer', {room, sdp: connection.localDescription.sdp});
+    seen.answered = true;
+    setInterval(readStats, 250);
+}
+
+window.receiver = {
+    snapshot() {
+        return {
+            ...seen,
+            ice: connection?.iceConnectionState ?? 'none',
+            connection: connection?.connectionState ?? 'none',
+        };
+    },
+    send(text, binary) {
+        channel.send(binary ? new TextEncoder().encode(text) : text);
+    },
+};
+
+run().catch((error) => { seen.error = String(error); });

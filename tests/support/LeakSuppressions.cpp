@@ -1,0 +1,12 @@
+// Allocations that LeakSanitizer reports at exit although nothing leaks while the program runs:
+// - libcrypto: Qt's network thread frees OpenSSL's per-thread state after QThread::wait() has
+//   returned, so a test that ends right after closing a transport can exit before that.
+// - GLib and GStreamer keep their type system, plugin registry and thread pools for the life of
+//   the process by design.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libcrypto.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n";
+}

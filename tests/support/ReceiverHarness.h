@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <QList>
+#include <QSslCertificate>
+
+#include "core/Json.h"
+
+class HttpTransport;
+class QProcess;
+class QTemporaryDir;
+
+// Drives the browser harness of tests/e2e: the stand-in web service over HTTPS and the receiver
+// page in headless Chromium, both in one Node process that lives as long as this object. Each
+// call runs the event loop until the harness answered, so the program's own events keep flowing.
+class ReceiverHarness
+{
+public:
+    // Throws std::runtime_error when the harness does not start.
+    ReceiverHarness();
+    ~ReceiverHarness();
+
+    // "https://127.0.0.1:<port>", served with a certificate that trustedCas() vouches for.
+    const std::string &origin() const { return m_origin; }
+
+    QList<QSslCertificate> trustedCas() const;
+
+    HttpTransport &transport() { return *m_transport; }
+
+    // The ICE servers and relay flag that the service's "ice" command hands out.
+    void setIceServers(const Json &iceServers, bool relay);
+    // Makes the next calls of a rendezvous command misbehave (see tests/e2e/service.mjs).
+    void script(const std::string &command, const Json &behaviour);
+    Json requests();
+
+    void openReceiver(const std::string &room, bool relayOnly = false);
+    void closeReceiver();
+    Json receiverState();
+    // Waits until `expression` holds for the receiver's state `r` (JavaScript), and returns that
+    // state; throws when the safety time-out passes first.
+    Json waitForReceiver(const std::string &expression,
+                         std::chrono::milliseconds safetyTimeout = std::chrono::seconds(20));
+    void sendFromReceiver(const std::string &text, bool binary);
+
+    // The TURN server the test runner started, as the service would list it.
+    static Json turnServer();
+
+private:
+    Json control(const std::string &name, const Json &body);
+
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<QProcess> m_node;
+    QList<QSslCertificate> m_cas;
+    std::string m_origin;
+    std::unique_ptr<HttpTransport> m_transport;
+};
