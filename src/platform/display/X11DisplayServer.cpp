@@ -1,0 +1,251 @@
+#include "X11DisplayServer.h"
+
+#include <algorithm>
+
+#include "X11Layout.h"
+#include "X11ScreenWatch.h"
+
+namespace {
+
+// Releasing the handle removes the monitor, unless the backend went first.
+class X11VirtualDisplay final : public VirtualDisplayHandle
+{
+public:
+    X11VirtualDisplay(std::weak_ptr<X11Layout> layout, DisplayId id)
+        : m_layout(std::move(layout))
+        , m_id(id)
+    {}
+
+    ~X11VirtualDisplay() override
+    {
+        if (const auto layout = m_layout.lock()) {
+            layout->remove(m_id);
+        }
+    }
+
+    DisplayId id() const override { return m_id; }
+
+    bool apply(const DisplayMode &mode) override
+    {
+        const auto layout = m_layout.lock();
+        const VirtualDisplayDescriptor *descriptor = layout ? layout->descriptor(m_id) : nullptr;
+        // The maxima count two pixels per point.
+        if (!descriptor || mode.pointsWide <= 0 || mode.pointsHigh <= 0
+            || std::uint64_t(mode.pointsWide) * 2 > descriptor->maxPixelsWide
+            || std::uint64_t(mode.pointsHigh) * 2 > descriptor->maxPixelsHigh) {
+            return false;
+        }
+        const int scale = layout->settings().pointScale;
+        return layout->resize(m_id, {mode.pointsWide * scale, mode.pointsHigh * scale});
+    }
+
+private:
+    std::weak_ptr<X11Layout> m_layout;
+    DisplayId m_id;
+};
+
+// Collects the changes and makes them in one go at completion; only our displays can move.
+class X11Configuration final : public DisplayConfiguration
+{
+public:
+    explicit X11Configuration(std::weak_ptr<X11Layout> layout)
+        : m_layout(std::move(layout))
+    {}
+
+    bool mirrorNone(DisplayId display) override { return add({display, std::nullopt}); }
+
+    bool setOrigin(DisplayId display, std::int32_t x, std::int32_t y) override
+    {
+        return add({display, PointF{double(x), double(y)}});
+    }
+
+    bool completeForSession() override
+    {
+        const auto layout = m_layout.lock();
+        const bool done = layout && !m_finished && layout->commit(m_changes);
+        m_finished = true;
+        return done;
+    }
+
+    void cancel() override
+    {
+        m_changes.clear();
+        m_finished = true;
+    }
+
+private:
+    bool add(LayoutChange change)
+    {
+        const auto layout = m_layout.lock();
+        if (m_finished || !layout || !layout->descriptor(change.display)) {
+            return false;
+        }
+        m_changes.push_back(change);
+        return true;
+    }
+
+    std::weak_ptr<X11Layout> m_layout;
+    std::vector<LayoutChange> m_changes;
+    bool m_finished = false;
+};
+
+} // namespace
+
+X11DisplayServer::X11DisplayServer()
+    : X11DisplayServer(Options{})
+{}
+
+X11DisplayServer::X11DisplayServer(Options options)
+{
+    std::unique_ptr<X11Screen> screen = X11Screen::open(options.displayName);
+    if (!screen || !screen->hasMonitors()) {
+        return;
+    }
+    m_layout = std::make_shared<X11Layout>(
+        X11Layout::Settings{std::max(options.pointScale, 1), options.builtinConnectors},
+        std::move(screen));
+    m_watch =
+        X11ScreenWatch::start(options.displayName, [layout = std::weak_ptr<X11Layout>(m_layout)] {
+            if (const auto strong = layout.lock()) {
+                strong->noticeRemovals();
+            }
+        });
+}
+
+X11DisplayServer::~X11DisplayServer() = default;
+
+bool X11DisplayServer::virtualDisplaysSupported()
+{
+    return m_layout != nullptr;
+}
+
+std::unique_ptr<VirtualDisplayHandle>
+X11DisplayServer::createVirtualDisplay(const VirtualDisplayDescriptor &descriptor,
+                                       TerminationHandler onTerminated)
+{
+    if (!m_layout) {
+        return nullptr;
+    }
+    const PixelSize largest = m_layout->screen().maxRootSize();
+    const std::uint64_t scale = m_layout->settings().pointScale;
+    if (descriptor.maxPixelsWide == 0 || descriptor.maxPixelsHigh == 0
+        || descriptor.maxPixelsWide / 2 * scale > std::uint64_t(largest.width)
+        || descriptor.maxPixelsHigh / 2 * scale > std::uint64_t(largest.height)) {
+        return nullptr;
+    }
+    const auto id = m_layout->add(descriptor, std::move(onTerminated));
+    if (!id) {
+        return nullptr;
+    }
+    return std::make_unique<X11VirtualDisplay>(m_layout, *id);
+}
+
+std::vector<DisplayId> X11DisplayServer::onlineDisplays()
+{
+    std::vector<DisplayId> ids;
+    if (m_layout) {
+        for (const ScreenMonitor &monitor : m_layout->screen().monitors()) {
+            ids.push_back(static_cast<DisplayId>(monitor.name));
+        }
+    }
+    return ids;
+}
+
+RectF X11DisplayServer::bounds(DisplayId display)
+{
+    if (!m_layout) {
+        return {};
+    }
+    const auto monitors = m_layout->screen().monitors();
+    const ScreenMonitor *monitor = findMonitor(monitors, display);
+    return monitor ? m_layout->toPoints(monitor->rect) : RectF{};
+}
+
+bool X11DisplayServer::isInMirrorSet(DisplayId display)
+{
+    return m_layout && isMirrored(m_layout->screen().monitors(), display);
+}
+
+DisplayId X11DisplayServer::mainDisplay()
+{
+    if (!m_layout) {
+        return 0;
+    }
+    const auto monitors = m_layout->screen().monitors();
+    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const auto &monitor) {
+        return monitor.primary;
+    });
+    if (primary != monitors.end()) {
+        return static_cast<DisplayId>(primary->name);
+    }
+    return monitors.empty() ? 0 : static_cast<DisplayId>(monitors.front().name);
+}
+
+bool X11DisplayServer::isBuiltin(DisplayId display)
+{
+    if (!m_layout) {
+        return false;
+    }
+    const auto monitors = m_layout->screen().monitors();
+    const ScreenMonitor *monitor = findMonitor(monitors, display);
+    if (!monitor) {
+        return false;
+    }
+    const auto &connectors = m_layout->settings().builtinConnectors;
+    return std::any_of(monitor->outputs.begin(), monitor->outputs.end(), [&](XId output) {
+        const std::string name = m_layout->screen().outputName(output);
+        return std::any_of(connectors.begin(), connectors.end(), [&](const std::string &prefix) {
+            return !prefix.empty() && name.starts_with(prefix);
+        });
+    });
+}
+
+std::uint32_t X11DisplayServer::vendorNumber(DisplayId display)
+{
+    if (!m_layout) {
+        return 0;
+    }
+    if (const VirtualDisplayDescriptor *own = m_layout->descriptor(display)) {
+        return own->vendorId;
+    }
+    const auto monitors = m_layout->screen().monitors();
+    const ScreenMonitor *monitor = findMonitor(monitors, display);
+    for (const XId output : monitor ? monitor->outputs : std::vector<XId>{}) {
+        if (const std::uint32_t vendor = m_layout->screen().edidVendor(output)) {
+            return vendor;
+        }
+    }
+    return 0;
+}
+
+std::string X11DisplayServer::screenName(DisplayId display)
+{
+    if (!m_layout || !findMonitor(m_layout->screen().monitors(), display)) {
+        return {};
+    }
+    return m_layout->screen().atomName(display);
+}
+
+std::unique_ptr<DisplayConfiguration> X11DisplayServer::beginConfiguration()
+{
+    if (!m_layout) {
+        return nullptr;
+    }
+    return std::make_unique<X11Configuration>(m_layout);
+}
+
+std::optional<PointF> X11DisplayServer::pointerLocation()
+{
+    if (!m_layout) {
+        return std::nullopt;
+    }
+    const auto pixel = m_layout->screen().pointer();
+    return pixel ? std::optional(m_layout->toPoints(*pixel)) : std::nullopt;
+}
+
+void X11DisplayServer::warpPointer(PointF location)
+{
+    if (m_layout) {
+        m_layout->screen().warpPointer(m_layout->toPixels(location));
+    }
+}
