@@ -1,0 +1,32 @@
+#include "LinkRequests.h"
+
+#include "LinkTexts.h"
+
+HttpRequest linkRequest(std::string_view origin,
+                        std::string_view path,
+                        const Json &body,
+                        std::chrono::milliseconds timeout)
+{
+    return {
+        .method = HttpRequest::Method::post,
+        .url = std::string(origin) + std::string(path),
+        .headers = {{"content-type", "application/json"},
+                    {"User-Agent", std::string(linkTexts::userAgent)}},
+        .body = writeCompact(body),
+        .inactivityTimeout = timeout,
+    };
+}
+
+Json replyObject(const std::string &body)
+{
+    std::optional<Json> json = parseJson(body);
+    if (!json || !json->is_object()) {
+        return Json::object();
+    }
+    return std::move(*json);
+}
+
+std::string describe(const HttpError &error)
+{
+    return error.message.empty() ? std::string(kindName(error.kind)) : error.message;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "core/Json.h"
+#include "platform/http/HttpTransport.h"
+
+// The form every link call takes on the wire: an HTTPS POST of a compact JSON object to the
+// service origin followed by `path`, with the link's headers.
+HttpRequest linkRequest(std::string_view origin,
+                        std::string_view path,
+                        const Json &body,
+                        std::chrono::milliseconds timeout);
+
+// The reply body as a JSON object; anything else reads as an empty object.
+Json replyObject(const std::string &body);
+
+// A failed request in words, for the owner.
+std::string describe(const HttpError &error);

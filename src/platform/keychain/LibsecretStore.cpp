@@ -1,0 +1,228 @@
+#include "LibsecretStore.h"
+
+#include <mutex>
+#include <string>
+
+#include <glib.h>
+
+#include <libsecret/secret.h>
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+struct HashTableUnref
+{
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+
+struct ValueUnref
+{
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
+};
+
+struct ItemListFree
+{
+    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+};
+
+using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
+using CollectionPtr = std::unique_ptr<SecretCollection, GObjectUnref>;
+using ItemPtr = std::unique_ptr<SecretItem, GObjectUnref>;
+using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+// Owns the GError a call may report. Errors are only told apart from success, never logged: a
+// secret may stand beside them.
+class ErrorSlot
+{
+public:
+    ErrorSlot() = default;
+    ErrorSlot(const ErrorSlot &) = delete;
+    ErrorSlot &operator=(const ErrorSlot &) = delete;
+
+    ~ErrorSlot()
+    {
+        if (m_error) {
+            g_error_free(m_error);
+        }
+    }
+
+    GError **out() { return &m_error; }
+
+    bool failed() const { return m_error != nullptr; }
+
+private:
+    GError *m_error = nullptr;
+};
+
+// The schema name stands in for the item class: our searches never reach other programs' items.
+const SecretSchema &schema()
+{
+    static const SecretSchema made = [] {
+        SecretSchema s{};
+        s.name = "org.dremmerick.tolvo.GenericPassword";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return made;
+}
+
+// The table borrows the query's texts, so it must not outlive the query.
+HashTablePtr attributesOf(const SecretQuery &query)
+{
+    HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(table.get(),
+                        const_cast<char *>("service"),
+                        const_cast<char *>(query.service.c_str()));
+    if (query.account) {
+        g_hash_table_insert(table.get(),
+                            const_cast<char *>("account"),
+                            const_cast<char *>(query.account->c_str()));
+    }
+    return table;
+}
+
+ValuePtr secretValue(ByteView value)
+{
+    return ValuePtr(secret_value_new(reinterpret_cast<const gchar *>(value.data()),
+                                     static_cast<gssize>(value.size()),
+                                     "application/octet-stream"));
+}
+
+} // namespace
+
+struct LibsecretStore::Private
+{
+    std::mutex mutex;
+    ServicePtr service; // connected on first use; a failed connection is tried again next time
+
+    SecretService *connected()
+    {
+        if (!service) {
+            ErrorSlot error;
+            service.reset(
+                secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+        }
+        return service.get();
+    }
+
+    // The items of one account, an empty list when there are none; none when the store could not
+    // be asked.
+    std::optional<ItemListPtr> search(const SecretQuery &query, SecretSearchFlags flags)
+    {
+        SecretService *connection = connected();
+        if (!connection || !query.account) {
+            return std::nullopt;
+        }
+        // Never SECRET_SEARCH_UNLOCK: that would put an unlock prompt in front of the user.
+        const HashTablePtr attributes = attributesOf(query);
+        ErrorSlot error;
+        ItemListPtr items(secret_service_search_sync(connection,
+                                                     &schema(),
+                                                     attributes.get(),
+                                                     flags,
+                                                     nullptr,
+                                                     error.out()));
+        if (error.failed()) {
+            return std::nullopt;
+        }
+        return items;
+    }
+};
+
+LibsecretStore::LibsecretStore()
+    : d(std::make_unique<Private>())
+{}
+
+LibsecretStore::~LibsecretStore() = default;
+
+std::optional<Bytes> LibsecretStore::find(const SecretQuery &query)
+{
+    const std::lock_guard lock(d->mutex);
+    const std::optional<ItemListPtr> items = d->search(query, SECRET_SEARCH_LOAD_SECRETS);
+    if (!items || !*items) {
+        return std::nullopt;
+    }
+    // A locked item comes back without its secret.
+    const ValuePtr value(secret_item_get_secret(static_cast<SecretItem *>((*items)->data)));
+    if (!value) {
+        return std::nullopt;
+    }
+    gsize length = 0;
+    const auto *data =
+        reinterpret_cast<const std::uint8_t *>(secret_value_get(value.get(), &length));
+    return Bytes(data, data + length);
+}
+
+SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteView value)
+{
+    const std::lock_guard lock(d->mutex);
+    const std::optional<ItemListPtr> items = d->search(query, SECRET_SEARCH_ALL);
+    if (!items) {
+        return UpdateResult::failed;
+    }
+    if (!*items) {
+        return UpdateResult::notFound;
+    }
+    const ValuePtr secret = secretValue(value);
+    for (GList *entry = items->get(); entry; entry = entry->next) {
+        auto *item = static_cast<SecretItem *>(entry->data);
+        ErrorSlot error;
+        if (secret_item_get_locked(item)
+            || !secret_item_set_secret_sync(item, secret.get(), nullptr, error.out())) {
+            return UpdateResult::failed;
+        }
+    }
+    return UpdateResult::updated;
+}
+
+bool LibsecretStore::add(const SecretQuery &query, ByteView value)
+{
+    const std::lock_guard lock(d->mutex);
+    SecretService *connection = d->connected();
+    if (!connection || !query.account) {
+        return false;
+    }
+    ErrorSlot collectionError;
+    const CollectionPtr collection(secret_collection_for_alias_sync(connection,
+                                                                    SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE,
+                                                                    nullptr,
+                                                                    collectionError.out()));
+    // Adding to a locked collection would ask the user to unlock it.
+    if (!collection || secret_collection_get_locked(collection.get())) {
+        return false;
+    }
+    const HashTablePtr attributes = attributesOf(query);
+    const std::string label = *query.account + " (" + query.service + ")";
+    const ValuePtr secret = secretValue(value);
+    ErrorSlot error;
+    const ItemPtr item(secret_item_create_sync(collection.get(),
+                                               &schema(),
+                                               attributes.get(),
+                                               label.c_str(),
+                                               secret.get(),
+                                               SECRET_ITEM_CREATE_NONE,
+                                               nullptr,
+                                               error.out()));
+    return item != nullptr;
+}
+
+void LibsecretStore::remove(const SecretQuery &query)
+{
+    const std::lock_guard lock(d->mutex);
+    SecretService *connection = d->connected();
+    if (!connection) {
+        return;
+    }
+    const HashTablePtr attributes = attributesOf(query);
+    ErrorSlot error;
+    secret_service_clear_sync(connection, &schema(), attributes.get(), nullptr, error.out());
+}

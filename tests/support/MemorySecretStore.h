@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/keychain/SecretStore.h"
+
+// A secret store in memory, with switches for the failures a real one can have, and a count of
+// the calls that change it.
+class MemorySecretStore final : public SecretStore
+{
+public:
+    using Key = std::pair<std::string, std::string>; // service, account
+
+    std::optional<Bytes> find(const SecretQuery &query) override;
+    UpdateResult update(const SecretQuery &query, ByteView value) override;
+    bool add(const SecretQuery &query, ByteView value) override;
+    void remove(const SecretQuery &query) override;
+
+    // Any bytes, UTF-8 or not, as another program could have left them.
+    void put(const std::string &service, const std::string &account, Bytes value);
+    // Present items only; nothing is counted.
+    std::optional<Bytes> peek(const std::string &service, const std::string &account) const;
+
+    std::map<Key, Bytes> items;
+    // Updates of these accounts fail although the item exists (a locked or denied item).
+    std::set<std::string> failingUpdates;
+    // Adds of these accounts fail (a locked or missing collection).
+    std::set<std::string> failingAdds;
+
+    int updates = 0;
+    int adds = 0;
+    int removals = 0;
+};
