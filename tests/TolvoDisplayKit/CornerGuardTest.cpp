@@ -10,18 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Failure messages name the case instead of dumping its bytes.
-template<class Case>
-
-requires requires(const Case &c)
-{
-    c.name;
-}
-
-void PrintTo(const Case &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using testCases::PrintTo;
 
 // Beside the main display (0, 0, 1440 × 900): a neighbour touching it, and a small display apart.
 class CornerFixture : public DisplayFixture

@@ -5,6 +5,8 @@
 
 namespace {
 
+using testCases::PrintTo;
+
 TEST(Base64, EncodesRfc4648Vectors)
 {
     const std::pair<const char *, const char *> vectors[] = {{"", ""},

@@ -6,6 +6,8 @@
 
 namespace {
 
+using testCases::PrintTo;
+
 using Lines = std::vector<std::string>;
 
 TEST(SplitLines, BreaksAtEveryNewlineAndDropsEmptyLines)

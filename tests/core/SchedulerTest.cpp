@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testCases::PrintTo;
+
 QCoro::Task<> sleepAndRecord(Scheduler &scheduler,
                              Scheduler::Duration delay,
                              CancelToken token,

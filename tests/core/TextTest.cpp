@@ -5,6 +5,8 @@
 
 namespace {
 
+using testCases::PrintTo;
+
 // Family emoji: four people joined by zero-width joiners, one character of 25 bytes.
 const std::string family =
     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 // Names each case of a parameterised test after the `name` field of its parameter.
@@ -11,3 +12,21 @@ struct CaseName
         return param.param.name;
     }
 };
+
+namespace testCases {
+
+// Failure messages name a parameterised case instead of dumping its bytes. A test file takes it
+// into the namespace of its cases with `using testCases::PrintTo;`, where gtest finds it.
+template<class Case>
+
+requires requires(const Case &c)
+{
+    c.name;
+}
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+} // namespace testCases

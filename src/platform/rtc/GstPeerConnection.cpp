@@ -250,41 +250,49 @@ std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<VideoTrac
                                                        std::vector<std::string> streamIds)
 {
     const auto ours = std::dynamic_pointer_cast<GstVideoTrack>(track);
-    if (m_closed || m_playing || !ours) {
+    if (!ours) {
         return nullptr;
     }
-    const std::string streamId = streamIds.empty() ? std::string() : streamIds.front();
-    try {
+    return addSendingBranch(ours->id(), streamIds, [&](const std::string &streamId) {
         addVideoBranch(GST_BIN(m_pipeline.get()),
                        m_webrtcbin,
                        m_videoCodec,
                        *ours->source(),
                        streamId);
-    } catch (const Error &error) {
-        qCWarning(lcRtc, "the video track was refused: %s", error.what());
-        return nullptr;
-    }
-    m_videoSources.push_back(ours->source());
-    m_trackNames.push_back({streamId, ours->id()});
-    return std::make_shared<GstRtpSender>(ours->id());
+        m_videoSources.push_back(ours->source());
+    });
 }
 
 std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<AudioTrack> track,
                                                        std::vector<std::string> streamIds)
 {
     const auto ours = std::dynamic_pointer_cast<GstAudioTrack>(track);
-    if (m_closed || m_playing || !ours) {
+    if (!ours) {
+        return nullptr;
+    }
+    return addSendingBranch(ours->id(), streamIds, [&](const std::string &streamId) {
+        addAudioBranch(GST_BIN(m_pipeline.get()), m_webrtcbin, streamId);
+    });
+}
+
+// Tracks join before the offer; the first stream id names the track's stream.
+std::shared_ptr<RtpSender> GstPeerConnection::addSendingBranch(
+    const std::string &trackId,
+    const std::vector<std::string> &streamIds,
+    const std::function<void(const std::string &streamId)> &addBranch)
+{
+    if (m_closed || m_playing) {
         return nullptr;
     }
     const std::string streamId = streamIds.empty() ? std::string() : streamIds.front();
     try {
-        addAudioBranch(GST_BIN(m_pipeline.get()), m_webrtcbin, streamId);
+        addBranch(streamId);
     } catch (const Error &error) {
-        qCWarning(lcRtc, "the audio track was refused: %s", error.what());
+        qCWarning(lcRtc, "the track %s was refused: %s", trackId.c_str(), error.what());
         return nullptr;
     }
-    m_trackNames.push_back({streamId, ours->id()});
-    return std::make_shared<GstRtpSender>(ours->id());
+    m_trackNames.push_back({streamId, trackId});
+    return std::make_shared<GstRtpSender>(trackId);
 }
 
 std::shared_ptr<DataChannel> GstPeerConnection::createDataChannel(const std::string &label,

@@ -57,6 +57,10 @@ private:
     };
 
     void build(const Configuration &configuration);
+    std::shared_ptr<RtpSender>
+    addSendingBranch(const std::string &trackId,
+                     const std::vector<std::string> &streamIds,
+                     const std::function<void(const std::string &streamId)> &addBranch);
     void play();
     QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
     void watchTransports(const std::string &remoteSdp);

@@ -11,18 +11,7 @@
 
 namespace {
 
-// Failure messages name the case instead of dumping its bytes.
-template<class Case>
-
-requires requires(const Case &c)
-{
-    c.name;
-}
-
-void PrintTo(const Case &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using testCases::PrintTo;
 
 struct NameCase
 {

@@ -14,6 +14,8 @@ using namespace rtc;
 
 namespace {
 
+using testCases::PrintTo;
+
 class Connection : public testing::Test
 {
 protected:
@@ -86,6 +88,8 @@ TEST_F(Connection, AClosedPageTurnsTheConnectionDisconnected)
 } // namespace
 
 namespace {
+
+using testCases::PrintTo;
 
 IceServer turnServer()
 {

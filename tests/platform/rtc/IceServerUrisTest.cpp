@@ -7,6 +7,8 @@ using namespace rtc;
 
 namespace {
 
+using testCases::PrintTo;
+
 TEST(IceServerUris, FirstStunBecomesTheStunServerAndEveryTurnWithCredentialsIsKept)
 {
     const std::vector<IceServer> servers = {
