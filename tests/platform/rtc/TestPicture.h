@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/rtc/MediaTracks.h"
+#include "core/PixelBuffer.h"
 
 // An I420 picture of one colour, for feeding a video track in tests.
-class TestPicture final : public rtc::PixelBuffer
+class TestPicture final : public PixelBuffer
 {
 public:
     TestPicture(int width, int height, std::uint8_t luma, std::uint8_t cb, std::uint8_t cr)
