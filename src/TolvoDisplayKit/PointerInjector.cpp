@@ -1,0 +1,124 @@
+#include "PointerInjector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Clock.h"
+#include "core/Numbers.h"
+
+namespace {
+
+constexpr double windowSeconds = 1.0;
+constexpr double largestWheelPoints = 400;
+
+} // namespace
+
+bool PointerInjector::isAllowed(PointerEvents &events)
+{
+    return events.isTrusted();
+}
+
+void PointerInjector::askForPermission(PointerEvents &events)
+{
+    events.askForTrust();
+}
+
+PointerInjector::PointerInjector(Platform platform, DisplayId displayID)
+    : m_platform(platform)
+    , m_displayID(displayID)
+{}
+
+std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, double y)
+{
+    if (!m_platform.events.isTrusted() || !allowed()
+        || m_platform.displays.isInMirrorSet(m_displayID)) {
+        return std::nullopt;
+    }
+    const auto at = point(x, y);
+    if (!at) {
+        return std::nullopt;
+    }
+    using Mouse = PointerEvents::Mouse;
+    if (kind == "down") {
+        if (m_pressed) {
+            post(Mouse::leftUp, *at);
+        }
+        post(Mouse::moved, *at);
+        post(Mouse::leftDown, *at);
+        m_pressed = true;
+    } else if (kind == "move") {
+        post(m_pressed ? Mouse::leftDragged : Mouse::moved, *at);
+    } else if (kind == "up" || kind == "cancel") {
+        if (m_pressed) {
+            post(Mouse::leftUp, *at);
+            m_pressed = false;
+        }
+    } else {
+        return std::nullopt;
+    }
+    return at;
+}
+
+void PointerInjector::scroll(double dx, double dy)
+{
+    if (!m_platform.events.isTrusted() || !allowed() || !std::isfinite(dx) || !std::isfinite(dy)
+        || m_platform.displays.isInMirrorSet(m_displayID)) {
+        return;
+    }
+    // A scroll goes wherever the pointer is, so it is posted only while that is on the display.
+    const RectF bounds = m_platform.displays.bounds(m_displayID);
+    const auto pointer = m_platform.displays.pointerLocation();
+    if (!pointer || !bounds.contains(*pointer)) {
+        return;
+    }
+    // Both wheels scale by the height, the horizontal one too.
+    const auto wheel = [height = bounds.height](double fraction) {
+        return saturatingCast<std::int32_t>(
+            std::clamp(fraction * height, -largestWheelPoints, largestWheelPoints));
+    };
+    m_platform.events.postScroll(wheel(dy), wheel(dx));
+}
+
+void PointerInjector::release()
+{
+    if (!m_pressed) {
+        return;
+    }
+    const auto centre = point(0.5, 0.5);
+    if (!centre) {
+        return;
+    }
+    post(PointerEvents::Mouse::leftUp, *centre);
+    m_pressed = false;
+}
+
+bool PointerInjector::allowed()
+{
+    const double now = m_platform.clock.uptimeSeconds();
+    if (!m_windowStart || now - *m_windowStart >= windowSeconds) {
+        m_windowStart = now;
+        m_inWindow = 0;
+    }
+    ++m_inWindow;
+    return m_inWindow <= callsPerWindow;
+}
+
+std::optional<PointF> PointerInjector::point(double x, double y) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return std::nullopt;
+    }
+    const RectF bounds = m_platform.displays.bounds(m_displayID);
+    if (bounds.width <= 2 || bounds.height <= 2) {
+        return std::nullopt;
+    }
+    // The fractions 0 and 1 land one point inside the edges.
+    return PointF{bounds.minX() + 1 + std::clamp(x, 0.0, 1.0) * (bounds.width - 2),
+                  bounds.minY() + 1 + std::clamp(y, 0.0, 1.0) * (bounds.height - 2)};
+}
+
+void PointerInjector::post(PointerEvents::Mouse kind, PointF at)
+{
+    // An event the window system could not make is skipped; the button state goes on as asked.
+    m_platform.events.postMouse(kind, m_displayID, at);
+}

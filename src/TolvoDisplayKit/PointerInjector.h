@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/display/DisplayServer.h"
+#include "platform/input/PointerEvents.h"
+
+class Clock;
+
+// Turns the car's touches and scrolls, given as fractions of the picture, into pointer events
+// inside one display: only while this process may post them, only inside the display's current
+// bounds, never while the display mirrors another (the car would click on the computer's own
+// screen), and for at most 240 calls in any one-second window of the steady clock. Main thread
+// only.
+class PointerInjector
+{
+public:
+    struct Platform
+    {
+        DisplayServer &displays;
+        PointerEvents &events;
+        const Clock &clock;
+    };
+
+    static constexpr int callsPerWindow = 240;
+
+    static bool isAllowed(PointerEvents &events);
+    static void askForPermission(PointerEvents &events);
+
+    PointerInjector(Platform platform, DisplayId displayID);
+
+    DisplayId displayID() const { return m_displayID; }
+
+    // kind: "down", "move", "up" or "cancel". The global point the events went to; empty when
+    // refused.
+    std::optional<PointF> touch(std::string_view kind, double x, double y);
+    void scroll(double dx, double dy);
+    // Lifts a held button at the display's centre; nothing else is checked.
+    void release();
+
+private:
+    // Counts every call it is asked about, allowed or not.
+    bool allowed();
+    std::optional<PointF> point(double x, double y) const;
+    void post(PointerEvents::Mouse kind, PointF at);
+
+    Platform m_platform;
+    DisplayId m_displayID;
+    bool m_pressed = false;
+    std::optional<double> m_windowStart; // uptime in seconds; empty: long ago
+    int m_inWindow = 0;
+};

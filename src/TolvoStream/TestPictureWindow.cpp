@@ -1,0 +1,48 @@
+#include "TestPictureWindow.h"
+
+#include <chrono>
+
+#include <QPointer>
+#include <QScreen>
+
+#include "core/Scheduler.h"
+
+namespace {
+
+constexpr std::chrono::nanoseconds redrawInterval{1'000'000'000 / 60};
+
+} // namespace
+
+std::optional<TestPictureWindow> TestPictureWindow::show(Platform platform,
+                                                         QScreen *screen,
+                                                         std::int32_t pointsWide,
+                                                         TestPictureView::ClickHandler onClick)
+{
+    if (!screen || pointsWide <= 0) {
+        return std::nullopt;
+    }
+    const QRect frame = screen->geometry();
+    auto window =
+        std::make_unique<TestPictureView>(platform.clock, double(frame.width()) / pointsWide);
+    window->setOnClick(std::move(onClick));
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::X11BypassWindowManagerHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setScreen(screen);
+    window->setGeometry(frame);
+    window->show();
+    window->raise();
+    Timer redraw =
+        platform.main.repeat(redrawInterval, [view = QPointer<TestPictureView>(window.get())] {
+            if (view) {
+                view->update();
+            }
+        });
+    return TestPictureWindow{std::move(window), std::move(redraw)};
+}
+
+std::string TestPictureWindow::clickMessage(QPointF point)
+{
+    return "the test picture was clicked at " + std::to_string(static_cast<int>(point.x())) + ","
+        + std::to_string(static_cast<int>(point.y())) + " in the display";
+}

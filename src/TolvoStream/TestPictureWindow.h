@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QPointF>
+
+#include "TestPictureView.h"
+#include "core/Timer.h"
+
+class QScreen;
+class Scheduler;
+
+// The test picture put up over a whole screen: a borderless window above all others that takes
+// no focus, and the timer that has it redrawn 60 times a second. Dropping the window hides it;
+// cancelling the timer stops the redraws.
+struct TestPictureWindow
+{
+    struct Platform
+    {
+        Scheduler &main;
+        const Clock &clock;
+    };
+
+    std::unique_ptr<TestPictureView> window;
+    Timer redraw; // holds the window weakly
+
+    // Puts the picture up over the screen of a display `pointsWide` points wide; empty when there
+    // is no screen. Each click goes to `onClick` in points of the display.
+    static std::optional<TestPictureWindow> show(Platform platform,
+                                                 QScreen *screen,
+                                                 std::int32_t pointsWide,
+                                                 TestPictureView::ClickHandler onClick);
+
+    // The session's log message for a click on the picture.
+    static std::string clickMessage(QPointF point);
+};

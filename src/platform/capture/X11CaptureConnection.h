@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/display/X11Screen.h"
+
+// A connection to the X server that the capture holds for itself, used by one thread at a time.
+//
+// Xlib's defaults end the process on a refused request (the process-wide error handler) and on a
+// broken connection (the I/O error handler and the exit handler). Here a refused request is only
+// noted, for the caller to ask about, and a broken connection only marks the connection broken:
+// its calls then return failures, and the capture reports that it stopped.
+class X11CaptureConnection
+{
+public:
+    // Null, with the reason in `failure`, when no X server answers.
+    static std::unique_ptr<X11CaptureConnection> open(const std::string &displayName,
+                                                      std::string &failure);
+    ~X11CaptureConnection();
+
+    X11CaptureConnection(const X11CaptureConnection &) = delete;
+    X11CaptureConnection &operator=(const X11CaptureConnection &) = delete;
+
+    _XDisplay *display() const { return m_display.get(); }
+
+    bool isBroken() const { return m_broken; }
+
+    // Waits for the server's answers to everything sent so far; true when it refused one of the
+    // requests since the last call.
+    bool refusedSinceLastCheck();
+
+private:
+    struct Hooks; // Xlib's callbacks
+
+    explicit X11CaptureConnection(XDisplayPtr display);
+
+    XDisplayPtr m_display;
+    std::atomic<bool> m_broken = false;
+    std::atomic<bool> m_refused = false;
+};

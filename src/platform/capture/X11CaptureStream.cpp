@@ -1,0 +1,110 @@
+#include "X11CaptureStream.h"
+
+#include <chrono>
+
+#include <pthread.h>
+
+#include "CaptureLog.h"
+#include "X11CaptureConnection.h"
+#include "X11Capturer.h"
+#include "X11ScreenQueries.h"
+#include "core/SerialQueue.h"
+
+namespace {
+
+std::chrono::nanoseconds frameInterval(MediaTime interval)
+{
+    if (interval.value <= 0 || interval.timescale <= 0) {
+        return {};
+    }
+    return std::chrono::nanoseconds(interval.value * 1'000'000'000 / interval.timescale);
+}
+
+} // namespace
+
+X11CaptureStream::X11CaptureStream(std::string displayName,
+                                   DisplayId display,
+                                   const StreamConfiguration &configuration,
+                                   CaptureSink &sink)
+    : m_displayName(std::move(displayName))
+    , m_display(display)
+    , m_configuration(configuration)
+    , m_sink(sink)
+{}
+
+X11CaptureStream::~X11CaptureStream()
+{
+    stopCapture();
+}
+
+void X11CaptureStream::addScreenOutput(SerialQueue &queue)
+{
+    m_queue = &queue;
+}
+
+void X11CaptureStream::startCapture()
+{
+    if (m_thread.joinable()) {
+        throw CaptureError("the capture is running already");
+    }
+    if (!m_queue) {
+        throw CaptureError("the capture has no output");
+    }
+    if (m_configuration.pixelsWide <= 0 || m_configuration.pixelsHigh <= 0) {
+        throw CaptureError("the capture's picture size is not positive");
+    }
+    if (frameInterval(m_configuration.minimumFrameInterval).count() <= 0) {
+        throw CaptureError("the capture's frame rate is not positive");
+    }
+    std::string failure;
+    auto connection = X11CaptureConnection::open(m_displayName, failure);
+    if (!connection) {
+        throw CaptureError(failure);
+    }
+    if (const auto missing = missingExtension(*connection)) {
+        throw CaptureError(*missing);
+    }
+    // Made here so that a failure reaches the caller; then the thread owns it alone.
+    auto capturer =
+        std::make_unique<X11Capturer>(std::move(connection), m_display, m_configuration);
+    m_thread = std::jthread([this, capturer = std::move(capturer)](std::stop_token stop) mutable {
+        run(stop, *capturer);
+        capturer.reset(); // its connection closes on the thread that used it
+    });
+}
+
+void X11CaptureStream::stopCapture()
+{
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+}
+
+void X11CaptureStream::run(std::stop_token stop, X11Capturer &capturer)
+{
+    pthread_setname_np(pthread_self(), "cap-x11");
+    const auto interval = frameInterval(m_configuration.minimumFrameInterval);
+    auto due = std::chrono::steady_clock::now();
+    while (!stop.stop_requested()) {
+        X11Capturer::Tick tick;
+        try {
+            tick = capturer.tick();
+        } catch (const std::exception &error) { // no memory for a new size, for one
+            tick.stopped = error.what();
+        }
+        if (tick.stopped) {
+            qCInfo(lcCapture, "the capture stopped: %s", tick.stopped->c_str());
+            m_sink.didStop(*tick.stopped);
+            return;
+        }
+        if (tick.sample) {
+            m_queue->post([sink = &m_sink, sample = std::move(*tick.sample)] {
+                sink->didOutputSample(sample);
+            });
+        }
+        due = std::max(due + interval, std::chrono::steady_clock::now());
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_until(lock, stop, due, [] { return false; });
+    }
+}

@@ -1,0 +1,151 @@
+#include "X11Capturer.h"
+
+#include <chrono>
+
+#include "X11CaptureConnection.h"
+#include "X11ScreenChanges.h"
+#include "X11ScreenGrabber.h"
+#include "X11ScreenQueries.h"
+
+namespace {
+
+const char *const displayGone = "the display was removed";
+const char *const connectionBroke = "the connection to the X server broke";
+const char *const pictureRefused = "the X server did not hand out the display's picture";
+
+MediaTime monotonicNow()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return {std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), 1'000'000'000};
+}
+
+CaptureSample sample(std::int64_t status, std::shared_ptr<const PixelBuffer> image)
+{
+    return {.kind = SampleKind::screen,
+            .valid = true,
+            .image = std::move(image),
+            .displayTime = monotonicNow(),
+            .attachments = std::vector<FrameInfo>{FrameInfo{status}}};
+}
+
+bool overlaps(PixelRect a, PixelRect b)
+{
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+} // namespace
+
+X11Capturer::X11Capturer(std::unique_ptr<X11CaptureConnection> connection,
+                         DisplayId display,
+                         const StreamConfiguration &configuration)
+    : m_connection(std::move(connection))
+    , m_display(display)
+    , m_configuration(configuration)
+    , m_pool(configuration.queueDepth + 1)
+{
+    const auto rect = monitorRect(*m_connection, m_display);
+    if (!rect) {
+        throw CaptureError("the display to capture is not on the X screen");
+    }
+    m_rect = *rect;
+    m_changes = std::make_unique<X11ScreenChanges>(*m_connection);
+    m_grabber = std::make_unique<X11ScreenGrabber>(*m_connection, m_rect.width, m_rect.height);
+    if (m_configuration.showsCursor) {
+        m_cursor = cursorImage(*m_connection);
+        m_pointer = pointerPosition(*m_connection);
+    }
+}
+
+X11Capturer::~X11Capturer() = default;
+
+X11Capturer::Tick X11Capturer::tick()
+{
+    const X11ScreenChanges::Seen seen = m_changes->take(m_rect);
+    if (seen.layout && !locate()) {
+        return {.stopped = displayGone};
+    }
+    const bool pointerChanged = m_configuration.showsCursor && noticeCursor(seen.cursorShape);
+    if (m_connection->isBroken()) {
+        return {.stopped = connectionBroke};
+    }
+    m_changed = m_changed || seen.drawnIn || pointerChanged;
+    if (!m_changed) {
+        return {.sample = sample(frameStatus::idle, nullptr)};
+    }
+    return picture();
+}
+
+bool X11Capturer::locate()
+{
+    const auto rect = monitorRect(*m_connection, m_display);
+    if (!rect) {
+        return false;
+    }
+    if (*rect != m_rect) {
+        if (rect->width != m_rect.width || rect->height != m_rect.height) {
+            m_grabber.reset();
+            m_grabber =
+                std::make_unique<X11ScreenGrabber>(*m_connection, rect->width, rect->height);
+        }
+        m_rect = *rect;
+        m_changed = true;
+    }
+    return true;
+}
+
+bool X11Capturer::pointerOver(const std::optional<PixelPoint> &position) const
+{
+    if (!position) {
+        return false;
+    }
+    const int width = m_cursor ? m_cursor->width : 1;
+    const int height = m_cursor ? m_cursor->height : 1;
+    const int hotX = m_cursor ? m_cursor->hotX : 0;
+    const int hotY = m_cursor ? m_cursor->hotY : 0;
+    return overlaps({position->x - hotX, position->y - hotY, width, height}, m_rect);
+}
+
+bool X11Capturer::noticeCursor(bool shapeChanged)
+{
+    bool changed = false;
+    if (shapeChanged) {
+        m_cursor = cursorImage(*m_connection);
+        changed = pointerOver(m_pointer);
+    }
+    const auto pointer = pointerPosition(*m_connection);
+    if (pointer.has_value() != m_pointer.has_value()
+        || (pointer && (pointer->x != m_pointer->x || pointer->y != m_pointer->y))) {
+        changed = changed || pointerOver(m_pointer) || pointerOver(pointer);
+        m_pointer = pointer;
+    }
+    return changed;
+}
+
+X11Capturer::Tick X11Capturer::picture()
+{
+    const std::shared_ptr<Nv12Buffer> target =
+        m_pool.acquire(m_configuration.pixelsWide, m_configuration.pixelsHigh);
+    if (!target) {
+        return {};
+    }
+    if (!m_grabber->grab(m_rect.x, m_rect.y)) {
+        if (m_connection->isBroken()) {
+            return {.stopped = connectionBroke};
+        }
+        // The monitor may have changed since the last look; a second refusal ends the capture.
+        const PixelRect before = m_rect;
+        if (!locate()) {
+            return {.stopped = displayGone};
+        }
+        if (m_rect == before || !m_grabber->grab(m_rect.x, m_rect.y)) {
+            return {.stopped = m_connection->isBroken() ? connectionBroke : pictureRefused};
+        }
+    }
+    BgrxImage image = m_grabber->image();
+    if (m_configuration.showsCursor && m_cursor && m_pointer) {
+        drawCursor(image, *m_cursor, m_pointer->x - m_rect.x, m_pointer->y - m_rect.y);
+    }
+    m_converter.convert(image, *target);
+    m_changed = false;
+    return {.sample = sample(frameStatus::complete, target)};
+}

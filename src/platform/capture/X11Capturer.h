@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CursorImage.h"
+#include "Nv12Converter.h"
+#include "Nv12Pool.h"
+#include "ScreenCaptureService.h"
+#include "platform/display/X11Screen.h"
+
+class X11CaptureConnection;
+class X11ScreenChanges;
+class X11ScreenGrabber;
+
+// The capture of one monitor, one tick at a time, on the capture's thread. A tick reads the
+// monitor only when something was drawn in it or the pointer changed over it since the last
+// picture; otherwise it reports the frame idle. The picture gets the pointer drawn in and goes
+// into an NV12 picture from a pool that holds one more than the stream's queue depth, for the
+// picture its receiver keeps; when none is free the tick is skipped.
+class X11Capturer
+{
+public:
+    struct Tick
+    {
+        std::optional<CaptureSample> sample{}; // empty: skipped, no free picture
+        std::optional<std::string> stopped{}; // set: the capture has ended, for this reason
+    };
+
+    // Throws CaptureError.
+    X11Capturer(std::unique_ptr<X11CaptureConnection> connection,
+                DisplayId display,
+                const StreamConfiguration &configuration);
+    ~X11Capturer();
+
+    X11Capturer(const X11Capturer &) = delete;
+    X11Capturer &operator=(const X11Capturer &) = delete;
+
+    Tick tick();
+
+private:
+    // Follows the monitor to where it is now; false when it is gone.
+    bool locate();
+    // Whether the pointer's picture at this position covers part of the monitor.
+    bool pointerOver(const std::optional<PixelPoint> &position) const;
+    bool noticeCursor(bool shapeChanged);
+    Tick picture();
+
+    std::unique_ptr<X11CaptureConnection> m_connection;
+    DisplayId m_display;
+    StreamConfiguration m_configuration;
+    PixelRect m_rect{};
+    std::unique_ptr<X11ScreenChanges> m_changes;
+    std::unique_ptr<X11ScreenGrabber> m_grabber;
+    Nv12Converter m_converter;
+    Nv12Pool m_pool;
+    std::optional<CursorImage> m_cursor;
+    std::optional<PixelPoint> m_pointer;
+    bool m_changed = true; // something changed since the last picture handed on (or none was)
+};

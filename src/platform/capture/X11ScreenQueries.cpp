@@ -1,0 +1,88 @@
+#include "X11ScreenQueries.h"
+
+#include "X11CaptureConnection.h"
+#include "XCaptureHandles.h"
+
+std::optional<PixelRect> monitorRect(X11CaptureConnection &connection, DisplayId display)
+{
+    Display *dpy = connection.display();
+    int count = 0;
+    const XMonitorListPtr monitors(XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count));
+    for (int i = 0; monitors && i < count; ++i) {
+        const XRRMonitorInfo &monitor = monitors.get()[i];
+        if (monitor.name == display) {
+            return PixelRect{monitor.x, monitor.y, monitor.width, monitor.height};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PixelPoint> pointerPosition(X11CaptureConnection &connection)
+{
+    Display *dpy = connection.display();
+    Window root = 0;
+    Window child = 0;
+    PixelPoint position;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy,
+                       DefaultRootWindow(dpy),
+                       &root,
+                       &child,
+                       &position.x,
+                       &position.y,
+                       &windowX,
+                       &windowY,
+                       &mask)
+        || connection.isBroken()) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+std::optional<CursorImage> cursorImage(X11CaptureConnection &connection)
+{
+    const XCursorImagePtr image(XFixesGetCursorImage(connection.display()));
+    if (!image) {
+        return std::nullopt;
+    }
+    CursorImage cursor{image->width, image->height, image->xhot, image->yhot, {}};
+    // Xlib hands each 32-bit pixel over in an unsigned long.
+    const std::size_t count = std::size_t(image->width) * std::size_t(image->height);
+    cursor.argb.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cursor.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    }
+    return cursor;
+}
+
+std::optional<std::string> missingExtension(X11CaptureConnection &connection)
+{
+    Display *dpy = connection.display();
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    Bool pixmaps = False;
+    const auto lacking = [](const char *name) {
+        return std::string("the X server has no ") + name + " extension";
+    };
+    if (!XShmQueryVersion(dpy, &major, &minor, &pixmaps)) {
+        return lacking("MIT-SHM");
+    }
+    // The server takes no request of these two before the client has said its version.
+    if (!XDamageQueryExtension(dpy, &eventBase, &errorBase)
+        || !XDamageQueryVersion(dpy, &major, &minor)) {
+        return lacking("DAMAGE");
+    }
+    if (!XFixesQueryExtension(dpy, &eventBase, &errorBase)
+        || !XFixesQueryVersion(dpy, &major, &minor) || major < 2) {
+        return lacking("XFIXES 2");
+    }
+    if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor)
+        || major < 1 || (major == 1 && minor < 5)) {
+        return lacking("RANDR 1.5");
+    }
+    return std::nullopt;
+}

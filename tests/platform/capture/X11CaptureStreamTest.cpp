@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "PixelTestSupport.h"
+#include "core/SerialQueue.h"
+#include "platform/capture/X11CaptureService.h"
+#include "platform/display/X11Fixture.h"
+#include "support/Arrivals.h"
+#include "support/CaseName.h"
+#include "support/ProbeWindow.h"
+#include "support/XConnectionCutter.h"
+
+namespace {
+
+using testCases::PrintTo;
+
+// Keeps what a stream hands on.
+class RecordingSink final : public CaptureSink
+{
+public:
+    void didOutputSample(const CaptureSample &sample) override { samples.add(sample); }
+
+    void didStop(const std::string &reason) override { stops.add(reason); }
+
+    Arrivals<CaptureSample> samples;
+    Arrivals<std::string> stops;
+};
+
+bool complete(const CaptureSample &sample)
+{
+    return sample.image && sample.attachments
+        && std::get<std::int64_t>(*sample.attachments->front().status) == frameStatus::complete;
+}
+
+bool idle(const CaptureSample &sample)
+{
+    return !sample.image && sample.attachments
+        && std::get<std::int64_t>(*sample.attachments->front().status) == frameStatus::idle;
+}
+
+// A display of 640 × 366 points, a monitor of 1280 × 732 pixels right of MAIN, captured at its
+// own size ten times a second; the pointer rests on MAIN.
+class X11Stream : public X11Fixture
+{
+protected:
+    static constexpr XvfbDesktop::Rect monitor{1920, 0, 1280, 732};
+
+    std::unique_ptr<CaptureStream> makeStream(DisplayId id)
+    {
+        auto stream = service.makeStream(id, {1280, 732, {1, 10}, true, 3}, sink);
+        stream->addScreenOutput(queue);
+        return stream;
+    }
+
+    // The next new picture handed on, once something changed; null when none comes.
+    std::shared_ptr<const PixelBuffer> nextPicture()
+    {
+        const std::size_t seen = sink.samples.size();
+        std::shared_ptr<const PixelBuffer> picture;
+        sink.samples.waitUntil([&](const std::vector<CaptureSample> &samples) {
+            const auto found = std::find_if(samples.begin() + seen, samples.end(), complete);
+            picture = found == samples.end() ? nullptr : found->image;
+            return picture != nullptr;
+        });
+        return picture;
+    }
+
+    // Waits for a complete picture after the next few idle ones: a still screen has settled.
+    void settle()
+    {
+        ASSERT_TRUE(sink.samples.waitUntil([](const auto &samples) {
+            return samples.size() >= 3 && idle(samples.back()) && idle(samples[samples.size() - 2]);
+        }));
+    }
+
+    std::unique_ptr<VirtualDisplay> display = make(640, 366);
+    X11CaptureService service{*server};
+    RecordingSink sink;
+    SerialQueue queue{"test.capture"};
+};
+
+TEST_F(X11Stream, SendsAPictureFirstAndThenReportsAStillScreenIdle)
+{
+    const ProbeWindow painted(monitor, 0x3366CC);
+    const auto stream = makeStream(display->displayID());
+    stream->startCapture();
+    settle();
+
+    const auto samples = sink.samples.values();
+    ASSERT_TRUE(complete(samples.front()));
+    EXPECT_EQ(samples.front().image->width(), 1280);
+    EXPECT_EQ(nv12At(*samples.front().image, 640, 366).y, 100);
+    EXPECT_EQ(std::count_if(samples.begin(), samples.end(), complete), 1);
+    EXPECT_GT(samples.back().displayTime.value, samples.front().displayTime.value);
+    EXPECT_EQ(samples.front().displayTime.timescale, 1'000'000'000);
+}
+
+TEST_F(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
+{
+    const auto stream = makeStream(display->displayID());
+    stream->startCapture();
+    settle();
+
+    const ProbeWindow elsewhere({200, 200, 300, 300}, 0xFF0000);
+    const std::size_t before = sink.samples.size();
+    ASSERT_TRUE(sink.samples.waitForMore(3));
+    const auto afterElsewhere = sink.samples.values();
+    EXPECT_TRUE(std::all_of(afterElsewhere.begin() + before, afterElsewhere.end(), idle));
+
+    const ProbeWindow inside({2000, 100, 300, 300}, 0xFFFFFF);
+    const auto picture = nextPicture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(nv12At(*picture, 200, 120).y, 235);
+}
+
+TEST_F(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
+{
+    const ProbeWindow painted(monitor, 0xFFFFFF);
+    const auto stream = makeStream(display->displayID());
+    stream->startCapture();
+    settle();
+
+    desktop.warpPointer({monitor.x + 400, monitor.y + 300});
+    const auto withPointer = nextPicture();
+    ASSERT_TRUE(withPointer);
+    int drawn = 0;
+    for (int y = 290; y < 310; ++y) {
+        for (int x = 390; x < 410; ++x) {
+            drawn += nv12At(*withPointer, x, y).y != 235 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawn, 0) << "no pointer around its position";
+
+    desktop.warpPointer({100, 100}); // leaving the display changes the picture too
+    const auto without = nextPicture();
+    ASSERT_TRUE(without);
+    EXPECT_EQ(nv12At(*without, 400, 300).y, 235);
+}
+
+TEST_F(X11Stream, ReportsAStopWhenTheMonitorIsDeleted)
+{
+    const auto stream = makeStream(display->displayID());
+    stream->startCapture();
+    settle();
+
+    desktop.deleteMonitor(monitorName(*display));
+    ASSERT_TRUE(sink.stops.waitForMore(1));
+    EXPECT_EQ(sink.stops.values(), std::vector<std::string>{"the display was removed"});
+}
+
+TEST_F(X11Stream, ABrokenConnectionIsReportedAndTheProcessGoesOn)
+{
+    XConnectionCutter cutter;
+    X11CaptureService throughCutter(*server, {cutter.displayName()});
+    auto stream =
+        throughCutter.makeStream(display->displayID(), {1280, 732, {1, 10}, true, 3}, sink);
+    stream->addScreenOutput(queue);
+    stream->startCapture();
+    settle();
+
+    cutter.cut();
+    ASSERT_TRUE(sink.stops.waitForMore(1));
+    EXPECT_EQ(sink.stops.values(),
+              std::vector<std::string>{"the connection to the X server broke"});
+    stream.reset();
+    EXPECT_TRUE(service.shareableContent().error == std::nullopt) << "other connections live on";
+}
+
+TEST_F(X11Stream, TheContentListsEveryDisplayInPoints)
+{
+    const ShareableContent content = service.shareableContent();
+    EXPECT_EQ(content.error, std::nullopt);
+    ASSERT_EQ(content.displays.size(), 2u);
+    EXPECT_EQ(content.displays[1].id, display->displayID());
+    EXPECT_EQ(content.displays[1].widthPoints, 640);
+    EXPECT_EQ(content.displays[1].heightPoints, 366);
+
+    X11CaptureService nowhere(*server, {":9999"});
+    EXPECT_EQ(nowhere.shareableContent().error, "no X server answers at \":9999\"");
+}
+
+struct StartFailure
+{
+    std::string name;
+    std::string displayName;
+    bool ownDisplay = true;
+    StreamConfiguration configuration;
+    std::string reason;
+};
+
+std::vector<StartFailure> startFailures()
+{
+    const StreamConfiguration fine{1280, 732, {1, 10}, true, 3};
+    return {
+        {"NoServer", ":9999", true, fine, "no X server answers at \":9999\""},
+        {"NotAMonitor", "", false, fine, "the display to capture is not on the X screen"},
+        {"NoPictureSize",
+         "",
+         true,
+         {0, 732, {1, 10}, true, 3},
+         "the capture's picture size is not positive"},
+        {"NoFrameRate",
+         "",
+         true,
+         {1280, 732, {1, 0}, true, 3},
+         "the capture's frame rate is not positive"},
+    };
+}
+
+class X11StreamStart : public X11Stream, public testing::WithParamInterface<StartFailure>
+{};
+
+TEST_P(X11StreamStart, FailsWithTheReason)
+{
+    const StartFailure &failure = GetParam();
+    X11CaptureService at(*server, {failure.displayName});
+    const DisplayId id = failure.ownDisplay ? display->displayID() : 1;
+    const auto stream = at.makeStream(id, failure.configuration, sink);
+    stream->addScreenOutput(queue);
+    try {
+        stream->startCapture();
+        FAIL() << "started";
+    } catch (const CaptureError &error) {
+        EXPECT_EQ(error.description(), failure.reason);
+    }
+    stream->stopCapture();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11CaptureStream,
+                         X11StreamStart,
+                         testing::ValuesIn(startFailures()),
+                         CaseName());
+
+} // namespace
