@@ -26,6 +26,16 @@ Json replyObject(const std::string &body)
     return std::move(*json);
 }
 
+std::optional<std::string> refusal(const HttpResponse &response, const Json &reply)
+{
+    if (response.status <= 399) {
+        return std::nullopt;
+    }
+    const Field<std::string> message = readField<std::string>(reply, "message");
+    return message ? *message.value
+                   : std::string(linkTexts::serverAnswered) + std::to_string(response.status);
+}
+
 std::string describe(const HttpError &error)
 {
     return error.message.empty() ? std::string(kindName(error.kind)) : error.message;

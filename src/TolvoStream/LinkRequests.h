@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ HttpRequest linkRequest(std::string_view origin,
 
 // The reply body as a JSON object; anything else reads as an empty object.
 Json replyObject(const std::string &body);
+
+// Why the service refused a request: the reply's "message" when that is text, otherwise "the
+// server answered " and the status. None for a status below 400.
+std::optional<std::string> refusal(const HttpResponse &response, const Json &reply);
 
 // A failed request in words, for the owner.
 std::string describe(const HttpError &error);

@@ -41,11 +41,8 @@ struct MacLinker::Attempt
         }
         const auto &response = std::get<HttpResponse>(outcome);
         Json reply = replyObject(response.body);
-        if (response.status > 399) {
-            const Field<std::string> message = readField<std::string>(reply, "message");
-            throw Failure(message ? *message.value
-                                  : std::string(linkTexts::serverAnswered)
-                                  + std::to_string(response.status));
+        if (std::optional<std::string> refused = refusal(response, reply)) {
+            throw Failure(std::move(*refused));
         }
         co_return reply;
     }

@@ -40,6 +40,8 @@ let port = 0;
 const files = {
     '/display': ['receiver/display.html', 'text/html'],
     '/receiver.js': ['receiver/receiver.js', 'text/javascript'],
+    '/car.js': ['receiver/car.js', 'text/javascript'],
+    '/labels.js': ['receiver/labels.js', 'text/javascript'],
 };
 
 async function readBody(request) {
@@ -83,6 +85,9 @@ const controls = {
         if (body.rid) {
             query.set('rid', body.rid);
         }
+        if (body.secret) {
+            query.set('secret', body.secret);
+        }
         await page.goto(`https://127.0.0.1:${port}/display?${query}`);
         return {};
     },
@@ -105,6 +110,10 @@ const controls = {
     async send(body) {
         await page.evaluate(({text, binary}) => window.receiver.send(text, binary), body);
         return {};
+    },
+    // The car's side of the protocol: see driverRequest in receiver/car.js.
+    async car(body) {
+        return await page.evaluate((request) => window.receiver.car(request), body);
     },
 };
 

@@ -147,6 +147,16 @@ void ReceiverHarness::sendFromReceiver(const std::string &text, bool binary)
     control("send", {{"text", text}, {"binary", binary}});
 }
 
+void ReceiverHarness::openPairedReceiver(const std::string &room, const std::string &secretBase64)
+{
+    control("open", {{"room", room}, {"relayOnly", false}, {"secret", secretBase64}});
+}
+
+Json ReceiverHarness::car(const Json &request)
+{
+    return control("car", request);
+}
+
 Json ReceiverHarness::turnServer()
 {
     return {{"urls", Json::array({environment("PENDROWEL_TURN_URL")})},

@@ -45,6 +45,12 @@ public:
                          std::chrono::milliseconds safetyTimeout = std::chrono::seconds(20));
     void sendFromReceiver(const std::string &text, bool binary);
 
+    // The receiver page of a paired car screen: it holds `secretBase64` and waits under its
+    // rendezvous id.
+    void openPairedReceiver(const std::string &room, const std::string &secretBase64);
+    // Asks the page's car side (see tests/e2e/receiver/car.js) and gives its answer.
+    Json car(const Json &request);
+
     // The TURN server the test runner started, as the service would list it.
     static Json turnServer();
 

@@ -1,10 +1,13 @@
 // The car's side: answers the offer through the service, plays what arrives, opens the "stats"
 // channel and keeps what it saw in window.receiver for the test driver.
 
+import {Car, driverRequest, fromBase64, rendezvousID} from './car.js';
+
 const query = new URLSearchParams(location.search);
 const room = query.get('room');
 const relayOnly = query.get('relay') === '1';
 const rid = query.get('rid');
+const secret = query.get('secret'); // a paired screen's secret, base64
 
 const seen = {
     error: null,
@@ -16,6 +19,12 @@ const seen = {
 };
 let connection = null;
 let channel = null;
+const car = new Car(secret ? fromBase64(secret) : null, (message) => {
+    if (channel?.readyState === 'open') {
+        channel.send(JSON.stringify(message));
+    }
+});
+const rates = []; // the video's frames per second, one reading per statistics pass
 
 async function post(command, body) {
     const response = await fetch(`/api/spike/${command}`, {
@@ -50,6 +59,7 @@ function watchChannel(opened) {
         const binary = typeof event.data !== 'string';
         const data = binary ? new TextDecoder().decode(event.data) : event.data;
         seen.messages.push({data, binary});
+        car.hear(data);
     });
 }
 
@@ -65,8 +75,12 @@ async function readStats() {
             stats.framesDecoded = entry.framesDecoded ?? 0;
             stats.frameWidth = entry.frameWidth;
             stats.frameHeight = entry.frameHeight;
+            stats.videoBytes = entry.bytesReceived ?? 0;
+            rates.push(entry.framesPerSecond ?? 0);
+            stats.frameRates = rates.slice(-12);
         } else if (entry.type === 'inbound-rtp' && entry.kind === 'audio') {
             stats.audioEnergy = entry.totalAudioEnergy ?? 0;
+            stats.audioLevel = entry.audioLevel ?? 0;
             stats.audioPackets = entry.packetsReceived ?? 0;
         } else if (entry.type === 'transport') {
             pairId = entry.selectedCandidatePairId;
@@ -82,7 +96,10 @@ async function readStats() {
 
 async function run() {
     const ice = await post('ice', {room});
-    const offer = await post('receiver-wait-offer', rid ? {room, rid} : {room});
+    // A paired screen waits under the rendezvous id of its secret.
+    car.seen.rid = rid ?? (car.secret && await rendezvousID(car.secret));
+    const offer = await post('receiver-wait-offer',
+        car.seen.rid ? {room, rid: car.seen.rid} : {room});
     connection = new RTCPeerConnection({
         iceServers: ice.iceServers ?? [],
         iceTransportPolicy: relayOnly ? 'relay' : 'all',
@@ -96,6 +113,7 @@ async function run() {
     await connection.setRemoteDescription({type: 'offer', sdp: offer.sdp});
     await connection.setLocalDescription(await connection.createAnswer());
     await gatheringComplete(connection); // the exchange has no trickle: answer with every candidate
+    car.describe(offer.sdp, connection.localDescription.sdp);
     await post('receiver-answer', {room, sdp: connection.localDescription.sdp});
     seen.answered = true;
     setInterval(readStats, 250);
@@ -107,10 +125,14 @@ window.receiver = {
             ...seen,
             ice: connection?.iceConnectionState ?? 'none',
             connection: connection?.connectionState ?? 'none',
+            car: car.seen,
         };
     },
     send(text, binary) {
         channel.send(binary ? new TextEncoder().encode(text) : text);
+    },
+    car(request) {
+        return driverRequest(car, connection, request);
     },
 };
 

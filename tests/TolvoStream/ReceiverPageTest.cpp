@@ -1,0 +1,288 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "TestPicture.h"
+#include "TolvoStream/Link.h"
+#include "TolvoStream/ReceiverStats.h"
+#include "TolvoStream/SendToCar.h"
+#include "TolvoStream/StreamSession.h"
+#include "VerificationVectors.h"
+#include "core/Base64.h"
+#include "core/Scheduler.h"
+#include "platform/rtc/PeerConnectionFactory.h"
+#include "support/CaseName.h"
+#include "support/ReceiverHarness.h"
+#include "support/RunTask.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testCases::PrintTo;
+using Role = StreamSession::Role;
+
+// The Mac's side of a session with the receiver page, put together from the session's building
+// blocks: the service client, the link delegate and the protocol of the "stats" channel.
+class ReceiverPage : public testing::Test
+{
+protected:
+    ReceiverPage()
+    {
+        link->onState = [this](const std::string &name) {
+            record(states, name);
+        };
+        link->onOpen = [this] {
+            record(channelEvents, std::string("open"));
+        };
+        link->onAuth = [this](const std::optional<std::string> &tag) {
+            record(auths, tag);
+        };
+        link->onMessage = [this](const CarMessage &message) {
+            record(messages, message);
+        };
+    }
+
+    ~ReceiverPage() override
+    {
+        if (connection) {
+            connection->close();
+        }
+    }
+
+    // Runs the event loop until `done` holds; false when the safety time-out came first.
+    bool until(const std::function<bool()> &done, std::chrono::milliseconds safety = 20s)
+    {
+        if (done()) {
+            return true;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(safety, &loop, &QEventLoop::quit);
+        m_wake = [&] {
+            if (done()) {
+                loop.quit();
+            }
+        };
+        loop.exec();
+        m_wake = nullptr;
+        return done();
+    }
+
+    // Offers to the page waiting in `room` through the service, applies its answer and waits
+    // for the channel to open.
+    void connect(const std::string &room)
+    {
+        runTask(StreamSession::api(service, "knock", {{"room", room}}));
+        runTask(StreamSession::api(service, "ice", {{"room", room}}));
+        rtc::Configuration configuration;
+        configuration.extraLocalAddresses = {"127.0.0.1"};
+        connection = factory->createPeerConnection(configuration, link.get());
+        ASSERT_TRUE(connection);
+        channel = connection->createDataChannel("stats", {});
+        ASSERT_TRUE(channel);
+        channel->setObserver(&link->channelObserver());
+        sendPicture();
+
+        link->gathered = [this] {
+            record(gatherings, true);
+        };
+        runTask(connection->setLocalDescription(runTask(connection->createOffer())));
+        ASSERT_TRUE(until([&] { return !gatherings.empty(); }));
+        offer = connection->localDescription()->sdp;
+
+        runTask(StreamSession::api(service, "offer", {{"room", room}, {"sdp", offer}}));
+        harness.waitForReceiver("r.answered");
+        const Json reply = runTask(StreamSession::api(service, "answer-poll", {{"room", room}}));
+        answer = requireField<std::string>(reply, "answer");
+        runTask(connection->setRemoteDescription({rtc::SdpType::answer, answer}));
+        ASSERT_TRUE(until([&] { return !channelEvents.empty(); }));
+    }
+
+    // A still grey picture on the video track "screen", as the capture would send it.
+    void sendPicture()
+    {
+        const std::shared_ptr<rtc::VideoSource> source = factory->createVideoSource();
+        source->adaptOutputFormat(320, 180, 15);
+        ASSERT_TRUE(connection->addTrack(factory->createVideoTrack(source, "screen"), {"tolvo"}));
+        const auto picture = std::make_shared<TestPicture>(TestPicture::solid(320, 180, 100));
+        QObject::connect(&m_frames, &QTimer::timeout, [source, picture, this] {
+            source->onFrame({picture, m_clock.nsecsElapsed()});
+        });
+        m_clock.start();
+        m_frames.start(1000 / 15);
+    }
+
+    // The first message handed on that has what `read` looks for.
+    template<class Read>
+    auto awaitMessage(Read read) -> decltype(read(std::declval<CarMessage>()))
+    {
+        decltype(read(std::declval<CarMessage>())) found;
+        until([&] {
+            for (const CarMessage &message : messages) {
+                if ((found = read(message))) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    ReceiverHarness harness;
+    StreamSession::Service service{harness.transport(), harness.origin()};
+    EventLoopScheduler scheduler;
+    std::unique_ptr<rtc::PeerConnectionFactory> factory = rtc::PeerConnectionFactory::create({});
+    std::shared_ptr<Link> link = Link::make(scheduler);
+    std::shared_ptr<rtc::PeerConnection> connection;
+    std::shared_ptr<rtc::DataChannel> channel;
+    std::string offer;
+    std::string answer;
+
+    std::vector<std::string> states;
+    std::vector<std::string> channelEvents;
+    std::vector<std::optional<std::string>> auths;
+    std::vector<CarMessage> messages;
+    std::vector<bool> gatherings;
+
+private:
+    template<class T>
+    void record(std::vector<T> &into, T value)
+    {
+        into.push_back(std::move(value));
+        if (m_wake) {
+            m_wake();
+        }
+    }
+
+    std::function<void()> m_wake;
+    QTimer m_frames;
+    QElapsedTimer m_clock; // monotonic, as the frames' times must be
+};
+
+TEST_F(ReceiverPage, DerivesTheKnownAnswersLikeTheProgram)
+{
+    harness.openReceiver("VECTORS");
+    for (const VerificationCase &known : verificationVectors().cases) {
+        const Json derived = harness.car(
+            {{"derive",
+              {{"secret", known.secretBase64}, {"offer", known.offer}, {"answer", known.answer}}}});
+        EXPECT_EQ(derived["rendezvousID"], known.rendezvousID) << known.name;
+        EXPECT_EQ(derived["macTag"], known.macTag) << known.name;
+        EXPECT_EQ(derived["carTag"], known.carTag) << known.name;
+        EXPECT_EQ(derived["checkNumber"], known.checkNumber) << known.name;
+    }
+}
+
+TEST_F(ReceiverPage, APairedScreenIsFoundUnderItsRendezvousId)
+{
+    const Bytes ours(StreamSession::secretSize, 0x31);
+    const Bytes another(StreamSession::secretSize, 0x32);
+    harness.openPairedReceiver("ROOM11", base64Encode(ours));
+    const Json state = harness.waitForReceiver("r.car.rid");
+    EXPECT_EQ(state["car"]["rid"], StreamSession::rendezvousID(ours));
+
+    // The page's wait reaches the service in its own time; the program asks again, as it does
+    // while the menu is open.
+    std::optional<StreamSession::WaitingScreen> found;
+    for (int ask = 0; !found && ask < 200; ++ask) {
+        found = runTask(StreamSession::findWaitingScreen(service, {another, ours}));
+    }
+    ASSERT_TRUE(found) << "the service never listed the page under our id";
+    EXPECT_EQ(found->room, "ROOM11");
+    EXPECT_EQ(found->secret, ours);
+}
+
+struct ProofCase
+{
+    std::string name;
+    std::optional<Bytes> pageSecret; // none: a screen that was never paired
+    bool proved;
+};
+
+class Proof : public ReceiverPage, public testing::WithParamInterface<ProofCase>
+{};
+
+const Bytes ourSecret(StreamSession::secretSize, 0x5A);
+
+TEST_P(Proof, TheCarAnswersAuthAndShowsTheSameCheckNumber)
+{
+    const std::string room = "PROOF-" + GetParam().name;
+    if (GetParam().pageSecret) {
+        harness.openPairedReceiver(room, base64Encode(*GetParam().pageSecret));
+    } else {
+        harness.openReceiver(room);
+    }
+    connect(room);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Bytes decoy(StreamSession::secretSize, 0x01);
+    sendToCar(channel.get(),
+              ToCar::auth,
+              {*StreamSession::authTag(decoy, Role::mac, offer, answer),
+               *StreamSession::authTag(ourSecret, Role::mac, offer, answer)});
+    ASSERT_TRUE(until([&] { return !auths.empty(); }));
+    const std::string carTag = *StreamSession::authTag(ourSecret, Role::car, offer, answer);
+    EXPECT_EQ(auths[0] && StreamSession::same(*auths[0], carTag), GetParam().proved);
+
+    sendToCar(channel.get(), ToCar::sasAsk, true);
+    const Json state = harness.waitForReceiver("r.car.checkNumber");
+    EXPECT_EQ(state["car"]["checkNumber"], StreamSession::checkNumber(offer, answer));
+    // The agent may report "completed" without "connected" before it.
+    EXPECT_TRUE(
+        std::ranges::find_first_of(states, std::vector<std::string>{"connected", "completed"})
+        != states.end())
+        << testing::PrintToString(states);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    Proof,
+    testing::Values(ProofCase{"pairedScreen", ourSecret, true},
+                    ProofCase{"otherScreen", Bytes(StreamSession::secretSize, 0x77), false},
+                    ProofCase{"unpairedScreen", std::nullopt, false}),
+    CaseName());
+
+TEST_F(ReceiverPage, TheCarsMessagesReachTheSessionInTheirForm)
+{
+    harness.openReceiver("ROOM12");
+    connect("ROOM12");
+    ASSERT_FALSE(HasFatalFailure());
+
+    sendToCar(channel.get(), ToCar::viewAsk, true);
+    const auto view = awaitMessage([](const CarMessage &m) { return m.view(); });
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->w, 0);
+    EXPECT_EQ(link->view, view) << "kept by the link before the message was handed on";
+
+    sendToCar(channel.get(), ToCar::ping, "1");
+    const auto pong = awaitMessage([](const CarMessage &m) { return m.pong(); });
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->ping, "1");
+    EXPECT_GT(pong->ct.value_or(0), 1.7e12) << "the car's clock in ms since 1970";
+
+    harness.waitForReceiver("r.stats.framesDecoded > 0");
+    harness.car({{"say", "stats"}});
+    const auto stats = awaitMessage([](const CarMessage &m) { return m.stats(); });
+    ASSERT_TRUE(stats);
+    for (const auto &[key, value] : stats->items()) {
+        EXPECT_NE(std::ranges::find(receiverStats::all, key), receiverStats::all.end()) << key;
+    }
+    EXPECT_TRUE(stats->at("at").is_number());
+
+    harness.car({{"say", "caps"}});
+    EXPECT_TRUE(awaitMessage([](const CarMessage &m) { return m.caps(); }));
+    harness.car({{"say", "sound"}});
+    EXPECT_TRUE(awaitMessage([](const CarMessage &m) { return m.sound(); }));
+
+    // Whatever the car's numbers, the window size stays a size.
+    harness.car({{"say", "view"}, {"value", {{"w", 1e300}, {"h", 720.9}}}});
+    EXPECT_TRUE(until([&] {
+        return link->view == CarMessage::View{std::numeric_limits<std::int32_t>::max(), 720};
+    }));
+
+    harness.car({{"say", "bye"}});
+    EXPECT_TRUE(awaitMessage([](const CarMessage &m) { return m.bye(); }));
+}
+
+} // namespace
