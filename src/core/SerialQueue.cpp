@@ -76,6 +76,12 @@ SerialQueue::~SerialQueue()
         m_shared->timed.clear();
     }
     m_thread.request_stop();
+    if (isCurrent()) {
+        // The last owner let go from work on this very queue: the thread ends by itself once that
+        // work returns, keeping the shared state it needs.
+        m_thread.detach();
+        return;
+    }
     m_thread.join();
 }
 

@@ -10,7 +10,7 @@
 
 // A named worker thread that runs posted work one item at a time, in the order posted.
 // Timed work waits on the uptime clock. Destroying the queue runs the work already posted,
-// drops the timers and joins the thread.
+// drops the timers and joins the thread (or, destroyed from its own work, lets it end by itself).
 class SerialQueue
 {
 public:

@@ -4,19 +4,14 @@
 #include <mutex>
 #include <string>
 
-#include "platform/rtc/GstSupport.h"
+#include "platform/rtc/AudioDevice.h"
+#include "platform/rtc/GstAudioBranch.h"
+#include "platform/rtc/GstVideoBranch.h"
 #include "platform/rtc/MediaTracks.h"
 
 namespace rtc {
 
-struct VideoFormat
-{
-    int width = 1280;
-    int height = 720;
-    int framesPerSecond = 30;
-};
-
-// Hands frames to the input of the video branch it is attached to; until then they are dropped.
+// Hands frames to the video branch it is attached to; until then, and after, they are dropped.
 class GstVideoSource final : public VideoSource
 {
 public:
@@ -24,17 +19,12 @@ public:
     void onFrame(const VideoFrame &frame) override;
 
     VideoFormat format() const;
-    // The branch's appsrc; null detaches.
-    void attach(GstElement *input);
+    void attach(std::shared_ptr<GstVideoBranch> branch); // null detaches
 
 private:
     mutable std::mutex m_mutex;
     VideoFormat m_format;
-    GObjectPtr<GstElement> m_input;
-    // What the input was last told it gets.
-    int m_inputWidth = 0;
-    int m_inputHeight = 0;
-    PixelBuffer::Format m_inputFormat = PixelBuffer::Format::i420;
+    std::shared_ptr<GstVideoBranch> m_branch;
 };
 
 class GstAudioSource final : public AudioSource
@@ -61,17 +51,45 @@ private:
 using GstVideoTrack = GstTrack<VideoTrack, GstVideoSource>;
 using GstAudioTrack = GstTrack<AudioTrack, GstAudioSource>;
 
+// The sender of one track: its parameters live in its branch.
+template<class Branch>
 class GstRtpSender final : public RtpSender
 {
 public:
-    explicit GstRtpSender(std::string trackId)
+    GstRtpSender(std::string trackId, std::shared_ptr<Branch> branch)
         : m_trackId(std::move(trackId))
+        , m_branch(std::move(branch))
     {}
 
     std::string trackId() const override { return m_trackId; }
 
+    RtpParameters parameters() const override { return m_branch->parameters(); }
+
+    bool setParameters(const RtpParameters &parameters) override
+    {
+        return m_branch->setParameters(parameters);
+    }
+
 private:
     std::string m_trackId;
+    std::shared_ptr<Branch> m_branch;
+};
+
+// The layer's side of a custom audio device: what it records goes to the audio branch of the
+// connection that sends now, if any.
+class AudioRouter final : public AudioDeviceDelegate
+{
+public:
+    std::int32_t deliverRecordedData(const AudioTimeStamp &timeStamp,
+                                     std::uint32_t frameCount,
+                                     const AudioBufferList &buffers) override;
+    void route(std::shared_ptr<GstAudioBranch> branch);
+    // Stops routing to `branch`, if it is the one routed to.
+    void unroute(const GstAudioBranch *branch);
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<GstAudioBranch> m_branch;
 };
 
 } // namespace rtc

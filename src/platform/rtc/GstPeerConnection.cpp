@@ -7,6 +7,7 @@
 #include "core/OneShot.h"
 #include "platform/rtc/CertificateFingerprint.h"
 #include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/GstStatsReader.h"
 #include "platform/rtc/IceServerUris.h"
 #include "platform/rtc/RtcLog.h"
 
@@ -148,18 +149,16 @@ GObjectPtr<T> objectProperty(gpointer object, const char *name)
 
 std::shared_ptr<GstPeerConnection> GstPeerConnection::create(const Configuration &configuration,
                                                              PeerConnectionObserver *observer,
-                                                             const VideoCodec &videoCodec)
+                                                             Shared shared)
 {
-    auto connection = std::make_shared<GstPeerConnection>(Passkey{}, observer, videoCodec);
+    auto connection = std::make_shared<GstPeerConnection>(Passkey{}, observer, std::move(shared));
     connection->build(configuration);
     return connection;
 }
 
-GstPeerConnection::GstPeerConnection(Passkey,
-                                     PeerConnectionObserver *observer,
-                                     const VideoCodec &videoCodec)
+GstPeerConnection::GstPeerConnection(Passkey, PeerConnectionObserver *observer, Shared shared)
     : m_observer(observer)
-    , m_videoCodec(videoCodec)
+    , m_shared(std::move(shared))
     , m_liveness(LivenessWatch::Limits{})
     , m_packets(std::make_shared<PacketClock>())
 {}
@@ -229,6 +228,10 @@ void GstPeerConnection::build(const Configuration &configuration)
                       },
                       GConnectFlags{}));
 
+    // Qt's event loop runs GLib's default context, so the bus is read on the main thread.
+    const GObjectPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
+    gst_bus_add_watch(bus.get(), &GstPeerConnection::onBusMessage, nullptr);
+
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         throw Error("the connection's pipeline does not start");
     }
@@ -254,12 +257,17 @@ std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<VideoTrac
         return nullptr;
     }
     return addSendingBranch(ours->id(), streamIds, [&](const std::string &streamId) {
-        addVideoBranch(GST_BIN(m_pipeline.get()),
-                       m_webrtcbin,
-                       m_videoCodec,
-                       *ours->source(),
-                       streamId);
-        m_videoSources.push_back(ours->source());
+        const std::shared_ptr<GstVideoSource> &source = ours->source();
+        auto branch = makeSendingBranch<GstVideoBranch>(streamId,
+                                                        true,
+                                                        m_shared.videoCodec,
+                                                        source->format());
+        source->attach(branch);
+        m_videoSources.push_back(source);
+        if (!m_videoBranch) {
+            m_videoBranch = branch;
+        }
+        return std::make_shared<GstRtpSender<GstVideoBranch>>(ours->id(), branch);
     });
 }
 
@@ -267,11 +275,12 @@ std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<AudioTrac
                                                        std::vector<std::string> streamIds)
 {
     const auto ours = std::dynamic_pointer_cast<GstAudioTrack>(track);
-    if (!ours) {
-        return nullptr;
+    if (!ours || m_audioBranch) {
+        return nullptr; // one device feeds one audio track
     }
     return addSendingBranch(ours->id(), streamIds, [&](const std::string &streamId) {
-        addAudioBranch(GST_BIN(m_pipeline.get()), m_webrtcbin, streamId);
+        m_audioBranch = makeSendingBranch<GstAudioBranch>(streamId, false);
+        return std::make_shared<GstRtpSender<GstAudioBranch>>(ours->id(), m_audioBranch);
     });
 }
 
@@ -279,20 +288,49 @@ std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<AudioTrac
 std::shared_ptr<RtpSender> GstPeerConnection::addSendingBranch(
     const std::string &trackId,
     const std::vector<std::string> &streamIds,
-    const std::function<void(const std::string &streamId)> &addBranch)
+    const std::function<std::shared_ptr<RtpSender>(const std::string &streamId)> &addBranch)
 {
     if (m_closed || m_playing) {
         return nullptr;
     }
     const std::string streamId = streamIds.empty() ? std::string() : streamIds.front();
+    std::shared_ptr<RtpSender> sender;
     try {
-        addBranch(streamId);
+        sender = addBranch(streamId);
     } catch (const Error &error) {
         qCWarning(lcRtc, "the track %s was refused: %s", trackId.c_str(), error.what());
         return nullptr;
     }
     m_trackNames.push_back({streamId, trackId});
-    return std::make_shared<GstRtpSender>(trackId);
+    return sender;
+}
+
+// A branch on a new webrtcbin pad; the pad goes back when the branch cannot be built.
+template<class Branch, class... Arguments>
+std::shared_ptr<Branch> GstPeerConnection::makeSendingBranch(const std::string &streamId,
+                                                             bool nack,
+                                                             Arguments &&...arguments)
+{
+    const GObjectPtr<GstPad> pad = requestSendingPad(m_webrtcbin, streamId, nack);
+    try {
+        return std::make_shared<Branch>(GST_BIN(m_pipeline.get()),
+                                        pad.get(),
+                                        std::forward<Arguments>(arguments)...);
+    } catch (const Error &) {
+        gst_element_release_request_pad(m_webrtcbin, pad.get());
+        throw;
+    }
+}
+
+// The device records while a connection that sends its sound can reach the peer.
+void GstPeerConnection::startRecording()
+{
+    AudioDevice *device = m_shared.audioDevice.get();
+    if (!device || !m_audioBranch || m_recording) {
+        return;
+    }
+    m_shared.audioRouter->route(m_audioBranch);
+    m_recording = device->initializeRecording() && device->startRecording();
 }
 
 std::shared_ptr<DataChannel> GstPeerConnection::createDataChannel(const std::string &label,
@@ -375,6 +413,7 @@ QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription descrip
     }
     if (auto connection = self.lock(); connection && !connection->m_closed) {
         connection->watchTransports(description.sdp);
+        connection->startRecording();
     }
 }
 
@@ -389,6 +428,39 @@ std::optional<SessionDescription> GstPeerConnection::localDescription() const
     const SdpType type =
         local->type == GST_WEBRTC_SDP_TYPE_ANSWER ? SdpType::answer : SdpType::offer;
     return SessionDescription{type, nameTracks(sdpText(local.get()), m_trackNames)};
+}
+
+QCoro::Task<StatsReport> GstPeerConnection::getStats()
+{
+    if (m_closed) {
+        co_return StatsReport{};
+    }
+    OneShot<std::vector<RawStatsEntry>> answered;
+    const auto fire = answered.trigger();
+    m_abandonPending.push_back([fire] { fire({}); });
+    GstPromise *promise = gst_promise_new_with_change_func(
+        [](GstPromise *reply, gpointer data) {
+            std::vector<RawStatsEntry> raw = gst_promise_wait(reply) == GST_PROMISE_RESULT_REPLIED
+                ? readRawStats(gst_promise_get_reply(reply))
+                : std::vector<RawStatsEntry>{};
+            postToMain(
+                [fire = *static_cast<decltype(fire) *>(data), raw = std::move(raw)] { fire(raw); });
+        },
+        new auto(fire),
+        [](gpointer data) { delete static_cast<decltype(fire) *>(data); });
+    g_signal_emit_by_name(m_webrtcbin, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
+    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
+    const std::vector<RawStatsEntry> raw =
+        (co_await answered.wait()).value_or(std::vector<RawStatsEntry>{});
+    // The sender's own figures are read when the report is in, so both describe the same moment.
+    VideoSenderFigures video;
+    if (auto connection = self.lock(); connection && connection->m_videoBranch) {
+        video = {connection->m_videoBranch->framesEncoded(),
+                 connection->m_videoBranch->outputSize(),
+                 connection->m_videoBranch->encoderName()};
+    }
+    co_return translateStats(raw, video);
 }
 
 void GstPeerConnection::addIceCandidate(const IceCandidate &candidate,
@@ -433,8 +505,17 @@ void GstPeerConnection::stop()
     for (const auto &source : m_videoSources) {
         source->attach(nullptr);
     }
+    if (m_audioBranch) {
+        m_shared.audioRouter->unroute(m_audioBranch.get());
+    }
+    if (m_recording) {
+        m_recording = false;
+        m_shared.audioDevice->stopRecording();
+    }
     if (m_pipeline) {
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        const GObjectPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
+        gst_bus_remove_watch(bus.get());
     }
     for (const auto &abandon : std::exchange(m_abandonPending, {})) {
         abandon();
@@ -536,6 +617,25 @@ void GstPeerConnection::candidateFound(IceCandidate candidate)
     if (!m_closed && !m_peerRefused && m_observer) {
         m_observer->onIceCandidate(candidate);
     }
+}
+
+gboolean GstPeerConnection::onBusMessage(GstBus *, GstMessage *message, gpointer)
+{
+    const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    if (error || GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+        GError *raw = nullptr;
+        gchar *rawDetails = nullptr;
+        (error ? gst_message_parse_error : gst_message_parse_warning)(message, &raw, &rawDetails);
+        const GErrorPtr problem(raw);
+        const GCharPtr details(rawDetails);
+        qCWarning(lcRtc,
+                  "%s from %s: %s (%s)",
+                  error ? "error" : "warning",
+                  GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
+                  problem ? problem->message : "?",
+                  details ? details.get() : "");
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 // The handlers below run on webrtcbin's threads: they read what they need there and hand it to

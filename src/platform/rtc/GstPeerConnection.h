@@ -28,10 +28,17 @@ class GstPeerConnection final : public PeerConnection,
     {};
 
 public:
-    static std::shared_ptr<GstPeerConnection> create(const Configuration &configuration,
-                                                     PeerConnectionObserver *observer,
-                                                     const VideoCodec &videoCodec);
-    GstPeerConnection(Passkey, PeerConnectionObserver *observer, const VideoCodec &videoCodec);
+    // What the factory shares with each of its connections.
+    struct Shared
+    {
+        VideoCodec videoCodec;
+        std::shared_ptr<AudioDevice> audioDevice; // may be null
+        std::shared_ptr<AudioRouter> audioRouter;
+    };
+
+    static std::shared_ptr<GstPeerConnection>
+    create(const Configuration &configuration, PeerConnectionObserver *observer, Shared shared);
+    GstPeerConnection(Passkey, PeerConnectionObserver *observer, Shared shared);
     ~GstPeerConnection() override;
 
     std::shared_ptr<RtpSender> addTrack(std::shared_ptr<VideoTrack> track,
@@ -44,6 +51,7 @@ public:
     QCoro::Task<> setLocalDescription(SessionDescription description) override;
     QCoro::Task<> setRemoteDescription(SessionDescription description) override;
     std::optional<SessionDescription> localDescription() const override;
+    QCoro::Task<StatsReport> getStats() override;
     void addIceCandidate(const IceCandidate &candidate,
                          std::function<void(std::optional<std::string>)> done) override;
     void close() override;
@@ -57,10 +65,14 @@ private:
     };
 
     void build(const Configuration &configuration);
-    std::shared_ptr<RtpSender>
-    addSendingBranch(const std::string &trackId,
-                     const std::vector<std::string> &streamIds,
-                     const std::function<void(const std::string &streamId)> &addBranch);
+    std::shared_ptr<RtpSender> addSendingBranch(
+        const std::string &trackId,
+        const std::vector<std::string> &streamIds,
+        const std::function<std::shared_ptr<RtpSender>(const std::string &streamId)> &addBranch);
+    template<class Branch, class... Arguments>
+    std::shared_ptr<Branch>
+    makeSendingBranch(const std::string &streamId, bool nack, Arguments &&...arguments);
+    void startRecording();
     void play();
     QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
     void watchTransports(const std::string &remoteSdp);
@@ -76,6 +88,7 @@ private:
     void refuseThePeer(const std::string &why);
     void stop();
 
+    static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer);
     static void onIceConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data);
     static void onIceGatheringState(GstElement *webrtcbin, GParamSpec *, gpointer data);
     static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data);
@@ -83,7 +96,7 @@ private:
     static void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data);
 
     PeerConnectionObserver *m_observer;
-    VideoCodec m_videoCodec;
+    Shared m_shared;
     GObjectPtr<GstElement> m_pipeline;
     GstElement *m_webrtcbin = nullptr; // owned by the pipeline
     SignalConnections m_signals;
@@ -92,6 +105,9 @@ private:
     std::vector<TrackName> m_trackNames;
     std::vector<std::shared_ptr<GstDataChannel>> m_channels;
     std::vector<std::shared_ptr<GstVideoSource>> m_videoSources; // fed into this pipeline
+    std::shared_ptr<GstVideoBranch> m_videoBranch; // the first, whose figures the report gives
+    std::shared_ptr<GstAudioBranch> m_audioBranch;
+    bool m_recording = false;
     std::vector<std::function<void()>> m_abandonPending; // ends waits that close() cuts short
 
     // The peer's certificate against the fingerprint of its description.

@@ -11,15 +11,26 @@ namespace {
 class GstPeerConnectionFactory final : public PeerConnectionFactory
 {
 public:
-    explicit GstPeerConnectionFactory(VideoCodec videoCodec)
-        : m_videoCodec(videoCodec)
-    {}
+    explicit GstPeerConnectionFactory(GstPeerConnection::Shared shared)
+        : m_shared(std::move(shared))
+    {
+        if (m_shared.audioDevice) {
+            m_shared.audioDevice->initializeWithDelegate(m_shared.audioRouter);
+        }
+    }
+
+    ~GstPeerConnectionFactory() override
+    {
+        if (m_shared.audioDevice) {
+            m_shared.audioDevice->terminateDevice();
+        }
+    }
 
     std::shared_ptr<PeerConnection> createPeerConnection(const Configuration &configuration,
                                                          PeerConnectionObserver *observer) override
     {
         try {
-            return GstPeerConnection::create(configuration, observer, m_videoCodec);
+            return GstPeerConnection::create(configuration, observer, m_shared);
         } catch (const Error &error) {
             qCWarning(lcRtc, "cannot make a connection: %s", error.what());
             return nullptr;
@@ -51,7 +62,7 @@ public:
     }
 
 private:
-    VideoCodec m_videoCodec;
+    GstPeerConnection::Shared m_shared;
 };
 
 } // namespace
@@ -68,7 +79,8 @@ std::unique_ptr<PeerConnectionFactory> PeerConnectionFactory::create(const Facto
             }
         }
     }
-    return std::make_unique<GstPeerConnectionFactory>(chosen);
+    return std::make_unique<GstPeerConnectionFactory>(
+        GstPeerConnection::Shared{chosen, options.audioDevice, std::make_shared<AudioRouter>()});
 }
 
 } // namespace rtc

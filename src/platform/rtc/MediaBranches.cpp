@@ -12,8 +12,10 @@ bool elementExists(const char *factory)
     return found != nullptr;
 }
 
-// Encoder settings for a live picture: no frames held back, constant bitrate, quick keyframes.
-std::string encoderSettings(const VideoCodec &codec)
+} // namespace
+
+// No frames held back, constant bitrate, quick keyframes.
+std::string videoEncoderDescription(const VideoCodec &codec)
 {
     const std::string name = codec.name;
     if (name == "VP8") {
@@ -37,6 +39,8 @@ std::string encoderSettings(const VideoCodec &codec)
     return "openh264enc name=encoder bitrate=8000000 rate-control=bitrate ! " + h264Payloader;
 }
 
+namespace {
+
 std::string rtpCaps(const char *codecName)
 {
     const std::string name = codecName;
@@ -50,11 +54,9 @@ std::string rtpCaps(const char *codecName)
     return caps;
 }
 
-GstElement *linkBranch(GstBin *pipeline,
-                       GstElement *webrtcbin,
-                       const std::string &description,
-                       const std::string &streamId,
-                       bool nack)
+} // namespace
+
+GstElement *addBranch(GstBin *pipeline, const std::string &description, GstPad *sink)
 {
     GError *rawError = nullptr;
     GstElement *branch = gst_parse_bin_from_description(description.c_str(), TRUE, &rawError);
@@ -64,14 +66,23 @@ GstElement *linkBranch(GstBin *pipeline,
     }
     gst_bin_add(pipeline, branch);
     const GObjectPtr<GstPad> source(gst_element_get_static_pad(branch, "src"));
-    const GObjectPtr<GstPad> sink(gst_element_request_pad_simple(webrtcbin, "sink_%u"));
-    if (!source || !sink || gst_pad_link(source.get(), sink.get()) != GST_PAD_LINK_OK) {
+    if (!source || !sink || gst_pad_link(source.get(), sink) != GST_PAD_LINK_OK) {
         gst_bin_remove(pipeline, branch);
-        throw Error("cannot link a media branch to the connection");
+        throw Error("cannot link a media branch");
     }
-    g_object_set(sink.get(), "msid", streamId.c_str(), nullptr);
+    gst_element_sync_state_with_parent(branch);
+    return branch;
+}
+
+GObjectPtr<GstPad> requestSendingPad(GstElement *webrtcbin, const std::string &streamId, bool nack)
+{
+    GObjectPtr<GstPad> pad(gst_element_request_pad_simple(webrtcbin, "sink_%u"));
+    if (!pad) {
+        throw Error("the connection takes no more tracks");
+    }
+    g_object_set(pad.get(), "msid", streamId.c_str(), nullptr);
     GstWebRTCRTPTransceiver *rawTransceiver = nullptr;
-    g_object_get(sink.get(), "transceiver", &rawTransceiver, nullptr);
+    g_object_get(pad.get(), "transceiver", &rawTransceiver, nullptr);
     const GObjectPtr<GstWebRTCRTPTransceiver> transceiver(rawTransceiver);
     if (transceiver) {
         g_object_set(transceiver.get(),
@@ -81,11 +92,8 @@ GstElement *linkBranch(GstBin *pipeline,
                      nack,
                      nullptr);
     }
-    gst_element_sync_state_with_parent(branch);
-    return branch;
+    return pad;
 }
-
-} // namespace
 
 const std::vector<VideoCodec> &availableVideoCodecs()
 {
@@ -108,46 +116,30 @@ const std::vector<VideoCodec> &availableVideoCodecs()
     return codecs;
 }
 
-void addVideoBranch(GstBin *pipeline,
-                    GstElement *webrtcbin,
-                    const VideoCodec &codec,
-                    GstVideoSource &source,
-                    const std::string &streamId)
+std::string videoBranchDescription(const VideoCodec &codec)
 {
-    const VideoFormat format = source.format();
-    const std::string fps = std::to_string(format.framesPerSecond);
-    const std::string raw = "video/x-raw,format=I420,width=" + std::to_string(format.width)
-        + ",height=" + std::to_string(format.height) + ",framerate=" + fps + "/1";
-    // Leaky queues keep a slow encoder from holding back capture: the newest frames win.
-    const std::string description =
-        "appsrc name=video-in is-live=true format=time do-timestamp=true max-buffers=2 "
-        "leaky-type=downstream caps=\""
-        + raw
-        + "\" "
-          "! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 leaky=downstream "
-          "! videorate drop-only=true max-rate="
-        + fps
-        + " ! videoscale ! videoconvert "
-          "! capsfilter name=size caps=\""
-        + raw
-        + "\" "
-          "! queue max-size-buffers=1 max-size-bytes=0 max-size-time=0 leaky=downstream "
-          "! "
-        + encoderSettings(codec) + " ! capsfilter caps=\"" + rtpCaps(codec.name) + "\"";
-    GstElement *branch = linkBranch(pipeline, webrtcbin, description, streamId, true);
-    const GObjectPtr<GstElement> input(gst_bin_get_by_name(GST_BIN(branch), "video-in"));
-    source.attach(input.get());
+    // The caps are set by the branch once it knows the picture; leaky queues keep a slow encoder
+    // from holding back capture: the newest frames win. The scaler comes last before the size
+    // filter, so that a new output size renegotiates only the scaler, mid-stream.
+    return "appsrc name=video-in is-live=true format=time do-timestamp=false max-buffers=2 "
+           "leaky-type=downstream "
+           "! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 leaky=downstream "
+           "! videorate name=rate drop-only=true ! videoconvert ! videoscale "
+           "! capsfilter name=size "
+           "! queue max-size-buffers=1 max-size-bytes=0 max-size-time=0 leaky=downstream "
+           "! "
+        + videoEncoderDescription(codec) + " ! capsfilter caps=\"" + rtpCaps(codec.name) + "\"";
 }
 
-void addAudioBranch(GstBin *pipeline, GstElement *webrtcbin, const std::string &streamId)
+std::string audioBranchDescription()
 {
-    const std::string description =
-        "appsrc name=audio-in is-live=true format=time "
-        "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2\" "
-        "! audioconvert ! audioresample ! opusenc name=audio-encoder bitrate=128000 frame-size=10 "
-        "! rtpopuspay ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,"
-        "payload=111,clock-rate=48000\"";
-    linkBranch(pipeline, webrtcbin, description, streamId, false);
+    // Before the peer is connected nothing drains the branch: the newest 100 ms wait, no more.
+    return "appsrc name=audio-in is-live=true format=time do-timestamp=false max-bytes=19200 "
+           "leaky-type=downstream "
+           "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2\" "
+           "! audioconvert ! audioresample ! opusenc name=encoder bitrate=128000 frame-size=10 "
+           "! rtpopuspay ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,"
+           "payload=111,clock-rate=48000,encoding-params=(string)2\"";
 }
 
 } // namespace rtc

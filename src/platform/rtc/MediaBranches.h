@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "platform/rtc/GstMediaTracks.h"
 #include "platform/rtc/GstSupport.h"
 
 namespace rtc {
@@ -18,14 +18,20 @@ struct VideoCodec
 
 const std::vector<VideoCodec> &availableVideoCodecs();
 
-// Adds a sending branch to the pipeline and links it to a new sink pad of webrtcbin; the branch
-// belongs to the pipeline. The transceiver it gets is send-only. The video branch takes the
-// source's format and frames. Throws Error.
-void addVideoBranch(GstBin *pipeline,
-                    GstElement *webrtcbin,
-                    const VideoCodec &codec,
-                    GstVideoSource &source,
-                    const std::string &streamId);
-void addAudioBranch(GstBin *pipeline, GstElement *webrtcbin, const std::string &streamId);
+// Launch descriptions of the sending branches. The video branch names its appsrc "video-in", its
+// videorate "rate", the capsfilter after its scaler "size" and its encoder "encoder"; the audio
+// branch names its appsrc "audio-in" and its encoder "encoder".
+std::string videoBranchDescription(const VideoCodec &codec);
+// The encoder and payloader part of it, with settings for a live picture.
+std::string videoEncoderDescription(const VideoCodec &codec);
+std::string audioBranchDescription();
+
+// Builds a branch into the pipeline and links its output to `sink`. Returns the branch, owned by
+// the pipeline. Throws Error.
+GstElement *addBranch(GstBin *pipeline, const std::string &description, GstPad *sink);
+
+// A new sink pad of webrtcbin for a sending track, whose transceiver becomes send-only; the
+// stream id names the track's stream. Throws Error.
+GObjectPtr<GstPad> requestSendingPad(GstElement *webrtcbin, const std::string &streamId, bool nack);
 
 } // namespace rtc

@@ -11,6 +11,7 @@
 #include "platform/rtc/DataChannel.h"
 #include "platform/rtc/MediaTracks.h"
 #include "platform/rtc/Rtc.h"
+#include "platform/rtc/StatsReport.h"
 
 namespace rtc {
 
@@ -53,6 +54,9 @@ public:
 
     // With the candidates gathered so far, and the tracks named as they were added.
     virtual std::optional<SessionDescription> localDescription() const = 0;
+
+    // A report in the W3C names; empty once the connection is closed.
+    virtual QCoro::Task<StatsReport> getStats() = 0;
 
     // `done` runs on the main thread with an error text when the candidate was refused.
     virtual void addIceCandidate(const IceCandidate &candidate,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/rtc/AudioDevice.h"
 #include "platform/rtc/MediaTracks.h"
 #include "platform/rtc/PeerConnection.h"
 
@@ -11,7 +12,9 @@ namespace rtc {
 
 struct FactoryOptions
 {
-    std::optional<std::string> preferredVideoCodec; // a name of supportedVideoCodecs()
+    std::optional<std::string> preferredVideoCodec{}; // a name of supportedVideoCodecs()
+    // Where the audio tracks' sound comes from; without one they send nothing.
+    std::shared_ptr<AudioDevice> audioDevice{};
 };
 
 class PeerConnectionFactory

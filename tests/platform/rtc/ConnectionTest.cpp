@@ -31,7 +31,8 @@ TEST_F(Connection, OpensTheChannelBothWaysAndCarriesTextAndBinary)
 
     ASSERT_TRUE(sender.spinUntil([&] { return sender.channelOpen(); }));
     std::cout << "offer to channel open: " << (sender.sinceStart() - offeredAt).count() << " ms\n";
-    EXPECT_TRUE(sender.sawState(IceConnectionState::connected));
+    EXPECT_TRUE(sender.sawState(IceConnectionState::connected)
+                || sender.sawState(IceConnectionState::completed));
     harness.waitForReceiver("r.channel === 'open'");
 
     EXPECT_TRUE(sender.channel().sendText(R"({"hello":"car"})"));
@@ -91,14 +92,6 @@ namespace {
 
 using testCases::PrintTo;
 
-IceServer turnServer()
-{
-    const Json turn = ReceiverHarness::turnServer();
-    return {turn["urls"].get<std::vector<std::string>>(),
-            turn["username"].get<std::string>(),
-            turn["credential"].get<std::string>()};
-}
-
 struct RelayCase
 {
     const char *name;
@@ -112,10 +105,10 @@ class RelayOnly : public Connection, public testing::WithParamInterface<RelayCas
 TEST_P(RelayOnly, SendsThroughTheTurnServer)
 {
     harness.setIceServers(Json::array({ReceiverHarness::turnServer()}), true);
-    Configuration configuration;
-    configuration.policy = IceTransportPolicy::relay;
-    configuration.iceServers = {turnServer()};
-    RtcSender sender(harness, configuration);
+    RtcSender::Options options;
+    options.configuration.policy = IceTransportPolicy::relay;
+    options.configuration.iceServers = {turnIceServer()};
+    RtcSender sender(harness, options);
     sender.startPicture(15);
     harness.openReceiver("ROOM05", GetParam().receiverRelayOnly);
     sender.connect("ROOM05");

@@ -31,21 +31,36 @@ Json callService(ReceiverHarness &harness, const std::string &command, const Jso
 
 } // namespace
 
-RtcSender::RtcSender(ReceiverHarness &harness, Configuration configuration)
+IceServer turnIceServer()
+{
+    const Json turn = ReceiverHarness::turnServer();
+    return {turn["urls"].get<std::vector<std::string>>(),
+            turn["username"].get<std::string>(),
+            turn["credential"].get<std::string>()};
+}
+
+RtcSender::RtcSender(ReceiverHarness &harness, Options options)
     : m_harness(harness)
-    , m_factory(PeerConnectionFactory::create({}))
+    , m_factory(PeerConnectionFactory::create({.audioDevice = options.audioDevice}))
+    , m_width(options.width)
+    , m_height(options.height)
 {
     m_started.start();
-    configuration.extraLocalAddresses = {"127.0.0.1"};
-    m_connection = m_factory->createPeerConnection(configuration, this);
+    options.configuration.extraLocalAddresses = {"127.0.0.1"};
+    m_connection = m_factory->createPeerConnection(options.configuration, this);
     if (!m_connection) {
         throw std::runtime_error("no connection");
     }
     m_videoSource = m_factory->createVideoSource();
-    m_videoSource->adaptOutputFormat(640, 360, 30);
-    m_connection->addTrack(m_factory->createVideoTrack(m_videoSource, "screen"), {"tolvo"});
-    m_connection->addTrack(m_factory->createAudioTrack(m_factory->createAudioSource(), "sound"),
-                           {"sound"});
+    m_videoSource->adaptOutputFormat(m_width, m_height, 30);
+    m_videoSender =
+        m_connection->addTrack(m_factory->createVideoTrack(m_videoSource, "screen"), {"tolvo"});
+    m_audioSender =
+        m_connection->addTrack(m_factory->createAudioTrack(m_factory->createAudioSource(), "sound"),
+                               {"sound"});
+    if (!m_videoSender || !m_audioSender) {
+        throw std::runtime_error("a track was refused");
+    }
     m_channel = m_connection->createDataChannel("stats", {});
     m_channel->setObserver(this);
 }
@@ -56,12 +71,22 @@ RtcSender::~RtcSender()
     m_connection->close();
 }
 
-void RtcSender::startPicture(int framesPerSecond)
+void RtcSender::startPicture(int framesPerSecond, Picture kind)
 {
-    const auto picture = std::make_shared<TestPicture>(640, 360, 100, 180, 98);
-    QObject::connect(&m_frames, &QTimer::timeout, [this, picture] {
-        m_videoSource->onFrame({picture, static_cast<std::int64_t>(m_started.nsecsElapsed())});
-    });
+    // A handful of pictures in turn: enough for noise to change every frame.
+    std::vector<std::shared_ptr<const PixelBuffer>> pictures;
+    for (unsigned i = 0; i < (kind == Picture::noise ? 8u : 1u); ++i) {
+        pictures.push_back(std::make_shared<TestPicture>(
+            kind == Picture::noise ? TestPicture::noise(m_width, m_height, i + 1)
+                                   : TestPicture::solid(m_width, m_height, 100)));
+    }
+    QObject::connect(
+        &m_frames,
+        &QTimer::timeout,
+        [this, pictures, next = std::size_t(0)]() mutable {
+            m_videoSource->onFrame({pictures[next++ % pictures.size()], m_started.nsecsElapsed()});
+        });
+    m_frames.setTimerType(Qt::PreciseTimer);
     m_frames.start(1000 / framesPerSecond);
 }
 

@@ -13,13 +13,26 @@
 
 class ReceiverHarness;
 
+// The TURN server the test runner started, for our side of a connection.
+rtc::IceServer turnIceServer();
+
+struct RtcSenderOptions
+{
+    rtc::Configuration configuration{};
+    std::shared_ptr<rtc::AudioDevice> audioDevice{};
+    int width = 640;
+    int height = 360;
+};
+
 // The sending side of a browser test: one peer connection with the session's tracks and "stats"
 // channel, taken through the stand-in service to the receiver page. It records every event; a
 // test waits for one with spinUntil, which runs the event loop until its condition holds.
 class RtcSender : public rtc::PeerConnectionObserver, public rtc::DataChannelObserver
 {
 public:
-    explicit RtcSender(ReceiverHarness &harness, rtc::Configuration configuration = {});
+    using Options = RtcSenderOptions;
+
+    explicit RtcSender(ReceiverHarness &harness, Options options = {});
     ~RtcSender() override;
 
     // Offers, waits for the gathering, posts the offer for `room`, and once the receiver
@@ -29,8 +42,13 @@ public:
     void post(const std::string &room);
     void answer(const std::string &room);
 
-    // Feeds the video track a still picture at `framesPerSecond`, as the capture does.
-    void startPicture(int framesPerSecond);
+    // Feeds the video track at `framesPerSecond`, as the capture does: a still picture, or
+    // noise that changes every frame.
+    enum class Picture {
+        still,
+        noise,
+    };
+    void startPicture(int framesPerSecond, Picture picture = Picture::still);
 
     // Closes the connection; any event after this is counted in eventsAfterClose.
     void close();
@@ -42,6 +60,10 @@ public:
     bool channelOpen() const;
 
     rtc::PeerConnection &connection() { return *m_connection; }
+
+    rtc::VideoSource &videoSource() { return *m_videoSource; }
+
+    rtc::RtpSender &videoSender() { return *m_videoSender; }
 
     rtc::DataChannel &channel() { return *m_channel; }
 
@@ -69,6 +91,10 @@ private:
     std::shared_ptr<rtc::PeerConnection> m_connection;
     std::shared_ptr<rtc::DataChannel> m_channel;
     std::shared_ptr<rtc::VideoSource> m_videoSource;
+    std::shared_ptr<rtc::RtpSender> m_videoSender;
+    std::shared_ptr<rtc::RtpSender> m_audioSender;
+    int m_width;
+    int m_height;
     QTimer m_frames;
     std::string m_offer;
     std::function<void()> m_wake;
