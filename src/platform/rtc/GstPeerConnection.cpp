@@ -5,8 +5,9 @@
 #include "core/Lines.h"
 #include "core/MainThread.h"
 #include "core/OneShot.h"
-#include "platform/rtc/CertificateFingerprint.h"
+#include "platform/rtc/GstBusLog.h"
 #include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/GstPacketProbes.h"
 #include "platform/rtc/GstStatsReader.h"
 #include "platform/rtc/IceServerUris.h"
 #include "platform/rtc/RtcLog.h"
@@ -123,28 +124,6 @@ IceGatheringState toState(GstWebRTCICEGatheringState state)
     }
 }
 
-// RTP, as opposed to RTCP and DTLS, sharing the port (RFC 7983, RFC 5761).
-bool isRtp(GstBuffer *buffer)
-{
-    std::uint8_t header[2] = {};
-    if (!buffer || gst_buffer_extract(buffer, 0, header, sizeof header) != sizeof header) {
-        return false;
-    }
-    const bool rtpOrRtcp = header[0] >= 128 && header[0] <= 191;
-    const bool rtcp = header[1] >= 192 && header[1] <= 223;
-    return rtpOrRtcp && !rtcp;
-}
-
-template<class T>
-GObjectPtr<T> objectProperty(gpointer object, const char *name)
-{
-    T *value = nullptr;
-    if (object && g_object_class_find_property(G_OBJECT_GET_CLASS(object), name)) {
-        g_object_get(object, name, &value, nullptr);
-    }
-    return GObjectPtr<T>(value);
-}
-
 } // namespace
 
 std::shared_ptr<GstPeerConnection> GstPeerConnection::create(const Configuration &configuration,
@@ -217,20 +196,18 @@ void GstPeerConnection::build(const Configuration &configuration)
                                 self));
     m_signals.add(m_webrtcbin,
                   connectWeakly(m_webrtcbin, "on-ice-candidate", G_CALLBACK(onIceCandidate), self));
-    m_signals.add(m_pipeline.get(),
-                  g_signal_connect_data(
-                      m_pipeline.get(),
-                      "deep-element-added",
-                      G_CALLBACK(onElementAdded),
-                      new std::shared_ptr<PacketClock>(m_packets),
-                      [](gpointer data, GClosure *) {
-                          delete static_cast<std::shared_ptr<PacketClock> *>(data);
-                      },
-                      GConnectFlags{}));
-
-    // Qt's event loop runs GLib's default context, so the bus is read on the main thread.
-    const GObjectPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
-    gst_bus_add_watch(bus.get(), &GstPeerConnection::onBusMessage, nullptr);
+    probePackets(m_pipeline.get(), m_packets, m_signals);
+    logBus(m_pipeline.get());
+    m_peerCheck = DtlsPeerCheck::create({[self] {
+                                             if (auto connection = self.lock()) {
+                                                 connection->peerVerified();
+                                             }
+                                         },
+                                         [self](const std::string &why) {
+                                             if (auto connection = self.lock()) {
+                                                 connection->refuseThePeer(why);
+                                             }
+                                         }});
 
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         throw Error("the connection's pipeline does not start");
@@ -412,7 +389,7 @@ QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription descrip
         throw Error(*reply.error);
     }
     if (auto connection = self.lock(); connection && !connection->m_closed) {
-        connection->watchTransports(description.sdp);
+        connection->m_peerCheck->watch(connection->m_webrtcbin, description.sdp);
         connection->startRecording();
     }
 }
@@ -512,71 +489,27 @@ void GstPeerConnection::stop()
         m_recording = false;
         m_shared.audioDevice->stopRecording();
     }
+    if (m_peerCheck) {
+        m_peerCheck->stop();
+    }
     if (m_pipeline) {
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
-        const GObjectPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
-        gst_bus_remove_watch(bus.get());
+        stopLoggingBus(m_pipeline.get());
     }
     for (const auto &abandon : std::exchange(m_abandonPending, {})) {
         abandon();
     }
 }
 
-// Webrtcbin reports the transports of the session only once the answer is in.
-void GstPeerConnection::watchTransports(const std::string &remoteSdp)
+// Only a peer that proved to hold the certificate of its answer gets the channel reported open.
+void GstPeerConnection::peerVerified()
 {
-    m_expectedFingerprint = sha256Fingerprint(remoteSdp);
-    if (!m_expectedFingerprint) {
-        refuseThePeer("the answer announces no sha-256 fingerprint");
+    if (m_closed || m_peerRefused) {
         return;
     }
-    std::vector<GObjectPtr<GstWebRTCDTLSTransport>> transports;
-    GArray *transceivers = nullptr;
-    g_signal_emit_by_name(m_webrtcbin, "get-transceivers", &transceivers);
-    for (guint i = 0; transceivers && i < transceivers->len; ++i) {
-        auto *transceiver = g_array_index(transceivers, GstWebRTCRTPTransceiver *, i);
-        const auto sender = objectProperty<GstWebRTCRTPSender>(transceiver, "sender");
-        transports.push_back(objectProperty<GstWebRTCDTLSTransport>(sender.get(), "transport"));
-    }
-    if (transceivers) {
-        g_array_unref(transceivers);
-    }
-    const auto sctp = objectProperty<GstWebRTCSCTPTransport>(m_webrtcbin, "sctp-transport");
-    transports.push_back(objectProperty<GstWebRTCDTLSTransport>(sctp.get(), "transport"));
-
-    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
-    for (const auto &transport : transports) {
-        if (!transport || m_transportsVerified.contains(transport.get())) {
-            continue;
-        }
-        m_transportsVerified[transport.get()] = false;
-        m_signals.add(
-            transport.get(),
-            connectWeakly(transport.get(), "notify::state", G_CALLBACK(onDtlsState), self));
-        Context context{self};
-        onDtlsState(transport.get(), nullptr, &context); // it may have connected already
-    }
-}
-
-void GstPeerConnection::transportConnected(GstWebRTCDTLSTransport *transport,
-                                           std::optional<std::string> fingerprint)
-{
-    const auto watched = m_transportsVerified.find(transport);
-    if (m_closed || m_peerRefused || watched == m_transportsVerified.end() || watched->second) {
-        return;
-    }
-    if (!fingerprint || fingerprint != m_expectedFingerprint) {
-        refuseThePeer("the peer's certificate does not match the fingerprint of its answer");
-        return;
-    }
-    watched->second = true;
-    const bool allVerified =
-        std::ranges::all_of(m_transportsVerified, [](const auto &entry) { return entry.second; });
-    if (allVerified && !m_peerVerified) {
-        m_peerVerified = true;
-        for (const auto &channel : m_channels) {
-            channel->release();
-        }
+    m_peerVerified = true;
+    for (const auto &channel : m_channels) {
+        channel->release();
     }
 }
 
@@ -619,25 +552,6 @@ void GstPeerConnection::candidateFound(IceCandidate candidate)
     }
 }
 
-gboolean GstPeerConnection::onBusMessage(GstBus *, GstMessage *message, gpointer)
-{
-    const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-    if (error || GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
-        GError *raw = nullptr;
-        gchar *rawDetails = nullptr;
-        (error ? gst_message_parse_error : gst_message_parse_warning)(message, &raw, &rawDetails);
-        const GErrorPtr problem(raw);
-        const GCharPtr details(rawDetails);
-        qCWarning(lcRtc,
-                  "%s from %s: %s (%s)",
-                  error ? "error" : "warning",
-                  GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
-                  problem ? problem->message : "?",
-                  details ? details.get() : "");
-    }
-    return G_SOURCE_CONTINUE;
-}
-
 // The handlers below run on webrtcbin's threads: they read what they need there and hand it to
 // the main thread, holding the connection weakly.
 
@@ -668,60 +582,6 @@ void GstPeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candida
                [found = std::move(found)](GstPeerConnection &connection) {
                    connection.candidateFound(found);
                });
-}
-
-void GstPeerConnection::onDtlsState(GstWebRTCDTLSTransport *transport, GParamSpec *, gpointer data)
-{
-    GstWebRTCDTLSTransportState state = GST_WEBRTC_DTLS_TRANSPORT_STATE_NEW;
-    g_object_get(transport, "state", &state, nullptr);
-    if (state != GST_WEBRTC_DTLS_TRANSPORT_STATE_CONNECTED) {
-        return;
-    }
-    gchar *rawPem = nullptr;
-    g_object_get(transport, "remote-certificate", &rawPem, nullptr);
-    const GCharPtr pem(rawPem);
-    std::optional<std::string> fingerprint = pem ? certificateFingerprint(pem.get()) : std::nullopt;
-    postToMain(static_cast<Context *>(data)->owner,
-               [transport, fingerprint = std::move(fingerprint)](GstPeerConnection &connection) {
-                   connection.transportConnected(transport, fingerprint);
-               });
-}
-
-void GstPeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
-{
-    const GstElementFactory *factory = gst_element_get_factory(element);
-    const std::string_view name = factory ? GST_OBJECT_NAME(factory) : "";
-    const bool receiving = name == "nicesrc";
-    if (!receiving && name != "nicesink") {
-        return;
-    }
-    const GObjectPtr<GstPad> pad(gst_element_get_static_pad(element, receiving ? "src" : "sink"));
-    if (!pad) {
-        return;
-    }
-    // Every packet to or from the peer passes here; their times feed the liveness watch.
-    using Clock = std::shared_ptr<PacketClock>;
-    const auto heard = [](GstPad *, GstPadProbeInfo *, gpointer clock) {
-        static_cast<Clock *>(clock)->get()->received(g_get_monotonic_time());
-        return GST_PAD_PROBE_OK;
-    };
-    const auto said = [](GstPad *, GstPadProbeInfo *info, gpointer clock) {
-        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
-            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-            buffer = gst_buffer_list_length(list) > 0 ? gst_buffer_list_get(list, 0) : nullptr;
-        }
-        if (isRtp(buffer)) {
-            static_cast<Clock *>(clock)->get()->sentMedia(g_get_monotonic_time());
-        }
-        return GST_PAD_PROBE_OK;
-    };
-    gst_pad_add_probe(
-        pad.get(),
-        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-        receiving ? GstPadProbeCallback(heard) : GstPadProbeCallback(said),
-        new Clock(*static_cast<Clock *>(data)),
-        [](gpointer clock) { delete static_cast<Clock *>(clock); });
 }
 
 } // namespace rtc

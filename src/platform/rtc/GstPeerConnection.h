@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include "platform/rtc/DtlsPeerCheck.h"
 #include "platform/rtc/GstDataChannel.h"
 #include "platform/rtc/GstMediaTracks.h"
 #include "platform/rtc/GstSupport.h"
@@ -75,25 +76,20 @@ private:
     void startRecording();
     void play();
     QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
-    void watchTransports(const std::string &remoteSdp);
 
     // Main-thread continuations of webrtcbin's news.
     void agentStateChanged(IceConnectionState state);
     void gatheringChanged(IceGatheringState state);
     void candidateFound(IceCandidate candidate);
-    void transportConnected(GstWebRTCDTLSTransport *transport,
-                            std::optional<std::string> fingerprint);
+    void peerVerified();
     void checkLiveness();
     void report(std::optional<IceConnectionState> state);
     void refuseThePeer(const std::string &why);
     void stop();
 
-    static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer);
     static void onIceConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data);
     static void onIceGatheringState(GstElement *webrtcbin, GParamSpec *, gpointer data);
     static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data);
-    static void onDtlsState(GstWebRTCDTLSTransport *transport, GParamSpec *, gpointer data);
-    static void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data);
 
     PeerConnectionObserver *m_observer;
     Shared m_shared;
@@ -111,8 +107,7 @@ private:
     std::vector<std::function<void()>> m_abandonPending; // ends waits that close() cuts short
 
     // The peer's certificate against the fingerprint of its description.
-    std::optional<std::string> m_expectedFingerprint;
-    std::map<GstWebRTCDTLSTransport *, bool> m_transportsVerified;
+    std::shared_ptr<DtlsPeerCheck> m_peerCheck;
     bool m_peerVerified = false;
     bool m_peerRefused = false;
 

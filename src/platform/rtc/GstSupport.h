@@ -83,6 +83,17 @@ struct SessionDescriptionDeleter
 using GstSessionDescriptionPtr =
     std::unique_ptr<GstWebRTCSessionDescription, SessionDescriptionDeleter>;
 
+// An object-valued property, with a reference of our own; null when the object lacks it.
+template<class T>
+GObjectPtr<T> objectProperty(gpointer object, const char *name)
+{
+    T *value = nullptr;
+    if (object && g_object_class_find_property(G_OBJECT_GET_CLASS(object), name)) {
+        g_object_get(object, name, &value, nullptr);
+    }
+    return GObjectPtr<T>(value);
+}
+
 // A new element of the named factory, or an Error that names it.
 GstElement *makeElement(const char *factory, const char *name = nullptr);
 

@@ -82,7 +82,8 @@ TEST_F(Media, PicturesArriveAtTheirSizeAndRateAndFollowASizeChange)
 
 TEST_F(Media, TheSendersMaximumBitrateLimitsWhatIsSent)
 {
-    RtcSender sender(harness, {.width = 1280, .height = 732});
+    // Noise, which no encoder can squeeze, at a size that keeps the encoder's load modest.
+    RtcSender sender(harness, {.width = 640, .height = 360});
     sender.startPicture(30, RtcSender::Picture::noise);
     connect(sender, "MEDIA2");
 
