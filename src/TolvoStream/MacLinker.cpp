@@ -97,7 +97,9 @@ struct MacLinker::Attempt
                 }
                 failuresInRow = 0;
             }
-            if (co_await attempt->platform.scheduler.sleep(pollInterval, attempt->dropped)) {
+            const bool dropped =
+                co_await attempt->platform.scheduler.sleep(pollInterval, attempt->dropped);
+            if (dropped) {
                 throw failure(linkTexts::cancelled);
             }
             // At most maxPolls polls, each followed by its wait.
