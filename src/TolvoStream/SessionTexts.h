@@ -17,4 +17,84 @@ inline constexpr std::string_view bufferGrew = "the receiver's buffer grew to ";
 inline constexpr std::string_view milliseconds = " ms";
 inline constexpr std::string_view steady = "steady for 30 seconds";
 
+// Why a session ended by itself, as the owner is told.
+inline constexpr std::string_view connectionLost = "The connection to the car was lost";
+inline constexpr std::string_view endedFromCar = "Ended from the car's screen";
+inline constexpr std::string_view captureEnded =
+    "Display ended because screen recording stopped. Check it is still allowed in System "
+    "Settings, then start again.";
+inline constexpr std::string_view deviceEnded =
+    "Display ended because the capture device stopped. Check it is still plugged in, then start "
+    "again.";
+inline constexpr std::string_view mirroringEnded =
+    "Display ended because the extra display was mirroring this Mac's own screen. Turn mirroring "
+    "off in System Settings, then start again.";
+
+// Notices for the owner while the session goes on.
+inline constexpr std::string_view mirroringUndone =
+    "Mirroring was turned off. Display works as an extra display only.";
+inline constexpr std::string_view hotspotLeft =
+    "Your Mac left your iPhone's hotspot, so Display is using the relay. Rejoin the hotspot for "
+    "the direct connection.";
+
+// The session's own log lines; a text ending in ": " is followed by a value.
+inline constexpr std::string_view stopped = "stopped";
+inline constexpr std::string_view ending = "ending: ";
+inline constexpr std::string_view connectionState = "connection: ";
+
+inline constexpr std::string_view captureEndedWhileSettling =
+    "macOS ended the capture while the display settled after resizing: ";
+inline constexpr std::string_view captureStoppedByItself = "the capture stopped by itself: ";
+inline constexpr std::string_view captureStartedAgain = "the capture was started again";
+inline constexpr std::string_view captureNotStartedAgain =
+    "the capture could not be started again: ";
+inline constexpr std::string_view deviceStoppedByItself = "the capture device stopped by itself: ";
+inline constexpr std::string_view mirroringPaused =
+    "the extra display started mirroring another screen: capture paused";
+inline constexpr std::string_view mirroringResumed =
+    "the extra display is separate again: capture resumed";
+inline constexpr std::string_view captureNotResumed = "the capture could not be resumed: ";
+inline constexpr std::string_view slowToSettle =
+    "the display was slow to settle after resizing; starting the capture anyway";
+inline constexpr std::string_view refitted = "display refitted to the car's window: ";
+inline constexpr std::string_view pointsSending = " points, sending ";
+inline constexpr std::string_view resizeRefused = "macOS refused ";
+inline constexpr std::string_view forTheDisplayKeeping = " for the display; keeping ";
+inline constexpr std::string_view refitRestartFailed =
+    "could not restart the capture after resizing the display: ";
+
+inline constexpr std::string_view automatic = "automatic: ";
+inline constexpr std::string_view nowAt = "; now ";
+inline constexpr std::string_view atUpTo = ", at up to ";
+inline constexpr std::string_view pictureSettingChanged = "picture setting changed";
+inline constexpr std::string_view pictureRestartFailed =
+    "could not restart the capture for the new picture setting: ";
+inline constexpr std::string_view motionMoving =
+    "motion: the picture is moving; keeping it smooth before sharp";
+inline constexpr std::string_view motionSettled =
+    "motion: the picture has settled; keeping it sharp before smooth";
+inline constexpr std::string_view softStartFull =
+    "soft start: the bitrate is back to all of its limit";
+inline constexpr std::string_view softStartHolding =
+    "soft start: holding the bitrate at 40% of its limit until the picture moves";
+
+inline constexpr std::string_view receiverCapability = "receiver: ";
+inline constexpr std::string_view soundPlaying = "sound: the car is playing it";
+inline constexpr std::string_view soundBlocked =
+    "sound: the car will not play it until its screen is touched";
+inline constexpr std::string_view touchKind = "touch ";
+inline constexpr std::string_view touchNotAllowed =
+    "touch is off: allow this program to control the pointer in System Settings, then turn "
+    "touch on again";
+inline constexpr std::string_view lockedTold = "locked: told the car";
+inline constexpr std::string_view unlockedTold = "unlocked: told the car";
+
+inline constexpr std::string_view paths = "paths: ";
+inline constexpr std::string_view relayedOnHotspot =
+    "on the relay; this Mac is still on the iPhone's hotspot, so the phone stopped carrying it "
+    "(locked, or Pendrowel not in front). Trying again every 10 seconds";
+inline constexpr std::string_view relayedOffHotspot =
+    "on the relay; this Mac is no longer on an iPhone's hotspot. Trying again every 10 seconds";
+inline constexpr std::string_view phonePathAgain = "on the path through the phone again";
+
 } // namespace sessionTexts

@@ -42,6 +42,8 @@ const files = {
     '/receiver.js': ['receiver/receiver.js', 'text/javascript'],
     '/car.js': ['receiver/car.js', 'text/javascript'],
     '/labels.js': ['receiver/labels.js', 'text/javascript'],
+    '/measure.js': ['receiver/measure.js', 'text/javascript'],
+    '/pitch.js': ['receiver/pitch.js', 'text/javascript'],
 };
 
 async function readBody(request) {
@@ -110,6 +112,14 @@ const controls = {
     async send(body) {
         await page.evaluate(({text, binary}) => window.receiver.send(text, binary), body);
         return {};
+    },
+    // The machine's wall clock, for the page's offset to it (milliseconds since 1970).
+    async clock() {
+        return {now: performance.timeOrigin + performance.now()};
+    },
+    // A benchmark's reading of the test picture: see measure in receiver/receiver.js.
+    async measure(body) {
+        return await page.evaluate((action) => window.receiver.measure(action), body.action);
     },
     // The car's side of the protocol: see driverRequest in receiver/car.js.
     async car(body) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "platform/http/QtHttpTransport.h"
@@ -47,6 +48,11 @@ ReceiverHarness::ReceiverHarness()
     writeFile(key, certificates.serverKey.toPem());
 
     m_node->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The receiver stands for another machine: what it plays must never reach this computer's
+    // sound server, where a test taps the computer's sound.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    m_node->setProcessEnvironment(environment);
     m_node->start(QStringLiteral("node"),
                   {QStringLiteral(PENDROWEL_E2E_DIR "/harness.mjs"),
                    QStringLiteral("--cert"),
@@ -155,6 +161,11 @@ void ReceiverHarness::openPairedReceiver(const std::string &room, const std::str
 Json ReceiverHarness::car(const Json &request)
 {
     return control("car", request);
+}
+
+Json ReceiverHarness::measurePicture(const std::string &action)
+{
+    return control("measure", {{"action", action}});
 }
 
 Json ReceiverHarness::turnServer()

@@ -50,6 +50,9 @@ public:
     void openPairedReceiver(const std::string &room, const std::string &secretBase64);
     // Asks the page's car side (see tests/e2e/receiver/car.js) and gives its answer.
     Json car(const Json &request);
+    // A benchmark's reading of the test picture in the page: "start" measures anew, "figures"
+    // gives what was shown since (see measure in tests/e2e/receiver/receiver.js).
+    Json measurePicture(const std::string &action);
 
     // The TURN server the test runner started, as the service would list it.
     static Json turnServer();

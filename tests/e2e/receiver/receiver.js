@@ -2,6 +2,8 @@
 // channel and keeps what it saw in window.receiver for the test driver.
 
 import {Car, driverRequest, fromBase64, rendezvousID} from './car.js';
+import {clockOffset, FrameMeter, hintLowDelay} from './measure.js';
+import {PitchMeter} from './pitch.js';
 
 const query = new URLSearchParams(location.search);
 const room = query.get('room');
@@ -19,6 +21,8 @@ const seen = {
 };
 let connection = null;
 let channel = null;
+let meter = null; // reads the test picture's bar code from every frame shown
+let pitch = null; // finds the pitch of the sound received
 const car = new Car(secret ? fromBase64(secret) : null, (message) => {
     if (channel?.readyState === 'open') {
         channel.send(JSON.stringify(message));
@@ -109,6 +113,13 @@ async function run() {
         seen.tracks.push({kind: event.track.kind, id: event.track.id, stream: event.streams[0]?.id ?? null});
         const element = document.getElementById(event.track.kind === 'video' ? 'screen' : 'sound');
         element.srcObject = event.streams[0] ?? new MediaStream([event.track]);
+        if (event.track.kind === 'video') {
+            hintLowDelay(event.receiver);
+            meter = new FrameMeter(element, 0); // the picture is drawn on this machine's clock
+        }
+        if (event.track.kind === 'audio') {
+            pitch = new PitchMeter(element.srcObject);
+        }
     });
     await connection.setRemoteDescription({type: 'offer', sdp: offer.sdp});
     await connection.setLocalDescription(await connection.createAnswer());
@@ -126,7 +137,22 @@ window.receiver = {
             ice: connection?.iceConnectionState ?? 'none',
             connection: connection?.connectionState ?? 'none',
             car: car.seen,
+            // The first frame shown, and the latest one that carried the test picture's code.
+            picture: {firstFrameAt: meter?.firstFrameAt ?? null, latest: meter?.frames.at(-1) ?? null},
+            pitch: pitch?.reading() ?? null,
         };
+    },
+    // A benchmark's reading of the picture: "start" learns the offset to the clock of the machine
+    // that draws it and measures anew; "figures" gives what was shown since.
+    async measure(action) {
+        if (action === 'start') {
+            const {offset} = await clockOffset(async () =>
+                (await (await fetch('/test/clock', {method: 'POST'})).json()).now);
+            meter.offsetMs = offset;
+            meter.reset();
+            return {offsetMs: offset};
+        }
+        return meter.figures();
     },
     send(text, binary) {
         channel.send(binary ? new TextEncoder().encode(text) : text);

@@ -1,0 +1,240 @@
+// The session's lifecycle: its log, the owner's stop, the ending by itself, and what the
+// connection's states and the link's closing mean for it.
+#include <chrono>
+
+#include "Census.h"
+#include "FrameSource.h"
+#include "Link.h"
+#include "SendToCar.h"
+#include "SessionLog.h"
+#include "SessionTexts.h"
+#include "StreamSession.h"
+#include "TolvoDisplayKit/PointerInjector.h"
+#include "TolvoDisplayKit/ScreenCapture.h"
+#include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/Clock.h"
+#include "core/Detached.h"
+#include "core/Scheduler.h"
+#include "platform/rtc/PeerConnectionFactory.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto byeWait = 200ms;
+constexpr auto disconnectedGrace = 12s;
+
+QCoro::Task<> holding(std::shared_ptr<StreamSession> session,
+                      std::function<QCoro::Task<>(StreamSession &)> work)
+{
+    co_await work(*session);
+}
+
+} // namespace
+
+std::shared_ptr<StreamSession> StreamSession::make(Platform platform, Options options)
+{
+    return std::make_shared<StreamSession>(Passkey{}, platform, std::move(options));
+}
+
+StreamSession::StreamSession(Passkey, Platform platform, Options options)
+    : m_platform(platform)
+    , m_options(std::move(options))
+    , m_started(platform.clock.continuousNow())
+{}
+
+StreamSession::~StreamSession() = default;
+
+std::string StreamSession::summary() const
+{
+    return censusLine(m_numbers);
+}
+
+void StreamSession::log(std::string_view message)
+{
+    if (onLog) {
+        const std::chrono::duration<double> since = m_platform.clock.continuousNow() - m_started;
+        onLog(sessionLogLine(since.count(), message));
+    }
+}
+
+void StreamSession::log(std::string_view message, std::string_view outside)
+{
+    log(std::string(message) + oneLine(outside));
+}
+
+void StreamSession::changed()
+{
+    if (onChange) {
+        onChange();
+    }
+}
+
+void StreamSession::notice(std::string_view text)
+{
+    if (onNotice) {
+        onNotice(std::string(text));
+    }
+}
+
+void StreamSession::spawn(std::function<QCoro::Task<>(StreamSession &)> work)
+{
+    spawn(weak_from_this(), m_platform.main, std::move(work));
+}
+
+void StreamSession::spawn(std::weak_ptr<StreamSession> session,
+                          Scheduler &main,
+                          std::function<QCoro::Task<>(StreamSession &)> work)
+{
+    main.post([session = std::move(session), work = std::move(work)] {
+        if (std::shared_ptr<StreamSession> held = session.lock()) {
+            detach(holding(std::move(held), work), "a session task");
+        }
+    });
+}
+
+void StreamSession::watchLink(Link &link)
+{
+    link.onState = [session = weak_from_this()](const std::string &state) {
+        if (const auto held = session.lock()) {
+            held->connectionChanged(state);
+        }
+    };
+    // A channel that closes before the media flows ends nothing here.
+    link.onClosed = [session = weak_from_this()] {
+        if (const auto held = session.lock()) {
+            held->spawn([](StreamSession &s) -> QCoro::Task<> {
+                if (s.m_live) {
+                    co_await s.endByItself(std::string(sessionTexts::connectionLost));
+                }
+            });
+        }
+    };
+}
+
+QCoro::Task<> StreamSession::stop(CancelToken caller)
+{
+    // From here on, the car's goodbye, the channel closing or the connection failing is the
+    // owner's stop taking effect, not an ending by itself.
+    m_stopping = true;
+    if (m_connection) {
+        send(ToCar::bye, true);
+        co_await m_platform.main.sleep(byeWait, caller);
+    }
+    if (m_statsTask) {
+        m_statsTask->cancel();
+        m_statsTask.reset();
+    }
+    if (m_lostTask) {
+        m_lostTask->cancel();
+        m_lostTask.reset();
+    }
+    m_live = false;
+    m_awake.reset();
+    if (m_pointer) {
+        m_pointer->release();
+        m_pointer.reset();
+    }
+    m_window.reset();
+    if (m_frameSource) {
+        m_frameSource->stopKeepAlive();
+    }
+    m_capturing = false;
+    if (const std::shared_ptr<ScreenCapture> capture = m_capture) {
+        co_await capture->stop();
+        m_capture.reset();
+    }
+    if (const std::shared_ptr<SessionDevice> device = m_device) {
+        co_await device->stop();
+        m_device.reset();
+    }
+    if (m_sound) {
+        m_sound->stop();
+        m_sound.reset();
+    }
+    m_soundDevice.reset();
+    m_soundTimer.cancel();
+    if (m_connection) {
+        m_connection->close();
+    }
+    m_connection.reset();
+    m_channel.reset();
+    m_link.reset();
+    m_rtpSender.reset();
+    m_frameSource.reset();
+    m_videoSource.reset();
+    m_factory.reset();
+    if (m_display) {
+        m_display->setOnRemoved(nullptr);
+        m_display.reset();
+    }
+    if (m_isRunning) {
+        m_isRunning = false;
+        log(sessionTexts::stopped);
+    }
+    m_stopping = false;
+    changed();
+}
+
+QCoro::Task<> StreamSession::endByItself(std::string reason)
+{
+    if (!m_isRunning || m_endingItself || m_stopping) {
+        co_return;
+    }
+    m_endingItself = true;
+    log(std::string(sessionTexts::ending) + reason);
+    const auto ended = onEnded;
+    if (onWillEnd) {
+        onWillEnd();
+    }
+    co_await stop();
+    if (ended) {
+        ended(reason);
+    }
+    m_endingItself = false;
+}
+
+void StreamSession::connectionChanged(const std::string &state)
+{
+    log(std::string(sessionTexts::connectionState) + state);
+    if (!m_live) {
+        return; // before media flows, the startup's own time-outs apply
+    }
+    if (state == "failed" || state == "closed") {
+        spawn([](StreamSession &session) {
+            return session.endByItself(std::string(sessionTexts::connectionLost));
+        });
+    } else if (state == "disconnected") {
+        if (m_lostTask) {
+            m_lostTask->cancel();
+        }
+        m_lostTask.emplace();
+        detach(endAfterGrace(weak_from_this(), m_platform.main, *m_lostTask),
+               "the disconnected grace");
+    } else if (state == "connected" || state == "completed") {
+        if (m_lostTask) {
+            m_lostTask->cancel();
+            m_lostTask.reset();
+        }
+    }
+}
+
+// Holds the session weakly while it waits, so that a session let go meanwhile is not kept.
+QCoro::Task<> StreamSession::endAfterGrace(std::weak_ptr<StreamSession> session,
+                                           Scheduler &main,
+                                           CancelToken token)
+{
+    const bool cancelled = co_await main.sleep(disconnectedGrace, token);
+    if (cancelled) {
+        co_return;
+    }
+    const std::shared_ptr<StreamSession> held = session.lock();
+    if (held && held->m_live) {
+        co_await held->endByItself(std::string(sessionTexts::connectionLost));
+    }
+}
+
+void StreamSession::send(ToCar key, const Json &value)
+{
+    sendToCar(m_channel.get(), key, value);
+}

@@ -1,0 +1,263 @@
+#include "SessionFixture.h"
+
+#include <algorithm>
+
+#include "TolvoDisplayKit/PointerInjector.h"
+#include "TolvoDisplayKit/ScreenCapture.h"
+#include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/FrameSource.h"
+
+bool FakeChannel::sendText(std::string_view utf8)
+{
+    if (currentState != rtc::DataChannelState::open) {
+        return false;
+    }
+    sent.push_back(Json::parse(utf8));
+    return true;
+}
+
+bool FakeSender::setParameters(const rtc::RtpParameters &parameters)
+{
+    current = parameters;
+    ++writes;
+    return !parameters.encodings.empty();
+}
+
+QCoro::Task<rtc::SessionDescription> FakeConnection::createOffer()
+{
+    co_return rtc::SessionDescription{};
+}
+
+QCoro::Task<> FakeConnection::setLocalDescription(rtc::SessionDescription)
+{
+    co_return;
+}
+
+QCoro::Task<> FakeConnection::setRemoteDescription(rtc::SessionDescription)
+{
+    co_return;
+}
+
+QCoro::Task<rtc::StatsReport> FakeConnection::getStats()
+{
+    rtc::StatsReport report;
+    if (!reports.empty()) {
+        report = std::move(reports.front());
+        reports.pop_front();
+    }
+    co_return report;
+}
+
+void FakeConnection::addIceCandidate(const rtc::IceCandidate &candidate,
+                                     std::function<void(std::optional<std::string>)> done)
+{
+    candidates.push_back(candidate);
+    done(std::nullopt);
+}
+
+namespace {
+
+// Counts itself in `count` while it exists.
+template<class Base>
+class Counted final : public Base
+{
+public:
+    explicit Counted(std::shared_ptr<int> count)
+        : m_count(std::move(count))
+    {
+        ++*m_count;
+    }
+
+    ~Counted() override { --*m_count; }
+
+private:
+    std::shared_ptr<int> m_count;
+};
+
+} // namespace
+
+std::unique_ptr<KeepAwake::Hold> CountingKeepAwake::hold(const std::string &)
+{
+    return std::make_unique<Counted<Hold>>(holding);
+}
+
+std::unique_ptr<TestPictureStage::Shown> RecordingStage::show(const VirtualDisplay &, ClickLog)
+{
+    ++shows;
+    return std::make_unique<Counted<Shown>>(standing);
+}
+
+QCoro::Task<> FakeDevice::stop()
+{
+    ++stops;
+    co_return;
+}
+
+void RecordingOwner::attach(StreamSession &session)
+{
+    session.onLog = [this](const std::string &line) {
+        lines.push_back(line);
+        events.push_back("log " + line.substr(std::min<std::size_t>(9, line.size())));
+    };
+    session.onChange = [this] {
+        events.push_back("change");
+    };
+    session.onWillEnd = [this] {
+        events.push_back("willEnd");
+    };
+    session.onEnded = [this](const std::string &reason) {
+        events.push_back("ended " + reason);
+    };
+    session.onNotice = [this](const std::string &text) {
+        events.push_back("notice " + text);
+    };
+}
+
+std::vector<std::string> RecordingOwner::messages() const
+{
+    std::vector<std::string> found;
+    for (const std::string &event : events) {
+        if (event.starts_with("log ")) {
+            found.push_back(event.substr(4));
+        }
+    }
+    return found;
+}
+
+int RecordingOwner::count(std::string_view event) const
+{
+    return int(std::count(events.begin(), events.end(), event));
+}
+
+void StreamSessionProbe::setConnection(std::shared_ptr<rtc::PeerConnection> connection,
+                                       std::shared_ptr<rtc::DataChannel> channel,
+                                       std::shared_ptr<Link> link)
+{
+    s.m_connection = std::move(connection);
+    s.m_channel = std::move(channel);
+    s.m_link = std::move(link);
+    s.watchLink(*s.m_link);
+}
+
+void StreamSessionProbe::setDisplay(std::shared_ptr<VirtualDisplay> display,
+                                    std::shared_ptr<ScreenCapture> capture,
+                                    std::shared_ptr<rtc::VideoSource> videoSource,
+                                    std::shared_ptr<FrameSource> frameSource)
+{
+    s.m_display = std::move(display);
+    s.m_capture = std::move(capture);
+    s.m_videoSource = std::move(videoSource);
+    s.m_frameSource = std::move(frameSource);
+    s.watchCapture(*s.m_capture);
+}
+
+void StreamSessionProbe::goLive()
+{
+    s.m_scale = s.m_options.scale;
+    s.m_capturing = true;
+    s.m_live = true;
+    s.m_captureRestarts = 0;
+}
+
+void StreamSessionProbe::touchOn()
+{
+    s.m_pointer =
+        std::make_unique<PointerInjector>(PointerInjector::Platform{s.m_platform.displays,
+                                                                    s.m_platform.pointerEvents,
+                                                                    s.m_platform.clock},
+                                          s.m_display->displayID());
+}
+
+SessionFixture::SessionFixture()
+    : mainDisplay(displays.addDisplay({0, 0, 1440, 900}, true, 0x0610))
+{}
+
+SessionFixture::~SessionFixture()
+{
+    if (session && session->isRunning()) {
+        finish(session->stop());
+    }
+}
+
+void SessionFixture::make(StreamSession::Options options)
+{
+    session = StreamSession::make({.main = time,
+                                   .clock = time,
+                                   .displays = displays,
+                                   .captures = captures,
+                                   .pointerEvents = pointerEvents,
+                                   .interfaces = interfaces,
+                                   .testPicture = stage,
+                                   .service = {http, "https://service.test"},
+                                   .webRtc = webRtc,
+                                   .captureDevices = captureDevices,
+                                   .systemSound = nullptr,
+                                   .defaults = *userDefaults,
+                                   .keepAwake = keepAwake,
+                                   .computerName = "Test Mac"},
+                                  std::move(options));
+    owner.attach(*session);
+    probe.emplace(*session);
+}
+
+void SessionFixture::connect()
+{
+    probe->markRunning();
+    probe->setConnection(connection, channel, link);
+}
+
+void SessionFixture::live(StreamSession::Options options)
+{
+    const bool fromDisplay = options.source.isDisplay();
+    make(std::move(options));
+    connect();
+    probe->setSender(sender);
+    if (fromDisplay) {
+        auto made = std::make_shared<VirtualDisplay>(VirtualDisplay::Platform{displays, time},
+                                                     "Pendrowel Display",
+                                                     pointsWide,
+                                                     pointsHigh,
+                                                     60.0,
+                                                     1);
+        display = made;
+        listDisplay(pointsWide, pointsHigh);
+        auto capture =
+            std::make_shared<ScreenCapture>(ScreenCapture::Platform{captures, time, time},
+                                            [](const ScreenCapture::Frame &) {});
+        probe->setDisplay(made, capture, videoSource, FrameSource::create(videoSource, time, time));
+        finish(capture->start(made->displayID(),
+                              session->options().scale * pointsWide,
+                              session->options().scale * pointsHigh,
+                              session->options().framesPerSecond));
+    } else {
+        probe->setDevice(device);
+    }
+    probe->goLive();
+}
+
+void SessionFixture::listDisplay(std::int32_t wide, std::int32_t high)
+{
+    captures.content.displays = {{displayID(), double(wide), double(high)}};
+}
+
+void SessionFixture::finish(QCoro::Task<> task, std::chrono::seconds limit)
+{
+    const auto deadline = time.elapsed() + limit;
+    time.runPosted();
+    while (!task.isReady() && time.elapsed() < deadline) {
+        time.advance(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(task.isReady()) << "still running after " << limit.count() << " s";
+}
+
+void SessionFixture::receive(const Json &message)
+{
+    link->channelObserver().onMessage(message.dump(), false);
+    time.runPosted();
+}
+
+DisplayId SessionFixture::displayID() const
+{
+    const auto shown = display.lock();
+    return shown ? shown->displayID() : 0;
+}

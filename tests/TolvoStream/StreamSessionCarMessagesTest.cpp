@@ -1,0 +1,312 @@
+#include <limits>
+
+#include "SessionFixture.h"
+#include "TolvoDisplayKit/VirtualDisplay.h"
+#include "support/CaseName.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testCases::PrintTo;
+
+class CarMessages : public SessionFixture
+{
+protected:
+    void listening(StreamSession::Options options)
+    {
+        live(std::move(options));
+        probe->listenToCar();
+    }
+
+    // A ping made now, as the one-second loop makes it.
+    void ping(const std::string &text)
+    {
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(time.wallNow().time_since_epoch()).count();
+        link->pings[text] = {time.uptimeSeconds(), wallMs};
+    }
+
+    // The car's answer, `after` later, with its clock `ahead` of this computer's at the ping.
+    void pong(const std::string &text, std::chrono::milliseconds after, double ahead)
+    {
+        const double clock = link->pings.at(text).clock;
+        time.advance(after);
+        receive(Json{{"pong", text}, {"ct", clock + ahead}});
+    }
+};
+
+TEST_F(CarMessages, ByeEndsTheSessionAndNothingAfterItIsHandled)
+{
+    listening(defaults());
+    const Json stats{{"fps", 59}, {"w", 1280}};
+    receive(Json{{"stats", stats}, {"bye", true}, {"sound", "playing"}});
+    time.runUntilIdle(5s);
+
+    EXPECT_EQ(session->numbers().receiver, stats);
+    EXPECT_EQ(owner.events,
+              (std::vector<std::string>{"change",
+                                        "log ending: Ended from the car's screen",
+                                        "willEnd",
+                                        "log stopped",
+                                        "change",
+                                        "ended Ended from the car's screen"}));
+}
+
+struct MessageCase
+{
+    std::string name;
+    Json message;
+    std::vector<std::string> messages;
+};
+
+class OneMessage : public CarMessages, public testing::WithParamInterface<MessageCase>
+{};
+
+TEST_P(OneMessage, IsLoggedAsItSays)
+{
+    listening(defaults());
+    receive(GetParam().message);
+    EXPECT_EQ(owner.messages(), GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamSession,
+    OneMessage,
+    testing::Values(
+        MessageCase{"CapsOneLineEach",
+                    Json{{"caps", {"h264", "vp8\nwebgl"}}},
+                    {"receiver: h264", "receiver: vp8 webgl"}},
+        MessageCase{"CapsWithANumberAreSkipped", Json{{"caps", {"h264", 3}}}, {}},
+        MessageCase{"SoundPlaying", Json{{"sound", "playing"}}, {"sound: the car is playing it"}},
+        MessageCase{"SoundBlocked",
+                    Json{{"sound", "blocked"}},
+                    {"sound: the car will not play it until its screen is touched"}},
+        MessageCase{"OtherSound", Json{{"sound", "muted"}}, {}},
+        MessageCase{"TouchWhileTouchIsOff",
+                    Json{{"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}},
+                    {}},
+        MessageCase{"StatsNotAnObject", Json{{"stats", 5}}, {}}),
+    CaseName());
+
+TEST_F(CarMessages, TouchesAndScrollsGoToThePointerOnlyWhileTouchIsOn)
+{
+    listening(defaults());
+    const RectF bounds = displays.bounds(displayID());
+    displays.pointer = PointF{bounds.x + 10, bounds.y + 10}; // a scroll goes where the pointer is
+    receive(Json{{"scroll", {{"dx", 0}, {"dy", 0.1}}}});
+    EXPECT_TRUE(pointerEvents.scrolls.empty());
+
+    ASSERT_TRUE(session->setTouch(true));
+    receive(Json{{"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}});
+    receive(Json{{"touch", {{"t", "move"}, {"x", 0.6}, {"y", 0.5}}}});
+    receive(Json{{"touch", {{"t", "up"}, {"x", 0.6}, {"y", 0.5}}}});
+    receive(Json{{"touch", {{"t", "wave"}, {"x", 0.6}, {"y", 0.5}}}});
+    receive(Json{{"scroll", {{"dx", 0}, {"dy", 0.1}}}});
+
+    EXPECT_EQ(owner.messages(), (std::vector<std::string>{"touch down", "touch up"}));
+    EXPECT_FALSE(pointerEvents.mice.empty());
+    EXPECT_EQ(pointerEvents.mice.front().display, displayID());
+    EXPECT_EQ(pointerEvents.scrolls.size(), 1u);
+}
+
+struct ViewCase
+{
+    std::string name;
+    bool matchWindow;
+    std::int32_t pointsWide;
+};
+
+class ViewMessage : public CarMessages, public testing::WithParamInterface<ViewCase>
+{};
+
+TEST_P(ViewMessage, RefitsOnlyWhenMatchingTheWindowAndThenHandlesTheRest)
+{
+    StreamSession::Options options = defaults();
+    options.matchWindow = GetParam().matchWindow;
+    listening(options);
+    listDisplay(1600, 900);
+    ASSERT_TRUE(session->setTouch(true));
+    owner.events.clear();
+    receive(Json{{"view", {{"w", 1600.7}, {"h", 900}}},
+                 {"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}});
+    time.runUntilIdle(10s);
+
+    EXPECT_EQ(display.lock()->pointsWide(), GetParam().pointsWide);
+    EXPECT_EQ(owner.messages().back(), "touch down") << "the touch follows the refit";
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamSession,
+                         ViewMessage,
+                         testing::Values(ViewCase{"MatchingTheWindow", true, 1600},
+                                         ViewCase{"NotMatchingTheWindow", false, 1280}),
+                         CaseName());
+
+TEST_F(CarMessages, OnlyABetterRoundTripSendsAnOffset)
+{
+    listening(defaults());
+
+    struct Pong
+    {
+        std::string ping;
+        std::chrono::milliseconds after;
+        std::optional<std::int64_t> offset; // none: nothing sent
+    };
+
+    const std::vector<Pong> pongs{
+        {"1", 40ms, 9'980}, // the first answer is the best so far
+        {"2", 60ms, std::nullopt},
+        {"3", 30ms, 9'985}, // ct 10,000 ms ahead, round trip 30 ms
+        {"4", 30ms, std::nullopt}, // only a shorter one counts
+    };
+    for (const Pong &answer : pongs) {
+        channel->sent.clear();
+        ping(answer.ping);
+        pong(answer.ping, answer.after, 10'000);
+        const std::vector<Json> offsets = answer.offset
+            ? std::vector<Json>{Json{{"offset", *answer.offset}}}
+            : std::vector<Json>{};
+        EXPECT_EQ(channel->sent, offsets) << "ping " << answer.ping;
+        EXPECT_FALSE(link->pings.contains(answer.ping));
+    }
+}
+
+TEST_F(CarMessages, PongsThatTellNothingOnlyTakeTheirPingAway)
+{
+    listening(defaults());
+    ping("1");
+    pong("1", 61s, 10'000); // older than a minute
+    ping("2");
+    time.advance(20ms);
+    receive(Json{{"pong", "2"}, {"ct", "late"}});
+    receive(Json{{"pong", "7"}, {"ct", 1}});
+    EXPECT_TRUE(channel->sent.empty());
+    EXPECT_TRUE(link->pings.empty());
+
+    ping("3");
+    pong("3", 50ms, 10'000);
+    EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"offset", 9'975}}}))
+        << "the pongs before set no best round trip";
+}
+
+TEST_F(CarMessages, OffsetsRoundHalvesAwayFromZero)
+{
+    listening(defaults());
+    ping("1");
+    pong("1", 30ms, -20.5); // -20.5 - 15
+    EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"offset", -36}}}));
+}
+
+TEST_F(CarMessages, AnOffsetFromAFarClockIsCutToTheLargestWhole)
+{
+    listening(defaults());
+    ping("1");
+    pong("1", 30ms, 1e300);
+    EXPECT_EQ(channel->sent,
+              (std::vector<Json>{Json{{"offset", std::numeric_limits<std::int64_t>::max()}}}));
+}
+
+struct TouchCase
+{
+    std::string name;
+    bool fromDevice;
+    bool allowed;
+    bool result;
+    std::vector<Json> sent;
+    std::vector<std::string> messages;
+    int trustAsked;
+};
+
+class TouchSwitch : public CarMessages, public testing::WithParamInterface<TouchCase>
+{};
+
+TEST_P(TouchSwitch, TurnsTouchOnOnlyWhereItCanAndSaysSo)
+{
+    const TouchCase &touch = GetParam();
+    StreamSession::Options options = defaults();
+    if (touch.fromDevice) {
+        options.source = StreamSession::Options::Source::device("usb-1");
+    }
+    listening(options);
+    pointerEvents.trusted = touch.allowed;
+    EXPECT_EQ(session->setTouch(true), touch.result);
+    EXPECT_EQ(channel->sent, touch.sent);
+    EXPECT_EQ(owner.messages(), touch.messages);
+    EXPECT_EQ(pointerEvents.trustAsked, touch.trustAsked);
+    EXPECT_EQ(probe->hasPointer(), touch.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamSession,
+    TouchSwitch,
+    testing::Values(TouchCase{"Allowed", false, true, true, {Json{{"touchOk", true}}}, {}, 0},
+                    TouchCase{"NotAllowed",
+                              false,
+                              false,
+                              false,
+                              {Json{{"touchOk", false}}},
+                              {"touch is off: allow this program to control the pointer in "
+                               "System Settings, then turn touch on again"},
+                              1},
+                    TouchCase{"CaptureDevice", true, true, false, {}, {}, 0}),
+    CaseName());
+
+TEST_F(CarMessages, TurningTouchOffLetsTheHeldButtonGo)
+{
+    listening(defaults());
+    ASSERT_TRUE(session->setTouch(true));
+    receive(Json{{"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}});
+    const std::size_t posted = pointerEvents.mice.size();
+    channel->sent.clear();
+    EXPECT_FALSE(session->setTouch(false));
+    EXPECT_EQ(pointerEvents.mice.size(), posted + 1);
+    EXPECT_EQ(pointerEvents.mice.back().kind, PointerEvents::Mouse::leftUp);
+    EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"touchOk", false}}}));
+    EXPECT_FALSE(probe->hasPointer());
+}
+
+TEST_F(CarMessages, TouchOnAStoppedSessionIsRefused)
+{
+    make(defaults());
+    EXPECT_FALSE(session->setTouch(true));
+    EXPECT_TRUE(owner.events.empty());
+}
+
+struct LockCase
+{
+    std::string name;
+    bool locked;
+    rtc::DataChannelState channelState;
+    std::vector<Json> sent;
+    std::string message;
+};
+
+class Lock : public CarMessages, public testing::WithParamInterface<LockCase>
+{};
+
+TEST_P(Lock, IsLoggedAndToldOnAnOpenChannel)
+{
+    live(defaults());
+    channel->currentState = GetParam().channelState;
+    session->setLocked(GetParam().locked);
+    EXPECT_EQ(channel->sent, GetParam().sent);
+    EXPECT_EQ(owner.messages(), std::vector<std::string>{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamSession,
+    Lock,
+    testing::Values(
+        LockCase{"Locked",
+                 true,
+                 rtc::DataChannelState::open,
+                 {Json{{"locked", true}}},
+                 "locked: told the car"},
+        LockCase{"Unlocked",
+                 false,
+                 rtc::DataChannelState::open,
+                 {Json{{"locked", false}}},
+                 "unlocked: told the car"},
+        LockCase{"ChannelClosed", true, rtc::DataChannelState::closed, {}, "locked: told the car"}),
+    CaseName());
+
+} // namespace

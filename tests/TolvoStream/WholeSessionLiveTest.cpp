@@ -1,0 +1,192 @@
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <numbers>
+
+#include <QByteArray>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "WholeSessionFixture.h"
+#include "support/CaseName.h"
+#include "support/ProbeWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testCases::PrintTo;
+
+class LiveSession : public WholeSession
+{
+protected:
+    // Brings a session up to a page that was never paired; the owner confirms the check number.
+    void goLive(StreamSession::Options options)
+    {
+        harness.openReceiver(room);
+        make(std::move(options));
+        beginStart();
+        ASSERT_EQ(finishStart(), std::nullopt);
+    }
+};
+
+// The car's window size comes in as "view": the extra display takes that size, and the page's
+// video follows.
+TEST_F(LiveSession, TheDisplayIsRefittedToTheCarsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(goLive(options()));
+    // The page answers the session's "viewAsk" with its own window first; a "view" that comes
+    // while that refit runs is dropped.
+    ASSERT_TRUE(until(
+        [&] {
+            return logged(
+                "display refitted to the car's window: 1280x720 points, sending 1280x720");
+        },
+        45s));
+
+    harness.car({{"say", "view"}, {"value", {{"w", 1000}, {"h", 600}}}});
+    harness.waitForReceiver("r.stats.frameWidth === 1000 && r.stats.frameHeight === 600", 45s);
+    EXPECT_TRUE(logged("display refitted to the car's window: 1000x600 points, sending 1000x600"));
+    const auto monitor = extraMonitor();
+    ASSERT_TRUE(monitor);
+    // Two pixels a point on this desktop.
+    EXPECT_EQ(monitor->rect.width, 2000);
+    EXPECT_EQ(monitor->rect.height, 1200);
+}
+
+// The car's touches land on the extra display, where its fractions point, and a touch beyond
+// the car's picture is held at the display's edge rather than reaching the screen beside it.
+TEST_F(LiveSession, TouchesClickInsideTheExtraDisplayOnly)
+{
+    StreamSession::Options options = this->options();
+    options.acceptTouch = true;
+    options.matchWindow = false;
+    ASSERT_NO_FATAL_FAILURE(goLive(options));
+    EXPECT_EQ(heard(harness.receiverState(), "touchOk"), true);
+
+    const auto monitor = extraMonitor();
+    ASSERT_TRUE(monitor);
+    const XvfbDesktop::Rect inside = monitor->rect;
+    ProbeWindow display(inside, 0x203040);
+    ProbeWindow beside(XvfbDesktop::mainRect, 0x404040);
+
+    const auto touch = [&](const char *kind, double x, double y) {
+        harness.car({{"say", "touch"}, {"value", {{"t", kind}, {"x", x}, {"y", y}}}});
+    };
+    touch("down", 0.25, 0.5);
+    touch("up", 0.25, 0.5);
+    // Left of the display lies the main screen.
+    touch("down", -0.5, 0.25);
+    touch("up", -0.5, 0.25);
+    // Each touch is posted when its message reaches the session, which may be after the page's
+    // reply; the probe windows are read without the event loop.
+    ASSERT_TRUE(until(
+        [&] {
+            return std::count_if(logLines.begin(),
+                                 logLines.end(),
+                                 [](const std::string &line) { return line.ends_with("touch up"); })
+                == 2;
+        },
+        30s));
+
+    const auto within = [&](XvfbDesktop::Point at) {
+        return at.x >= inside.x && at.x < inside.x + inside.width && at.y >= inside.y
+            && at.y < inside.y + inside.height;
+    };
+    std::vector<XvfbDesktop::Point> presses;
+    int releases = 0;
+    while (releases < 2) {
+        const auto event = display.nextEvent(30s);
+        ASSERT_TRUE(event) << "the display saw " << presses.size() << " presses";
+        EXPECT_TRUE(within(event->at)) << *event;
+        if (event->kind == ProbeWindow::Event::Kind::press) {
+            EXPECT_EQ(event->button, 1u);
+            presses.push_back(event->at);
+        } else if (event->kind == ProbeWindow::Event::Kind::release) {
+            ++releases;
+        }
+    }
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_NEAR(presses[0].x, inside.x + 0.25 * inside.width, 4);
+    EXPECT_NEAR(presses[0].y, inside.y + 0.5 * inside.height, 4);
+    // Every event beside the display came before the display's last one.
+    const auto strayed = beside.nextEvent(0ms);
+    EXPECT_FALSE(strayed) << *strayed;
+}
+
+// A tone that this computer plays is taken from its sound output and heard in the page, at its
+// own pitch.
+TEST_F(LiveSession, ATonePlayedOnTheComputerIsHeardByThePage)
+{
+    StreamSession::Options options = this->options();
+    options.sound = true;
+    ASSERT_NO_FATAL_FAILURE(goLive(options));
+    const Json quiet = harness.waitForReceiver("r.stats.audioPackets > 50", 45s);
+    EXPECT_LT(quiet["stats"]["audioLevel"].get<double>(), 0.01);
+
+    // Thirty seconds of 440 Hz at half the full scale, 48 kHz mono.
+    constexpr int rate = 48000;
+    QByteArray samples(30 * rate * 2, Qt::Uninitialized);
+    for (int n = 0; n < 30 * rate; ++n) {
+        const auto value =
+            static_cast<std::int16_t>(16384 * std::sin(2 * std::numbers::pi * 440 * n / rate));
+        samples[2 * n] = static_cast<char>(value & 0xFF);
+        samples[2 * n + 1] = static_cast<char>((value >> 8) & 0xFF);
+    }
+    QProcess player;
+    player.start(QStringLiteral("pacat"),
+                 {QStringLiteral("--raw"),
+                  QStringLiteral("--format=s16le"),
+                  QStringLiteral("--rate=48000"),
+                  QStringLiteral("--channels=1")});
+    ASSERT_TRUE(player.waitForStarted());
+    player.write(samples);
+
+    harness.waitForReceiver(
+        "r.pitch && r.pitch.hertz !== null && Math.abs(r.pitch.hertz - 440) < 6",
+        45s);
+    player.kill();
+    player.waitForFinished();
+}
+
+struct EndingCase
+{
+    std::string name;
+    std::function<void(ReceiverHarness &)> carSide;
+    std::string reason;
+};
+
+class SessionEnds : public LiveSession, public testing::WithParamInterface<EndingCase>
+{};
+
+// The session ends by itself when the car ends it, or when the car is gone.
+TEST_P(SessionEnds, ByTheCar)
+{
+    ASSERT_NO_FATAL_FAILURE(goLive(options()));
+    harness.waitForReceiver("r.picture.firstFrameAt !== null", 45s);
+
+    const auto from = Clock::now();
+    GetParam().carSide(harness);
+    ASSERT_TRUE(until([&] { return endedWith.has_value(); }, 120s));
+    const auto took = Clock::now() - from;
+    EXPECT_EQ(endedWith, GetParam().reason);
+    EXPECT_FALSE(session->isRunning());
+    std::cout << "[ measured ] " << GetParam().name << ": the session ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeSession,
+                         SessionEnds,
+                         testing::Values(EndingCase{"ByeFromTheCar",
+                                                    [](ReceiverHarness &harness) {
+                                                        harness.car({{"say", "bye"}});
+                                                    },
+                                                    "Ended from the car's screen"},
+                                         EndingCase{"ThePageVanishes",
+                                                    [](ReceiverHarness &harness) {
+                                                        harness.closeReceiver();
+                                                    },
+                                                    "The connection to the car was lost"}),
+                         CaseName());
+
+} // namespace

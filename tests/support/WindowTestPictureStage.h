@@ -1,0 +1,22 @@
+#pragma once
+
+#include "TolvoStream/TestPictureStage.h"
+
+class Clock;
+class DisplayServer;
+class Scheduler;
+
+// The test picture in a window of this toolkit over the screen of the extra display, as the
+// program puts it up: the stage a session on the test's X server shows its picture on.
+class WindowTestPictureStage final : public TestPictureStage
+{
+public:
+    WindowTestPictureStage(Scheduler &main, const Clock &clock, DisplayServer &displays);
+
+    std::unique_ptr<Shown> show(const VirtualDisplay &display, ClickLog onClick) override;
+
+private:
+    Scheduler &m_main;
+    const Clock &m_clock;
+    DisplayServer &m_displays;
+};
