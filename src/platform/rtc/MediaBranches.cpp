@@ -14,13 +14,15 @@ bool elementExists(const char *factory)
 
 } // namespace
 
-// No frames held back, constant bitrate, quick keyframes.
+// No frames held back, constant bitrate, quick keyframes. VP8 encodes on one thread: its worker
+// threads wait for each other by spinning, and on a busy machine that cost seven times the CPU
+// per frame and three quarters of the frame rate.
 std::string videoEncoderDescription(const VideoCodec &codec)
 {
     const std::string name = codec.name;
     if (name == "VP8") {
         return "vp8enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
-               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=4 "
+               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=1 "
                "! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TolvoStream/StreamSession.h"
+#include "support/DesktopSessionPlatform.h"
+#include "support/ReceiverHarness.h"
+#include "support/XvfbDesktop.h"
+
+// A whole session of this computer's real backends, live with the receiver page of a paired car
+// screen in headless Chromium: the extra display on the X server, its capture, the stand-in
+// service, proof by the pairing secret. Made live by the constructor, stopped by the destructor.
+// Main thread only.
+class LiveSession
+{
+public:
+    // Options with the pairing secret of the page; the start's failure is thrown.
+    explicit LiveSession(StreamSession::Options options);
+    ~LiveSession();
+
+    LiveSession(const LiveSession &) = delete;
+    LiveSession &operator=(const LiveSession &) = delete;
+
+    static StreamSession::Options options();
+
+    StreamSession &session() { return *m_session; }
+
+    ReceiverHarness &page() { return m_harness; }
+
+    // The reason the session gave when it ended by itself.
+    const std::optional<std::string> &ended() const { return m_ended; }
+
+    // Milliseconds since 1970 when start() was called.
+    double startedAtMs() const { return m_startedAtMs; }
+
+private:
+    XvfbDesktop m_desktop;
+    std::unique_ptr<DesktopSessionPlatform> m_backends; // made on the desktop as laid out
+    ReceiverHarness m_harness;
+    std::shared_ptr<StreamSession> m_session;
+    std::optional<std::string> m_ended;
+    double m_startedAtMs = 0;
+};
