@@ -1,6 +1,7 @@
 #include "MediaBranches.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace rtc {
 
@@ -12,18 +13,24 @@ bool elementExists(const char *factory)
     return found != nullptr;
 }
 
+// VP8's worker threads wait for each other by spinning: with a core each they cut the delay and
+// raise the frame rate, but competing for cores with capture and the rest of the machine they cost
+// several times the CPU per frame and most of the frame rate. So at most half the cores, up to 4.
+unsigned vp8Threads()
+{
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U);
+}
+
 } // namespace
 
-// No frames held back, constant bitrate, quick keyframes. VP8 encodes on one thread: its worker
-// threads wait for each other by spinning, and on a busy machine that cost seven times the CPU
-// per frame and three quarters of the frame rate.
+// No frames held back, constant bitrate, quick keyframes.
 std::string videoEncoderDescription(const VideoCodec &codec)
 {
     const std::string name = codec.name;
     if (name == "VP8") {
         return "vp8enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
-               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=1 "
-               "! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads="
+            + std::to_string(vp8Threads()) + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
