@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnectionFactory.h"
 #include "support/CaseName.h"
+#include "support/EventWait.h"
 #include "support/ReceiverHarness.h"
 #include "support/RunTask.h"
 
@@ -54,19 +54,7 @@ protected:
     // Runs the event loop until `done` holds; false when the safety time-out came first.
     bool until(const std::function<bool()> &done, std::chrono::milliseconds safety = 20s)
     {
-        if (done()) {
-            return true;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(safety, &loop, &QEventLoop::quit);
-        m_wake = [&] {
-            if (done()) {
-                loop.quit();
-            }
-        };
-        loop.exec();
-        m_wake = nullptr;
-        return done();
+        return m_wait.until(done, safety);
     }
 
     // Offers to the page waiting in `room` through the service, applies its answer and waits
@@ -150,12 +138,10 @@ private:
     void record(std::vector<T> &into, T value)
     {
         into.push_back(std::move(value));
-        if (m_wake) {
-            m_wake();
-        }
+        m_wait.wake();
     }
 
-    std::function<void()> m_wake;
+    EventWait m_wait;
     QTimer m_frames;
     QElapsedTimer m_clock; // monotonic, as the frames' times must be
 };

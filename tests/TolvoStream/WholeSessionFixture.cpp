@@ -76,19 +76,7 @@ std::optional<std::string> WholeSession::finishStart()
 
 bool WholeSession::until(const std::function<bool()> &done, std::chrono::milliseconds safety)
 {
-    if (done()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(safety, &loop, &QEventLoop::quit);
-    m_wake = [&] {
-        if (done()) {
-            loop.quit();
-        }
-    };
-    loop.exec();
-    m_wake = nullptr;
-    return done();
+    return m_wait.until(done, safety);
 }
 
 void WholeSession::release()
@@ -120,9 +108,7 @@ bool WholeSession::logged(std::string_view message) const
 
 void WholeSession::wake()
 {
-    if (m_wake) {
-        m_wake();
-    }
+    m_wait.wake();
 }
 
 std::vector<std::string> WholeSession::heardKeys(const Json &state)

@@ -15,6 +15,7 @@
 #include "TolvoStream/StreamSession.h"
 #include "core/Json.h"
 #include "support/DesktopSessionPlatform.h"
+#include "support/EventWait.h"
 #include "support/ReceiverHarness.h"
 #include "support/XvfbDesktop.h"
 
@@ -72,5 +73,5 @@ private:
     void release();
 
     std::optional<QCoro::Task<>> m_start;
-    std::function<void()> m_wake;
+    EventWait m_wait;
 };
