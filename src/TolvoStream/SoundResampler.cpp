@@ -7,15 +7,12 @@
 
 #include <gst/audio/audio.h>
 
+#include "platform/glib/GstHandles.h"
+
 namespace {
 
 constexpr std::size_t outputMargin = 64;
 constexpr int channels = 2;
-
-struct StructureFree
-{
-    void operator()(GstStructure *structure) const { gst_structure_free(structure); }
-};
 
 } // namespace
 
@@ -43,7 +40,7 @@ std::optional<SoundResampler> SoundResampler::make(double rate)
     std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
 
     constexpr auto method = GST_AUDIO_RESAMPLER_METHOD_KAISER;
-    const std::unique_ptr<GstStructure, StructureFree> options(gst_structure_new_empty("options"));
+    const glib::GstStructurePtr options(gst_structure_new_empty("options"));
     gst_audio_resampler_options_set_quality(method,
                                             GST_AUDIO_RESAMPLER_QUALITY_DEFAULT,
                                             inputRate,

@@ -7,9 +7,11 @@
 
 #include "platform/devices/FourCC.h"
 #include "platform/devices/GstCaptureSession.h"
-#include "platform/devices/GstHandles.h"
+#include "platform/glib/GstHandles.h"
 
-using devices::GObjectPtr;
+using glib::adopt;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
 
 class StandInCaptureDevices::Sources final : public devices::GstSources
 {
@@ -21,12 +23,12 @@ public:
     GstElement *makeVideoSource(const std::string &) override
     {
         GError *rawError = nullptr;
-        auto source = devices::adopt(gst_parse_bin_from_description(
+        auto source = adopt(gst_parse_bin_from_description(
             m_sendsJpeg ? "videotestsrc is-live=true pattern=white ! jpegenc"
                         : "videotestsrc is-live=true pattern=white",
             TRUE,
             &rawError));
-        const devices::GErrorPtr error(rawError);
+        const GErrorPtr error(rawError);
         if (!source || error) {
             throw DeviceError(error ? error->message : "the test source cannot be made");
         }
@@ -59,7 +61,7 @@ public:
             return;
         }
         std::thread([&] {
-            const devices::GErrorPtr error(
+            const GErrorPtr error(
                 g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, message.c_str()));
             gst_element_post_message(
                 source.get(),

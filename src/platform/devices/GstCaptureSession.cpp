@@ -6,10 +6,17 @@
 #include <gst/app/gstappsink.h>
 
 #include "DevicesLog.h"
-#include "GstHandles.h"
 #include "GstSamples.h"
 #include "PictureCaps.h"
 #include "core/SerialQueue.h"
+#include "platform/glib/GstHandles.h"
+
+using glib::adopt;
+using glib::GCharPtr;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
+using glib::GstCapsPtr;
+using glib::GstSamplePtr;
 
 namespace devices {
 

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "GstHandles.h"
 #include "UdevReader.h"
 #include "V4l2Formats.h"
 #include "V4l2Sources.h"
+#include "platform/glib/GstHandles.h"
+
+using glib::GObjectPtr;
 
 namespace {
 
@@ -82,7 +84,7 @@ std::vector<VideoFormat> V4l2CaptureDevices::formats(const std::string &deviceID
     if (!node) {
         return {};
     }
-    const devices::GObjectPtr<GstElementFactory> jpeg(gst_element_factory_find("jpegdec"));
+    const GObjectPtr<GstElementFactory> jpeg(gst_element_factory_find("jpegdec"));
     return readV4l2Formats(node->devnode, jpeg != nullptr);
 }
 

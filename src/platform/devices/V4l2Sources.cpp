@@ -8,8 +8,13 @@
 #include <sys/stat.h>
 
 #include "DevicesLog.h"
-#include "GstHandles.h"
 #include "UdevReader.h"
+#include "platform/glib/GstHandles.h"
+
+using glib::adopt;
+using glib::GCharPtr;
+using glib::GstObjectListPtr;
+using glib::GstStructurePtr;
 
 namespace devices {
 

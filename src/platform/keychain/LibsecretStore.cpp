@@ -7,12 +7,9 @@
 
 #include <libsecret/secret.h>
 
-namespace {
+#include "platform/glib/GLibHandles.h"
 
-struct GObjectUnref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
+namespace {
 
 struct HashTableUnref
 {
@@ -29,9 +26,9 @@ struct ItemListFree
     void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
 };
 
-using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
-using CollectionPtr = std::unique_ptr<SecretCollection, GObjectUnref>;
-using ItemPtr = std::unique_ptr<SecretItem, GObjectUnref>;
+using ServicePtr = glib::GObjectPtr<SecretService>;
+using CollectionPtr = glib::GObjectPtr<SecretCollection>;
+using ItemPtr = glib::GObjectPtr<SecretItem>;
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using ItemListPtr = std::unique_ptr<GList, ItemListFree>;

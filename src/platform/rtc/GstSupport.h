@@ -7,63 +7,17 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include "platform/glib/GstHandles.h"
 #include "platform/rtc/Rtc.h"
 
-// One-line owners for the GLib and GStreamer handles of the layer; nothing is freed by hand.
+// The layer's own owners and helpers beside the shared ones; nothing is freed by hand.
 namespace rtc {
 
-struct GObjectUnref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
-template<class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// Takes ownership of a new reference, sinking a floating one first as GStreamer elements are.
-template<class T>
-GObjectPtr<T> adopt(T *object)
-{
-    if (object && g_object_is_floating(object)) {
-        g_object_ref_sink(object);
-    }
-    return GObjectPtr<T>(object);
-}
-
-// Takes a reference of our own on an object that someone else owns.
-template<class T>
-GObjectPtr<T> retain(T *object)
-{
-    return GObjectPtr<T>(object ? static_cast<T *>(g_object_ref(object)) : nullptr);
-}
-
-struct GFreeDeleter
-{
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct GErrorDeleter
-{
-    void operator()(GError *error) const { g_error_free(error); }
-};
-
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GstCapsDeleter
-{
-    void operator()(GstCaps *caps) const { gst_caps_unref(caps); }
-};
-
-using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsDeleter>;
-
-struct GstPromiseDeleter
-{
-    void operator()(GstPromise *promise) const { gst_promise_unref(promise); }
-};
-
-using GstPromisePtr = std::unique_ptr<GstPromise, GstPromiseDeleter>;
+using glib::adopt;
+using glib::GCharPtr;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
+using glib::GstCapsPtr;
 
 struct GstSdpMessageDeleter
 {
