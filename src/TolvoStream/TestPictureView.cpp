@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -41,11 +42,26 @@ QFont fillerFont()
     return font;
 }
 
+double barHeight(QSizeF size)
+{
+    return std::max(lowestBar, static_cast<double>(std::lround(barShareOfHeight * size.height())));
+}
+
+QRectF titleArea(QSizeF size)
+{
+    return {40, 36, std::max(0.0, size.width() - 40), 60};
+}
+
+QRectF barArea(QSizeF size)
+{
+    const double bar = barHeight(size);
+    return {0, size.height() - bar, size.width(), bar};
+}
+
 void drawBarCode(QPainter &painter, QSizeF size, std::int64_t milliseconds)
 {
     const auto bits = static_cast<std::uint32_t>(milliseconds) & ((1u << barBits) - 1);
-    const double bar =
-        std::max(lowestBar, static_cast<double>(std::lround(barShareOfHeight * size.height())));
+    const double bar = barHeight(size);
     const double column = size.width() / barColumns;
     const double top = size.height() - bar;
     // Each white column is one point wider than a column, so that no seam shows between two.
@@ -78,10 +94,28 @@ void TestPictureView::setOnClick(ClickHandler handler)
 
 void TestPictureView::draw(QPainter &painter, QSizeF size, SystemTime now) const
 {
+    drawBackdrop(painter, size);
+    drawMoment(painter, size, now);
+}
+
+void TestPictureView::drawBackdrop(QPainter &painter, QSizeF size) const
+{
+    painter.fillRect(QRectF(QPointF(), size), Qt::black);
+    const QRectF fillerArea(40, 110, size.width() - 80, size.height() - 200);
+    if (fillerArea.isValid()) {
+        painter.save();
+        painter.setPen(Qt::white);
+        painter.setClipRect(fillerArea);
+        painter.setFont(fillerFont());
+        painter.drawText(fillerArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_filler);
+        painter.restore();
+    }
+}
+
+void TestPictureView::drawMoment(QPainter &painter, QSizeF size, SystemTime now) const
+{
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    painter.fillRect(QRectF(QPointF(), size), Qt::black);
-
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -98,27 +132,38 @@ void TestPictureView::draw(QPainter &painter, QSizeF size, SystemTime now) const
     painter.setFont(titleFont());
     const QString clock =
         QDateTime::fromMSecsSinceEpoch(milliseconds).toString(QStringLiteral("HH:mm:ss.zzz"));
-    painter.drawText(QRectF(40, 36, std::max(0.0, size.width() - 40), 60),
+    painter.drawText(titleArea(size),
                      Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("Pendrowel Display  ") + clock);
-
-    const QRectF fillerArea(40, 110, size.width() - 80, size.height() - 200);
-    if (fillerArea.isValid()) {
-        painter.save();
-        painter.setClipRect(fillerArea);
-        painter.setFont(fillerFont());
-        painter.drawText(fillerArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_filler);
-        painter.restore();
-    }
 
     drawBarCode(painter, size, milliseconds);
 }
 
-void TestPictureView::paintEvent(QPaintEvent *)
+void TestPictureView::redrawMoment()
 {
+    const QSizeF points = QSizeF(size()) / m_pixelsPerPoint;
+    for (const QRectF &area : {titleArea(points), barArea(points)}) {
+        const QRectF pixels(area.topLeft() * m_pixelsPerPoint, area.size() * m_pixelsPerPoint);
+        update(pixels.toAlignedRect());
+    }
+}
+
+// Only the moment changes from frame to frame: the backdrop is drawn once per size and copied,
+// which keeps the text layout off every frame.
+void TestPictureView::paintEvent(QPaintEvent *event)
+{
+    if (m_backdrop.size() != size()) {
+        m_backdrop = QImage(size(), QImage::Format_RGB32);
+        QPainter backdrop(&m_backdrop);
+        backdrop.scale(m_pixelsPerPoint, m_pixelsPerPoint);
+        drawBackdrop(backdrop, QSizeF(size()) / m_pixelsPerPoint);
+    }
     QPainter painter(this);
+    for (const QRect &area : event->region()) {
+        painter.drawImage(area, m_backdrop, area);
+    }
     painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
-    draw(painter, QSizeF(size()) / m_pixelsPerPoint, m_clock.wallNow());
+    drawMoment(painter, QSizeF(size()) / m_pixelsPerPoint, m_clock.wallNow());
 }
 
 void TestPictureView::mousePressEvent(QMouseEvent *event)

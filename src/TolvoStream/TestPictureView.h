@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 
+#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -39,14 +40,23 @@ public:
     // Draws the whole picture for a view of this size in points, as of `now`.
     void draw(QPainter &painter, QSizeF size, SystemTime now) const;
 
+    // Has the parts that change with time (the clock and the bar code) drawn anew.
+    void redrawMoment();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // What stays: the black ground and the filler text.
+    void drawBackdrop(QPainter &painter, QSizeF size) const;
+    // What changes: the dots, the clock and the bar code.
+    void drawMoment(QPainter &painter, QSizeF size, SystemTime now) const;
+
     const Clock &m_clock;
     double m_pixelsPerPoint;
     QString m_filler;
     ClickHandler m_onClick;
     std::deque<QPointF> m_clicks;
+    QImage m_backdrop; // drawBackdrop at the view's size in pixels
 };

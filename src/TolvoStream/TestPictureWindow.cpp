@@ -35,7 +35,7 @@ std::optional<TestPictureWindow> TestPictureWindow::show(Platform platform,
     Timer redraw =
         platform.main.repeat(redrawInterval, [view = QPointer<TestPictureView>(window.get())] {
             if (view) {
-                view->update();
+                view->redrawMoment();
             }
         });
     return TestPictureWindow{std::move(window), std::move(redraw)};

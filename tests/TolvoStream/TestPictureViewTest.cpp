@@ -19,11 +19,16 @@ SystemTime atMilliseconds(std::int64_t milliseconds)
     return SystemTime(std::chrono::milliseconds(milliseconds));
 }
 
-// The picture of a view of this many points, at one pixel per point.
-QImage render(const TestPictureView &view, int width, int height, SystemTime now)
+// The picture of a view of this many points, at one pixel per point unless told otherwise.
+QImage render(const TestPictureView &view,
+              int width,
+              int height,
+              SystemTime now,
+              double pixelsPerPoint = 1)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(QSize(width, height) * pixelsPerPoint, QImage::Format_RGB32);
     QPainter painter(&image);
+    painter.scale(pixelsPerPoint, pixelsPerPoint);
     view.draw(painter, QSizeF(width, height), now);
     return image;
 }
@@ -166,6 +171,23 @@ TEST_F(TestPictureFixture, ReportsClicksInPointsOfTheDisplay)
     EXPECT_DOUBLE_EQ(reported[0].y(), 200.2);
     EXPECT_EQ(TestPictureWindow::clickMessage(reported[0]),
               "the test picture was clicked at 100,200 in the display");
+}
+
+// The window keeps what does not change between frames; what it shows must still be the whole
+// picture of the moment, at every size it is given.
+TEST_F(TestPictureFixture, PaintsTheWholePictureOfTheMomentAtEachSize)
+{
+    for (const double pixelsPerPoint : {1.0, 2.0}) {
+        TestPictureView shown(time, pixelsPerPoint);
+        for (const QSize points : {QSize(640, 400), QSize(800, 500), QSize(640, 400)}) {
+            time.advance(std::chrono::milliseconds(1234));
+            shown.resize(points * pixelsPerPoint);
+            const QImage painted = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(painted,
+                      render(shown, points.width(), points.height(), time.wallNow(), pixelsPerPoint))
+                << points.width() << " x " << points.height() << " points at " << pixelsPerPoint;
+        }
+    }
 }
 
 TEST_F(TestPictureFixture, WithoutAScreenNothingIsPutUp)
