@@ -1,7 +1,6 @@
 #include "MediaBranches.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace rtc {
 
@@ -13,24 +12,19 @@ bool elementExists(const char *factory)
     return found != nullptr;
 }
 
-// VP8's worker threads wait for each other by spinning: with a core each they cut the delay and
-// raise the frame rate, but competing for cores with capture and the rest of the machine they cost
-// several times the CPU per frame and most of the frame rate. So at most half the cores, up to 4.
-unsigned vp8Threads()
-{
-    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U);
-}
-
 } // namespace
 
-// No frames held back, constant bitrate, quick keyframes.
+// No frames held back, constant bitrate, quick keyframes. VP8 encodes on one thread at libvpx's
+// fastest real-time speed: its worker threads wait for each other by spinning, so beside other busy
+// programs they cost several times the CPU per frame and most of the frame rate, and at lower
+// speeds they barely shorten a frame even on idle cores.
 std::string videoEncoderDescription(const VideoCodec &codec)
 {
     const std::string name = codec.name;
     if (name == "VP8") {
-        return "vp8enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
-               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads="
-            + std::to_string(vp8Threads()) + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+        return "vp8enc name=encoder deadline=1 cpu-used=16 end-usage=cbr target-bitrate=8000000 "
+               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=1 "
+               "! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
