@@ -82,8 +82,8 @@ Measured measureBaseline(const BenchCase &benchCase, int warmUpSeconds, int meas
     panel.start(QStringLiteral(PANEL_PATH),
                 {QString::number(panelX),
                  QString::number(panelY),
-                 QString::number(benchCase.pixelsWide()),
-                 QString::number(benchCase.pixelsHigh()),
+                 QString::number(benchCase.displayPixelsWide()),
+                 QString::number(benchCase.displayPixelsHigh()),
                  QString::number(benchCase.pointsWide)});
     const auto answered = [&] {
         return panel.canReadLine();

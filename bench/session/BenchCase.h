@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "platform/display/X11DisplayServer.h"
+
 // One setting the session benchmark measures: the extra display in points, the pixels sent per
 // point, the frame rate asked for and the codec.
 struct BenchCase
@@ -16,6 +18,12 @@ struct BenchCase
     int pixelsWide() const { return pointsWide * scale; }
 
     int pixelsHigh() const { return pointsHigh * scale; }
+
+    // The extra display itself has more pixels than are sent: every point is drawn and captured at
+    // the display server's scale, then scaled to the size sent.
+    int displayPixelsWide() const { return pointsWide * X11DisplayServer::Options{}.pointScale; }
+
+    int displayPixelsHigh() const { return pointsHigh * X11DisplayServer::Options{}.pointScale; }
 
     // "1280×732@30 VP8"
     std::string label() const

@@ -45,7 +45,7 @@ async function videoStats(kind) {
 const sender = {
     async offer({width, height, fps, codec, bitrateBps}) {
         const stream = await navigator.mediaDevices.getDisplayMedia({
-            // The monitor is exactly this size: the limits keep it from being scaled.
+            // The monitor has the extra display's pixels; the limits scale it to the size sent.
             video: {width: {max: width}, height: {max: height}, frameRate: {max: fps}},
             audio: false,
         });
