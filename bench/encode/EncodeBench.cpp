@@ -145,7 +145,8 @@ Figures baseline(const VideoCodec &codec, int width, int height, int framesPerSe
                                     "! video/x-raw,format=NV12,width="
         + std::to_string(width) + ",height=" + std::to_string(height) + ",framerate="
         + std::to_string(framesPerSecond) + "/1 ! videoconvert ! video/x-raw,format=I420 ! "
-        + videoEncoderDescription(codec) + " ! fakesink sync=false";
+        + videoEncoderDescription(codec, {width, height, framesPerSecond})
+        + " ! fakesink sync=false";
     GError *error = nullptr;
     const GObjectPtr<GstElement> pipeline = adopt(gst_parse_launch(description.c_str(), &error));
     if (error) {

@@ -6,6 +6,8 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
 
+#include "Nv12ToI420.h"
+
 namespace rtc {
 
 namespace {
@@ -28,10 +30,10 @@ GstMemory *wrapPlane(const PixelBufferRef &picture, int plane, gsize size)
         [](gpointer data) { delete static_cast<PixelBufferRef *>(data); });
 }
 
+// An I420 picture as it is, without a copy.
 GstBuffer *wrapPicture(const PixelBufferRef &picture)
 {
-    const bool nv12 = picture->format() == PixelBuffer::Format::nv12;
-    const int planes = nv12 ? 2 : 3;
+    constexpr int planes = 3;
     const int chromaRows = (picture->height() + 1) / 2;
     GstBuffer *buffer = gst_buffer_new();
     std::array<gsize, GST_VIDEO_MAX_PLANES> offsets{};
@@ -47,7 +49,7 @@ GstBuffer *wrapPicture(const PixelBufferRef &picture)
     }
     gst_buffer_add_video_meta_full(buffer,
                                    GST_VIDEO_FRAME_FLAG_NONE,
-                                   nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420,
+                                   GST_VIDEO_FORMAT_I420,
                                    static_cast<guint>(picture->width()),
                                    static_cast<guint>(picture->height()),
                                    static_cast<guint>(planes),
@@ -97,7 +99,7 @@ GstVideoBranch::GstVideoBranch(GstBin *pipeline,
 {
     m_outputSize = fitOutput({}, {bound.width, bound.height}, 1.0);
     m_outputRate = std::max(1, bound.framesPerSecond);
-    GstElement *branch = addBranch(pipeline, videoBranchDescription(codec), sink);
+    GstElement *branch = addBranch(pipeline, videoBranchDescription(codec, bound), sink);
     m_input = child(branch, "video-in");
     m_rate = child(branch, "rate");
     m_size = child(branch, "size");
@@ -133,11 +135,18 @@ void GstVideoBranch::push(const VideoFrame &frame)
     if (!picture || picture->width() <= 0 || picture->height() <= 0) {
         return;
     }
-    std::lock_guard lock(m_mutex);
     const GObjectPtr<GstClock> clock(gst_element_get_clock(m_input.get()));
     if (!clock) {
         return; // not playing yet: nothing would take it
     }
+    // The copy, the costly part, is made before the lock; an NV12 picture goes back to its
+    // producer at once.
+    GstBuffer *buffer = picture->format() == PixelBuffer::Format::nv12 ? nv12ToI420(*picture)
+                                                                       : wrapPicture(picture);
+    if (!buffer) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
     applyInputCaps(*picture);
     // Stamped here, under the lock, so the times reaching the encoder only ever increase, from
     // whichever thread the frames come.
@@ -146,22 +155,19 @@ void GstVideoBranch::push(const VideoFrame &frame)
     const GstClockTime timestamp =
         GST_CLOCK_TIME_IS_VALID(m_lastTimestamp) ? std::max(now, m_lastTimestamp + 1) : now;
     m_lastTimestamp = timestamp;
-    GstBuffer *buffer = wrapPicture(picture);
     GST_BUFFER_PTS(buffer) = timestamp;
     gst_app_src_push_buffer(GST_APP_SRC(m_input.get()), buffer);
 }
 
+// Every picture reaches the branch as I420; only its size can change.
 void GstVideoBranch::applyInputCaps(const PixelBuffer &picture)
 {
     const PictureSize size{picture.width(), picture.height()};
-    if (size == m_inputSize && picture.format() == m_inputFormat) {
+    if (size == m_inputSize) {
         return;
     }
     m_inputSize = size;
-    m_inputFormat = picture.format();
-    const GstCapsPtr caps = rawCaps(m_inputFormat == PixelBuffer::Format::nv12 ? "NV12" : "I420",
-                                    size,
-                                    m_bound.framesPerSecond);
+    const GstCapsPtr caps = rawCaps("I420", size, m_bound.framesPerSecond);
     gst_app_src_set_caps(GST_APP_SRC(m_input.get()), caps.get());
     applyOutputCaps();
 }

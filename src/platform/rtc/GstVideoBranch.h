@@ -12,13 +12,6 @@
 
 namespace rtc {
 
-struct VideoFormat
-{
-    int width = 1280;
-    int height = 720;
-    int framesPerSecond = 30;
-};
-
 // The sending half of a video track inside one connection's pipeline: frames in, size and rate
 // fitted, encoded, payloaded. Frames and format changes come from any thread; the sender's
 // parameters from the main thread.
@@ -56,7 +49,6 @@ private:
     VideoFormat m_bound;
     RtpParameters m_parameters;
     PictureSize m_inputSize;
-    PixelBuffer::Format m_inputFormat = PixelBuffer::Format::nv12;
     PictureSize m_outputSize;
     int m_outputRate = 0;
     GstClockTime m_lastTimestamp = GST_CLOCK_TIME_NONE;

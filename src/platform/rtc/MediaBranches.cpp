@@ -1,6 +1,8 @@
 #include "MediaBranches.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 namespace rtc {
 
@@ -12,19 +14,33 @@ bool elementExists(const char *factory)
     return found != nullptr;
 }
 
+// libvpx's VP8 threads wait for each other by spinning: beside other busy programs they cost
+// several times the CPU per frame and most of the frame rate, so there are as few as the picture
+// needs. At libvpx's fastest real-time speed one thread encodes about 30 million pixels of screen
+// a second; at most half the cores, and 4, are used.
+unsigned vp8Threads(VideoFormat largest)
+{
+    constexpr double pixelsPerSecondPerThread = 30e6;
+    const double pixelsPerSecond =
+        double(largest.width) * largest.height * std::max(1, largest.framesPerSecond);
+    const auto wanted =
+        static_cast<unsigned>(std::ceil(pixelsPerSecond / pixelsPerSecondPerThread));
+    return std::clamp(wanted, 1U, std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U));
+}
+
 } // namespace
 
-// No frames held back, constant bitrate, quick keyframes. VP8 encodes on one thread at libvpx's
-// fastest real-time speed: its worker threads wait for each other by spinning, so beside other busy
-// programs they cost several times the CPU per frame and most of the frame rate, and at lower
-// speeds they barely shorten a frame even on idle cores.
-std::string videoEncoderDescription(const VideoCodec &codec)
+// No frames held back, constant bitrate, quick keyframes. VP8 at libvpx's fastest real-time speed
+// (at lower speeds its threads barely shorten a frame), skipping the blocks that did not change at
+// all, which on a screen are most of them.
+std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest)
 {
     const std::string name = codec.name;
     if (name == "VP8") {
         return "vp8enc name=encoder deadline=1 cpu-used=16 end-usage=cbr target-bitrate=8000000 "
-               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 threads=1 "
-               "! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+               "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 "
+               "static-threshold=1 threads="
+            + std::to_string(vp8Threads(largest)) + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
@@ -119,7 +135,7 @@ const std::vector<VideoCodec> &availableVideoCodecs()
     return codecs;
 }
 
-std::string videoBranchDescription(const VideoCodec &codec)
+std::string videoBranchDescription(const VideoCodec &codec, VideoFormat largest)
 {
     // The caps are set by the branch once it knows the picture; leaky queues keep a slow encoder
     // from holding back capture: the newest frames win. The scaler comes last before the size
@@ -131,7 +147,8 @@ std::string videoBranchDescription(const VideoCodec &codec)
            "! capsfilter name=size "
            "! queue max-size-buffers=1 max-size-bytes=0 max-size-time=0 leaky=downstream "
            "! "
-        + videoEncoderDescription(codec) + " ! capsfilter caps=\"" + rtpCaps(codec.name) + "\"";
+        + videoEncoderDescription(codec, largest) + " ! capsfilter caps=\"" + rtpCaps(codec.name)
+        + "\"";
 }
 
 std::string audioBranchDescription()

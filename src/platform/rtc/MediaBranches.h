@@ -18,12 +18,20 @@ struct VideoCodec
 
 const std::vector<VideoCodec> &availableVideoCodecs();
 
+struct VideoFormat
+{
+    int width = 1280;
+    int height = 720;
+    int framesPerSecond = 30;
+};
+
 // Launch descriptions of the sending branches. The video branch names its appsrc "video-in", its
 // videorate "rate", the capsfilter after its scaler "size" and its encoder "encoder"; the audio
 // branch names its appsrc "audio-in" and its encoder "encoder".
-std::string videoBranchDescription(const VideoCodec &codec);
+// `largest` is the largest picture the branch will send, which sizes the encoder's threads.
+std::string videoBranchDescription(const VideoCodec &codec, VideoFormat largest);
 // The encoder and payloader part of it, with settings for a live picture.
-std::string videoEncoderDescription(const VideoCodec &codec);
+std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest);
 std::string audioBranchDescription();
 
 // Builds a branch into the pipeline and links its output to `sink`. Returns the branch, owned by
