@@ -95,7 +95,7 @@ TEST_F(X11Capture, DeletingTheMonitorReportsAStopOffTheMainThread)
     ASSERT_TRUE(frames.waitForMore(1));
 
     desktop.deleteMonitor(monitorName(*display));
-    ASSERT_TRUE(stops.waitForMore(1));
+    ASSERT_TRUE(stops.waitUntil([](const auto &reasons) { return !reasons.empty(); }));
     EXPECT_EQ(stops.values(), std::vector<std::string>{"the display was removed"});
     EXPECT_NE(reportedOn, std::this_thread::get_id());
 }

@@ -1,9 +1,11 @@
 #include "X11CaptureConnection.h"
 
+#include <array>
 #include <map>
 #include <mutex>
 
 #include "CaptureLog.h"
+#include "PollUntil.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
@@ -112,4 +114,16 @@ bool X11CaptureConnection::refusedSinceLastCheck()
 {
     XSync(m_display.get(), False);
     return m_refused.exchange(false) || m_broken;
+}
+
+void X11CaptureConnection::waitForEvent(std::chrono::steady_clock::time_point deadline, int wake)
+{
+    Display *display = m_display.get();
+    // Events Xlib read while waiting for a reply are in its queue already, not on the socket.
+    if (m_broken || XEventsQueued(display, QueuedAlready) > 0) {
+        return;
+    }
+    XFlush(display);
+    std::array<pollfd, 2> watched{{{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}}};
+    pollUntil(watched, deadline);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     // Waits for the server's answers to everything sent so far; true when it refused one of the
     // requests since the last call.
     bool refusedSinceLastCheck();
+
+    // Waits until the server has sent an event (without reading it), `deadline` has come or
+    // `wake` has become readable, whichever is first.
+    void waitForEvent(std::chrono::steady_clock::time_point deadline, int wake);
 
 private:
     struct Hooks; // Xlib's callbacks

@@ -1,10 +1,13 @@
 #include "X11CaptureStream.h"
 
+#include <array>
 #include <chrono>
 
 #include <pthread.h>
 
 #include "CaptureLog.h"
+#include "PollUntil.h"
+#include "StopSignal.h"
 #include "X11CaptureConnection.h"
 #include "X11Capturer.h"
 #include "X11ScreenQueries.h"
@@ -18,6 +21,13 @@ std::chrono::nanoseconds frameInterval(MediaTime interval)
         return {};
     }
     return std::chrono::nanoseconds(interval.value * 1'000'000'000 / interval.timescale);
+}
+
+// Sleeps until the deadline or the stop.
+void waitUntil(std::chrono::steady_clock::time_point deadline, int stopped)
+{
+    std::array<pollfd, 1> watched{{{stopped, POLLIN, 0}}};
+    pollUntil(watched, deadline);
 }
 
 } // namespace
@@ -81,11 +91,17 @@ void X11CaptureStream::stopCapture()
     }
 }
 
+// At most one picture an interval, and an idle report each interval the monitor stays still. In
+// between the thread waits for the X server: a drawing that lands after an idle tick is captured
+// at once, once an interval has passed since the last picture, rather than at the next tick.
 void X11CaptureStream::run(std::stop_token stop, X11Capturer &capturer)
 {
+    using Clock = std::chrono::steady_clock;
     pthread_setname_np(pthread_self(), "cap-x11");
+    const StopSignal stopped(stop);
     const auto interval = frameInterval(m_configuration.minimumFrameInterval);
-    auto due = std::chrono::steady_clock::now();
+    auto nextPicture = Clock::now(); // no picture before this
+    auto nextIdleReport = nextPicture;
     while (!stop.stop_requested()) {
         X11Capturer::Tick tick;
         try {
@@ -98,13 +114,19 @@ void X11CaptureStream::run(std::stop_token stop, X11Capturer &capturer)
             m_sink.didStop(*tick.stopped);
             return;
         }
-        if (tick.sample) {
+        const auto now = Clock::now();
+        const bool picture = tick.sample && tick.sample->image;
+        if (tick.sample && (picture || now >= nextIdleReport)) {
             m_queue->post([sink = &m_sink, sample = std::move(*tick.sample)] {
                 sink->didOutputSample(sample);
             });
+            nextIdleReport = now + interval;
         }
-        due = std::max(due + interval, std::chrono::steady_clock::now());
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_until(lock, stop, due, [] { return false; });
+        if (picture) {
+            nextPicture = std::max(nextPicture + interval, now);
+        } else {
+            capturer.waitForActivity(nextIdleReport, stopped.descriptor());
+        }
+        waitUntil(std::max(nextPicture, Clock::now()), stopped.descriptor());
     }
 }

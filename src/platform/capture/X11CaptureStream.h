@@ -1,8 +1,6 @@
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -10,10 +8,10 @@
 
 class X11Capturer;
 
-// A capture of one monitor on a thread of its own ("cap-x11") with a connection of its own,
-// paced by the steady clock at the configured frame interval. Ticks that fall behind are
-// dropped rather than caught up. Samples go to the output queue; the stop report comes from the
-// capture thread.
+// A capture of one monitor on a thread of its own ("cap-x11") with a connection of its own: at
+// most one picture each configured frame interval, taken as soon as the monitor changes, and an
+// idle report each interval it stays still. Intervals that fall behind are dropped rather than
+// caught up. Samples go to the output queue; the stop report comes from the capture thread.
 class X11CaptureStream final : public CaptureStream
 {
 public:
@@ -38,7 +36,5 @@ private:
     StreamConfiguration m_configuration;
     CaptureSink &m_sink;
     SerialQueue *m_queue = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable_any m_wake; // stopping wakes the thread out of its wait for a tick
     std::jthread m_thread; // last: stopped and joined before the rest goes
 };

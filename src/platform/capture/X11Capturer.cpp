@@ -75,6 +75,11 @@ X11Capturer::Tick X11Capturer::tick()
     return picture();
 }
 
+void X11Capturer::waitForActivity(std::chrono::steady_clock::time_point deadline, int wake)
+{
+    m_connection->waitForEvent(deadline, wake);
+}
+
 bool X11Capturer::locate()
 {
     const auto rect = monitorRect(*m_connection, m_display);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ public:
     X11Capturer &operator=(const X11Capturer &) = delete;
 
     Tick tick();
+
+    // Waits until the X server reports something, which may be a change to the monitor, the
+    // deadline has come or `wake` has become readable.
+    void waitForActivity(std::chrono::steady_clock::time_point deadline, int wake);
 
 private:
     // Follows the monitor to where it is now; false when it is gone.

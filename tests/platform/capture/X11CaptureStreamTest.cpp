@@ -112,6 +112,28 @@ TEST_F(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
     EXPECT_EQ(nv12At(*picture, 200, 120).y, 235);
 }
 
+// The interval bounds how often pictures come, not how late: after a still interval, a drawing is
+// taken as it lands rather than at the next tick, an interval on.
+TEST_F(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
+{
+    constexpr std::int64_t intervalSeconds = 5;
+    const auto stream =
+        service.makeStream(display->displayID(), {1280, 732, {intervalSeconds, 1}, true, 3}, sink);
+    stream->addScreenOutput(queue);
+    stream->startCapture();
+    // The first picture at once, an idle report an interval later.
+    ASSERT_TRUE(sink.samples.waitUntil([](const auto &samples) { return samples.size() >= 2; }));
+    const CaptureSample stillReport = sink.samples.values()[1];
+    ASSERT_TRUE(idle(stillReport));
+
+    const ProbeWindow inside({2000, 100, 300, 300}, 0xFFFFFF);
+    ASSERT_TRUE(nextPicture());
+    const CaptureSample taken = sink.samples.values()[2];
+    ASSERT_TRUE(complete(taken));
+    EXPECT_LT(taken.displayTime.value - stillReport.displayTime.value,
+              intervalSeconds * 1'000'000'000);
+}
+
 TEST_F(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
 {
     const ProbeWindow painted(monitor, 0xFFFFFF);
@@ -143,7 +165,7 @@ TEST_F(X11Stream, ReportsAStopWhenTheMonitorIsDeleted)
     settle();
 
     desktop.deleteMonitor(monitorName(*display));
-    ASSERT_TRUE(sink.stops.waitForMore(1));
+    ASSERT_TRUE(sink.stops.waitUntil([](const auto &reasons) { return !reasons.empty(); }));
     EXPECT_EQ(sink.stops.values(), std::vector<std::string>{"the display was removed"});
 }
 
@@ -158,7 +180,7 @@ TEST_F(X11Stream, ABrokenConnectionIsReportedAndTheProcessGoesOn)
     settle();
 
     cutter.cut();
-    ASSERT_TRUE(sink.stops.waitForMore(1));
+    ASSERT_TRUE(sink.stops.waitUntil([](const auto &reasons) { return !reasons.empty(); }));
     EXPECT_EQ(sink.stops.values(),
               std::vector<std::string>{"the connection to the X server broke"});
     stream.reset();
