@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include <sched.h>
+
 namespace rtc {
 
 namespace {
@@ -12,6 +14,17 @@ bool elementExists(const char *factory)
 {
     const GObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
     return found != nullptr;
+}
+
+// The cores this process may run on: fewer than the machine has under a CPU set (taskset, a
+// container's cpuset).
+unsigned usableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    }
+    return std::thread::hardware_concurrency();
 }
 
 // libvpx's VP8 threads wait for each other by spinning: beside other busy programs they cost
@@ -25,7 +38,7 @@ unsigned vp8Threads(VideoFormat largest)
         double(largest.width) * largest.height * std::max(1, largest.framesPerSecond);
     const auto wanted =
         static_cast<unsigned>(std::ceil(pixelsPerSecond / pixelsPerSecondPerThread));
-    return std::clamp(wanted, 1U, std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U));
+    return std::clamp(wanted, 1U, std::clamp(usableCores() / 2, 1U, 4U));
 }
 
 } // namespace
