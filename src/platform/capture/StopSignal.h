@@ -4,11 +4,11 @@
 #include <stop_token>
 
 // A descriptor that becomes readable once a stop is requested, so that a thread waiting in poll()
-// for other descriptors wakes for the stop too.
+// for other descriptors wakes for the stop too. When the system has no descriptor to spare it is
+// -1, which poll() passes over: the stop is then noticed when the wait ends by itself.
 class StopSignal
 {
 public:
-    // Throws std::system_error when the system has no descriptor to spare.
     explicit StopSignal(const std::stop_token &stop);
 
     int descriptor() const { return m_descriptor.value; }
