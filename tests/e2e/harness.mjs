@@ -42,6 +42,7 @@ const files = {
     '/receiver.js': ['receiver/receiver.js', 'text/javascript'],
     '/car.js': ['receiver/car.js', 'text/javascript'],
     '/labels.js': ['receiver/labels.js', 'text/javascript'],
+    '/gathering.js': ['receiver/gathering.js', 'text/javascript'],
     '/measure.js': ['receiver/measure.js', 'text/javascript'],
     '/pitch.js': ['receiver/pitch.js', 'text/javascript'],
 };

@@ -2,23 +2,11 @@
 // (role "send"), and a second page receives and measures it as the car's page measures ours
 // (role "view"). The runner carries the descriptions between them.
 
+import {gatheringComplete} from '/gathering.js';
 import {clockOffset, FrameMeter, hintLowDelay} from '/measure.js';
 
 const role = new URLSearchParams(location.search).get('role');
 let connection = null;
-
-function gatheringComplete(peer) {
-    if (peer.iceGatheringState === 'complete') {
-        return Promise.resolve();
-    }
-    return new Promise((resolve) => {
-        peer.addEventListener('icegatheringstatechange', () => {
-            if (peer.iceGatheringState === 'complete') {
-                resolve();
-            }
-        });
-    });
-}
 
 async function described(peer) {
     await gatheringComplete(peer); // no trickle: every candidate goes with the description

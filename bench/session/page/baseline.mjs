@@ -25,6 +25,7 @@ const flags = [
 const files = {
     '/baseline.html': [join(here, 'baseline.html'), 'text/html'],
     '/baseline.js': [join(here, 'baseline.js'), 'text/javascript'],
+    '/gathering.js': [join(here, '../../../tests/e2e/receiver/gathering.js'), 'text/javascript'],
     '/measure.js': [join(here, '../../../tests/e2e/receiver/measure.js'), 'text/javascript'],
 };
 

@@ -2,6 +2,7 @@
 // channel and keeps what it saw in window.receiver for the test driver.
 
 import {Car, driverRequest, fromBase64, rendezvousID} from './car.js';
+import {gatheringComplete} from './gathering.js';
 import {clockOffset, FrameMeter, hintLowDelay} from './measure.js';
 import {PitchMeter} from './pitch.js';
 
@@ -37,19 +38,6 @@ async function post(command, body) {
         body: JSON.stringify(body),
     });
     return response.json();
-}
-
-function gatheringComplete(peer) {
-    if (peer.iceGatheringState === 'complete') {
-        return Promise.resolve();
-    }
-    return new Promise((resolve) => {
-        peer.addEventListener('icegatheringstatechange', () => {
-            if (peer.iceGatheringState === 'complete') {
-                resolve();
-            }
-        });
-    });
 }
 
 function watchChannel(opened) {
