@@ -127,6 +127,6 @@ void X11CaptureStream::run(std::stop_token stop, X11Capturer &capturer)
         } else {
             capturer.waitForActivity(nextIdleReport, stopped.descriptor());
         }
-        waitUntil(std::max(nextPicture, Clock::now()), stopped.descriptor());
+        waitUntil(nextPicture, stopped.descriptor());
     }
 }
