@@ -7,7 +7,7 @@ std::optional<PixelRect> monitorRect(X11CaptureConnection &connection, DisplayId
 {
     Display *dpy = connection.display();
     int count = 0;
-    const XMonitorListPtr monitors(XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count));
+    const XMonitorsPtr monitors(XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count));
     for (int i = 0; monitors && i < count; ++i) {
         const XRRMonitorInfo &monitor = monitors.get()[i];
         if (monitor.name == display) {

@@ -3,27 +3,15 @@
 // Private to the capture backend's .cpp files, and included last there: Xlib's macros (None,
 // Bool, Status, Success ...) break Qt and the standard library.
 
-#include <memory>
+// Xlib's own header, which the extensions' headers need first, comes with the shared owners.
+#include "platform/display/XlibHandles.h"
 
-#include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 
-template<auto release>
-struct XCaptureDeleter
-{
-    template<class T>
-    void operator()(T *handle) const
-    {
-        release(handle);
-    }
-};
-
-using XCursorImagePtr = std::unique_ptr<XFixesCursorImage, XCaptureDeleter<XFree>>;
-using XRectanglesPtr = std::unique_ptr<XRectangle, XCaptureDeleter<XFree>>;
-using XMonitorListPtr = std::unique_ptr<XRRMonitorInfo, XCaptureDeleter<XRRFreeMonitors>>;
+using XCursorImagePtr = XFreePtr<XFixesCursorImage>;
+using XRectanglesPtr = XFreePtr<XRectangle>;
 
 // A server-side object of one connection, destroyed with the given request.
 template<class Id, auto destroy>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Private to the X11 backend's .cpp files, and included last there: Xlib's macros (None, Bool,
-// Status, Success ...) break Qt and the standard library.
+// Private to the X11 backends' .cpp files (display and capture), and included last there: Xlib's
+// macros (None, Bool, Status, Success ...) break Qt and the standard library.
 
 #include <memory>
 
