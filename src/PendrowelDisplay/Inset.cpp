@@ -1,0 +1,39 @@
+#include "Inset.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Shapes.h"
+#include "Theme.h"
+
+namespace {
+
+constexpr int padding = 16;
+constexpr int spacing = 14;
+constexpr qreal cornerRadius = 12;
+constexpr qreal borderWidth = 1;
+
+} // namespace
+
+Inset::Inset(QWidget *parent)
+    : QWidget(parent)
+    , m_stack(new QVBoxLayout(this))
+{
+    m_stack->setContentsMargins(padding, padding, padding, padding);
+    m_stack->setSpacing(spacing);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Inset::add(QWidget *content)
+{
+    m_stack->addWidget(content);
+}
+
+void Inset::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath card = Shapes::rounded(rect(), cornerRadius);
+    painter.fillPath(card, Theme::inset);
+    painter.strokePath(card, QPen(Theme::line, borderWidth));
+}

@@ -1,0 +1,60 @@
+#include "Primary.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "Shapes.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int buttonHeight = 46;
+constexpr qreal cornerRadius = 10;
+constexpr qreal borderWidth = 1;
+constexpr qreal pressedOpacity = 0.85;
+
+QFont labelFont()
+{
+    return Typeface::font(QFont::DemiBold, 15);
+}
+
+} // namespace
+
+Primary::Primary(const QString &label, bool filled, QWidget *parent)
+    : KitButton(label, pressedOpacity, parent)
+    , m_filled(filled)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize Primary::sizeHint() const
+{
+    const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
+    return {static_cast<int>(std::ceil(labelWidth)), buttonHeight};
+}
+
+QSize Primary::minimumSizeHint() const
+{
+    return {0, buttonHeight};
+}
+
+QPainterPath Primary::hitShape() const
+{
+    return Shapes::rounded(rect(), cornerRadius);
+}
+
+void Primary::paintFace(QPainter &painter) const
+{
+    const bool enabled = isEnabled();
+    const QPainterPath shape = hitShape();
+    painter.fillPath(shape, enabled && m_filled ? Theme::white : Theme::control);
+    if (enabled && !m_filled) {
+        painter.strokePath(shape, QPen(Theme::outline, borderWidth));
+    }
+    painter.setFont(labelFont());
+    painter.setPen(!enabled ? Theme::muted : m_filled ? Theme::ink : Theme::white);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}

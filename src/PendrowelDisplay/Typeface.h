@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+// The program's own typeface, Schibsted Grotesk, in four faces chosen by weight and always used at
+// a fixed size. Stateless apart from the process's font registration.
+namespace Typeface {
+
+// The face for a requested weight: "SchibstedGrotesk-Bold" for bold and heavier,
+// "SchibstedGrotesk-SemiBold", "SchibstedGrotesk-Medium", and "SchibstedGrotesk-Regular" for
+// every other weight.
+QString name(QFont::Weight weight);
+
+// The face for `weight` at `pixels` logical pixels.
+QFont font(QFont::Weight weight, qreal pixels);
+
+// The four font files, in the order they are registered.
+QStringList fileNames();
+
+// Where the font files are looked for, in order: the bundle's resources folder (beside the
+// executable's folder), and in development builds the repository's fonts folder, so that a build
+// run straight from the build folder finds them. A shipped program never reads fonts from the path
+// of the machine that built it.
+QStringList folders();
+
+// Registers the font files found in the first of `folders` that holds any of the four, and the
+// platform faces of SystemFont there too; gives the paths of the typeface's files registered.
+// Nothing found: nothing is registered, and texts fall back to the platform's substitute.
+QStringList registerFrom(const QStringList &folders);
+
+// registerFrom(folders()), once at launch before any window.
+void registerFonts();
+
+} // namespace Typeface
