@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -116,6 +118,26 @@ TEST(Row, WithoutANoteTheTitleIsCentredAgainstTheTrailingView)
                 1);
 }
 
+// Car names, server messages and release notes reach these labels: markup in them is shown as
+// text, never obeyed.
+TEST(Row, ShowsOutsideTextAsItStands)
+{
+    const QString marked = QStringLiteral("<b>Ava</b>");
+    Row row(marked, marked, new Switch(QStringLiteral("Touch"), false, {}));
+    Steps steps({marked});
+    const QFontMetricsF regular(Typeface::font(QFont::Normal, 13));
+
+    for (const QWidget *owner :
+         {static_cast<const QWidget *>(&row), static_cast<const QWidget *>(&steps)}) {
+        const QList<QLabel *> shown = owner->findChildren<QLabel *>();
+        const auto showing = std::count_if(shown.begin(), shown.end(), [&](const QLabel *label) {
+            return label->text() == marked
+                && label->sizeHint().width() > regular.horizontalAdvance(QStringLiteral("Ava")) * 2;
+        });
+        EXPECT_EQ(showing, owner == &row ? 2 : 1);
+    }
+}
+
 TEST(Steps, NumberTenItemsFrom01To10)
 {
     QStringList items;
@@ -175,17 +197,18 @@ int baselineRow(const QImage &shown, const QRectF &area)
 
 TEST(Steps, NumberAndTextShareTheirFirstBaseline)
 {
-    // Digits sit on the baseline, so the lowest ink of each part is its baseline.
+    // A "1" sits on the baseline without overshoot, so the lowest ink of each part's ones is its
+    // baseline; the number's "1" is the right half of "01".
     Steps steps({QStringLiteral("1111 1111 1111 1111 1111 1111 1111 1111 1111 1111 1111")});
     steps.resize(200, steps.heightForWidth(200));
     const QImage shown = picture(steps);
     const qreal firstLine = 12; // points: within the first line of both parts
 
-    const int number = baselineRow(shown, QRectF(0, 0, 18, firstLine + 4));
+    const int number = baselineRow(shown, QRectF(8.5, 0, 9.5, firstLine + 4));
     const int text = baselineRow(shown, QRectF(30, 0, 170, firstLine + 4));
 
     ASSERT_GE(number, 0);
-    EXPECT_NEAR(number, text, 1);
+    EXPECT_NEAR(number, text, 1) << "device rows; the ascents differ by two";
 }
 
 } // namespace
