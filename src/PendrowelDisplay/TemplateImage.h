@@ -25,8 +25,6 @@ public:
     // None when the text is not an SVG document that renders.
     static std::unique_ptr<TemplateImage> decode(const QByteArray &svg);
 
-    static constexpr QSizeF size{24, 24};
-
     // Paints the shape scaled into `target` in `foreground`.
     void paint(QPainter &painter, const QRectF &target, const QColor &foreground) const;
 

@@ -25,9 +25,9 @@ QStringList fileNames();
 // of the machine that built it.
 QStringList folders();
 
-// Registers the font files found in the first of `folders` that holds any of the four, and the
-// platform faces of SystemFont there too; gives the paths of the typeface's files registered.
-// Nothing found: nothing is registered, and texts fall back to the platform's substitute.
+// Registers the typeface's files from the first of `folders` that holds any of the four, and
+// gives their paths; SystemFont's files are registered the same way. Nothing found: nothing is
+// registered, and texts fall back to the platform's substitute.
 QStringList registerFrom(const QStringList &folders);
 
 // registerFrom(folders()), once at launch before any window.
