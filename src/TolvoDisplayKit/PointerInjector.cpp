@@ -38,6 +38,12 @@ std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, do
     if (!at) {
         return std::nullopt;
     }
+    if (!m_platform.displays.pointerCanReach(*at)) {
+        if (kind == "up" || kind == "cancel") {
+            release();
+        }
+        return std::nullopt;
+    }
     using Mouse = PointerEvents::Mouse;
     if (kind == "down") {
         if (m_pressed) {

@@ -10,9 +10,10 @@ class Clock;
 
 // Turns the car's touches and scrolls, given as fractions of the picture, into pointer events
 // inside one display: only while this process may post them, only inside the display's current
-// bounds, never while the display mirrors another (the car would click on the computer's own
-// screen), and for at most 240 calls in any one-second window of the steady clock. Main thread
-// only.
+// bounds where the pointer can go (an X server keeps it off a display without a CRTC: events
+// there would land on the edge of another screen), never while the display mirrors another (the
+// car would click on the computer's own screen), and for at most 240 calls in any one-second
+// window of the steady clock. Main thread only.
 class PointerInjector
 {
 public:
@@ -33,7 +34,7 @@ public:
     DisplayId displayID() const { return m_displayID; }
 
     // kind: "down", "move", "up" or "cancel". The global point the events went to; empty when
-    // refused.
+    // refused. A held button is lifted even where the pointer cannot go.
     std::optional<PointF> touch(std::string_view kind, double x, double y);
     void scroll(double dx, double dy);
     // Lifts a held button at the display's centre; nothing else is checked.

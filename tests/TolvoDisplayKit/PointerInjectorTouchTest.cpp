@@ -106,6 +106,30 @@ TEST_F(InjectorFixture, AnEventThatCannotBeMadeIsSkippedButTheButtonStateGoesOn)
     EXPECT_EQ(postedKinds(), std::vector{Mouse::leftDragged});
 }
 
+// A window system may keep the pointer off a display (X keeps it on the CRTCs): events there
+// would land on the edge of another screen, so nothing is posted and no touch is answered.
+TEST_F(InjectorFixture, WhereThePointerCannotGoNothingIsPostedOrAnswered)
+{
+    sim.pointerArea = {sim.bounds(mainDisplay)};
+    for (const char *kind : {"down", "move", "up", "cancel"}) {
+        EXPECT_FALSE(injector.touch(kind, 0.5, 0.5)) << kind;
+    }
+    EXPECT_TRUE(events.mice.empty());
+}
+
+TEST_F(InjectorFixture, AButtonHeldWhenThePointerIsShutOutIsStillLifted)
+{
+    injector.touch("down", 0.5, 0.5);
+    sim.pointerArea = {sim.bounds(mainDisplay)};
+
+    EXPECT_FALSE(injector.touch("move", 0.6, 0.5));
+    EXPECT_FALSE(injector.touch("up", 0.6, 0.5));
+
+    EXPECT_EQ(postedKinds(), (std::vector{Mouse::moved, Mouse::leftDown, Mouse::leftUp}));
+    injector.release();
+    EXPECT_EQ(events.mice.size(), 3u) << "lifted once";
+}
+
 TEST_F(InjectorFixture, ReleaseLiftsAHeldButtonAtTheCentreOnly)
 {
     injector.release();

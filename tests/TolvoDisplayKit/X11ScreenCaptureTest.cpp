@@ -1,4 +1,5 @@
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,13 @@ int lumaAt(const PixelBuffer &picture, double fractionX, double fractionY)
     return picture.plane(0)[y * picture.stride(0) + x];
 }
 
-// A display of 640 × 366 points, a monitor of 1280 × 732 pixels right of MAIN, painted blue on
-// its left half and white on its right half.
+// A display of 640 × 366 points, a monitor of 1280 × 732 pixels right of the main screen,
+// painted blue on its left half and white on its right half.
 class X11Capture : public X11Fixture
 {
 protected:
-    X11Capture()
+    explicit X11Capture(XvfbDesktop::Layout layout)
+        : X11Fixture(layout)
     {
         capture.setOnStopped([this](const std::string &reason) { stops.add(reason); });
     }
@@ -53,12 +55,31 @@ protected:
 struct SizeCase
 {
     std::string name;
+    XvfbDesktop::Layout layout = XvfbDesktop::Layout::whole;
     int pixelsWide = 0;
     int pixelsHigh = 0;
 };
 
+std::vector<SizeCase> sizeCases()
+{
+    std::vector<SizeCase> cases;
+    for (const DesktopCase &desktop : desktopCases()) {
+        for (const auto &[size, wide, high] : {std::tuple{"NativeSize", 1280, 732},
+                                               std::tuple{"HalfSize", 640, 366},
+                                               std::tuple{"OtherShape", 1000, 1000}}) {
+            cases.push_back({desktop.name + size, desktop.layout, wide, high});
+        }
+    }
+    return cases;
+}
+
 class X11CaptureSize : public X11Capture, public testing::WithParamInterface<SizeCase>
-{};
+{
+protected:
+    X11CaptureSize()
+        : X11Capture(GetParam().layout)
+    {}
+};
 
 TEST_P(X11CaptureSize, DeliversTheTwoHalvesAtTheRequestedSize)
 {
@@ -77,14 +98,17 @@ TEST_P(X11CaptureSize, DeliversTheTwoHalvesAtTheRequestedSize)
     runTask(capture.stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenCapture,
-                         X11CaptureSize,
-                         testing::Values(SizeCase{"NativeSize", 1280, 732},
-                                         SizeCase{"HalfSize", 640, 366},
-                                         SizeCase{"OtherShape", 1000, 1000}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(ScreenCapture, X11CaptureSize, testing::ValuesIn(sizeCases()), CaseName());
 
-TEST_F(X11Capture, DeletingTheMonitorReportsAStopOffTheMainThread)
+class X11CaptureOnDesktop : public X11Capture, public testing::WithParamInterface<DesktopCase>
+{
+protected:
+    X11CaptureOnDesktop()
+        : X11Capture(GetParam().layout)
+    {}
+};
+
+TEST_P(X11CaptureOnDesktop, DeletingTheMonitorReportsAStopOffTheMainThread)
 {
     std::thread::id reportedOn;
     capture.setOnStopped([&](const std::string &reason) {
@@ -100,7 +124,7 @@ TEST_F(X11Capture, DeletingTheMonitorReportsAStopOffTheMainThread)
     EXPECT_NE(reportedOn, std::this_thread::get_id());
 }
 
-TEST_F(X11Capture, ARestartAfterStopDeliversAgain)
+TEST_P(X11CaptureOnDesktop, ARestartAfterStopDeliversAgain)
 {
     runTask(capture.start(display->displayID(), 1280, 732, 30));
     ASSERT_TRUE(frames.waitForMore(1));
@@ -112,5 +136,10 @@ TEST_F(X11Capture, ARestartAfterStopDeliversAgain)
     EXPECT_EQ(frames.values()[atStop].pixels->width(), 640)
         << "nothing of the old stream after stop";
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenCapture,
+                         X11CaptureOnDesktop,
+                         testing::ValuesIn(desktopCases()),
+                         CaseName());
 
 } // namespace

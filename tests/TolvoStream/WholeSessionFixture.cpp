@@ -12,7 +12,7 @@
 WholeSession::WholeSession()
     : room("ROOM-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()))
 {
-    desktop.layOut(XvfbDesktop::Framebuffer::whole);
+    desktop.layOut(XvfbDesktop::Layout::whole);
     backends = std::make_unique<DesktopSessionPlatform>();
 }
 

@@ -253,6 +253,14 @@ std::optional<PointF> SimDisplayServer::pointerLocation()
     return pointer;
 }
 
+bool SimDisplayServer::pointerCanReach(PointF location)
+{
+    return pointerArea.empty()
+        || std::any_of(pointerArea.begin(), pointerArea.end(), [location](const RectF &area) {
+               return area.contains(location);
+           });
+}
+
 void SimDisplayServer::warpPointer(PointF location)
 {
     warps.push_back(location);

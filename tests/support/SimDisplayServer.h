@@ -39,6 +39,7 @@ public:
 
     Faults faults;
     std::optional<PointF> pointer = PointF{}; // empty: the pointer cannot be read
+    std::vector<RectF> pointerArea; // where the pointer can go; empty: anywhere
     std::vector<PointF> warps;
     // "begin", "mirrorNone <id>", "setOrigin <id> <x> <y>", "complete", "cancel"
     std::vector<std::string> configurationLog;
@@ -65,6 +66,7 @@ public:
     std::string screenName(DisplayId display) override;
     std::unique_ptr<DisplayConfiguration> beginConfiguration() override;
     std::optional<PointF> pointerLocation() override;
+    bool pointerCanReach(PointF location) override;
     void warpPointer(PointF location) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "XvfbDesktop.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <X11/Xlib.h>
@@ -19,6 +20,7 @@ struct Deleter
 
 using MonitorsPtr = std::unique_ptr<XRRMonitorInfo, Deleter<XRRFreeMonitors>>;
 using ResourcesPtr = std::unique_ptr<XRRScreenResources, Deleter<XRRFreeScreenResources>>;
+using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, Deleter<XRRFreeCrtcInfo>>;
 using AtomNamePtr = std::unique_ptr<char, Deleter<XFree>>;
 
 void require(bool ok, const char *what)
@@ -63,8 +65,9 @@ XvfbDesktop::XvfbDesktop()
 
 XvfbDesktop::~XvfbDesktop() = default;
 
-void XvfbDesktop::layOut(Framebuffer framebuffer)
+void XvfbDesktop::layOut(Layout layout)
 {
+    m_layout = layout;
     Display *display = m_display.get();
     const Window root = DefaultRootWindow(display);
     for (const Monitor &monitor : monitors()) {
@@ -77,8 +80,8 @@ void XvfbDesktop::layOut(Framebuffer framebuffer)
     int maxWidth = 0;
     int maxHeight = 0;
     XRRGetScreenSizeRange(display, root, &minWidth, &minHeight, &maxWidth, &maxHeight);
-    const int width = framebuffer == Framebuffer::whole ? maxWidth : mainRect.width;
-    const int height = framebuffer == Framebuffer::whole ? maxHeight : mainRect.height;
+    const int width = layout == Layout::whole ? maxWidth : mainRect.width;
+    const int height = layout == Layout::whole ? maxHeight : mainRect.height;
 
     const ResourcesPtr resources(XRRGetScreenResourcesCurrent(display, root));
     require(resources && resources->ncrtc >= 1 && resources->noutput >= 1, "no CRTC or output");
@@ -94,7 +97,7 @@ void XvfbDesktop::layOut(Framebuffer framebuffer)
                      RR_Rotate_0,
                      nullptr,
                      0);
-    XRRSetScreenSize(display, root, width, height, width * 254 / 1000, height * 254 / 1000);
+    setRoot(width, height);
     const ResourcesPtr current(XRRGetScreenResourcesCurrent(display, root));
     XRRSetCrtcConfig(display,
                      current.get(),
@@ -106,17 +109,54 @@ void XvfbDesktop::layOut(Framebuffer framebuffer)
                      RR_Rotate_0,
                      &output,
                      1);
+    XRRSetOutputPrimary(display, root, layout == Layout::realDesktop ? output : 0);
+    if (layout != Layout::realDesktop) {
+        setMainMonitor(mainRect.x, mainRect.y);
+    }
+    XSync(display, False);
+}
 
+void XvfbDesktop::forgetPrimary()
+{
+    XRRSetOutputPrimary(m_display.get(), DefaultRootWindow(m_display.get()), 0);
+    XSync(m_display.get(), False);
+}
+
+std::string XvfbDesktop::mainName() const
+{
+    return m_layout == Layout::realDesktop ? "screen" : "MAIN"; // Xvfb's one output is "screen"
+}
+
+void XvfbDesktop::moveMain(int x, int y)
+{
+    if (m_layout != Layout::whole) {
+        const Rect now = root();
+        setRoot(std::max(now.width, x + mainRect.width), std::max(now.height, y + mainRect.height));
+        moveCrtc(x, y);
+    }
+    if (m_layout != Layout::realDesktop) {
+        deleteMonitor("MAIN");
+        setMainMonitor(x, y);
+    }
+}
+
+// A primary monitor "MAIN" claiming the server's one output.
+void XvfbDesktop::setMainMonitor(int x, int y)
+{
+    Display *display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    const ResourcesPtr resources(XRRGetScreenResourcesCurrent(display, root));
+    require(resources && resources->noutput >= 1, "no output");
     const MonitorsPtr main(XRRAllocateMonitor(display, 1));
     main->name = XInternAtom(display, "MAIN", False);
     main->primary = True;
-    main->x = mainRect.x;
-    main->y = mainRect.y;
+    main->x = x;
+    main->y = y;
     main->width = mainRect.width;
     main->height = mainRect.height;
     main->mwidth = 508;
     main->mheight = 286;
-    main->outputs[0] = output;
+    main->outputs[0] = resources->outputs[0];
     XRRSetMonitor(display, root, main.get());
     XSync(display, False);
 }
@@ -192,6 +232,52 @@ XvfbDesktop::Rect XvfbDesktop::root()
                  &border,
                  &depth);
     return {x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+void XvfbDesktop::setRoot(int width, int height)
+{
+    XRRSetScreenSize(m_display.get(),
+                     DefaultRootWindow(m_display.get()),
+                     width,
+                     height,
+                     width * 254 / 1000,
+                     height * 254 / 1000);
+    XSync(m_display.get(), False);
+}
+
+std::vector<XvfbDesktop::Rect> XvfbDesktop::crtcs()
+{
+    Display *display = m_display.get();
+    const ResourcesPtr resources(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+    std::vector<Rect> result;
+    for (int i = 0; resources && i < resources->ncrtc; ++i) {
+        const CrtcInfoPtr info(XRRGetCrtcInfo(display, resources.get(), resources->crtcs[i]));
+        if (info && info->mode != 0) {
+            result.push_back(
+                {info->x, info->y, static_cast<int>(info->width), static_cast<int>(info->height)});
+        }
+    }
+    return result;
+}
+
+void XvfbDesktop::moveCrtc(int x, int y)
+{
+    Display *display = m_display.get();
+    const ResourcesPtr resources(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+    require(resources && resources->ncrtc >= 1, "no CRTC");
+    const CrtcInfoPtr info(XRRGetCrtcInfo(display, resources.get(), resources->crtcs[0]));
+    require(info && info->mode != 0, "the CRTC shows nothing");
+    XRRSetCrtcConfig(display,
+                     resources.get(),
+                     resources->crtcs[0],
+                     CurrentTime,
+                     x,
+                     y,
+                     info->mode,
+                     info->rotation,
+                     info->outputs,
+                     info->noutput);
+    XSync(display, False);
 }
 
 XvfbDesktop::Point XvfbDesktop::pointer()

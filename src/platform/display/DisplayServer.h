@@ -100,5 +100,8 @@ public:
 
     // Empty: the pointer cannot be read.
     virtual std::optional<PointF> pointerLocation() = 0;
+    // Whether the pointer can be put at this point: a window system may keep it off some
+    // displays, and a warp or an event there then ends elsewhere.
+    virtual bool pointerCanReach(PointF location) = 0;
     virtual void warpPointer(PointF location) = 0;
 };

@@ -172,13 +172,8 @@ DisplayId X11DisplayServer::mainDisplay()
         return 0;
     }
     const auto monitors = m_layout->screen().monitors();
-    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const auto &monitor) {
-        return monitor.primary;
-    });
-    if (primary != monitors.end()) {
-        return static_cast<DisplayId>(primary->name);
-    }
-    return monitors.empty() ? 0 : static_cast<DisplayId>(monitors.front().name);
+    const ScreenMonitor *main = mainMonitor(monitors);
+    return main ? static_cast<DisplayId>(main->name) : 0;
 }
 
 bool X11DisplayServer::isBuiltin(DisplayId display)
@@ -241,6 +236,18 @@ std::optional<PointF> X11DisplayServer::pointerLocation()
     }
     const auto pixel = m_layout->screen().pointer();
     return pixel ? std::optional(m_layout->toPoints(*pixel)) : std::nullopt;
+}
+
+bool X11DisplayServer::pointerCanReach(PointF location)
+{
+    if (!m_layout) {
+        return false;
+    }
+    const PixelPoint pixel = m_layout->toPixels(location);
+    const auto crtcs = m_layout->screen().crtcs();
+    return std::any_of(crtcs.begin(), crtcs.end(), [pixel](const ScreenCrtc &crtc) {
+        return crtc.rect.contains(pixel);
+    });
 }
 
 void X11DisplayServer::warpPointer(PointF location)

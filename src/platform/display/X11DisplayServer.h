@@ -20,9 +20,12 @@ class X11ScreenWatch;
 // of 2, a display of w × h points is a monitor of 2w × 2h pixels and "pixels = points × 2" holds
 // everywhere, as on a HiDPI screen. A desktop at scale 1 may set 1.
 //
-// X coordinates cannot be negative. A display placed above or left of the others (parking)
-// shifts the whole layout for as long as it is there; global points are reported net of that
-// shift, so the other displays keep their coordinates and the parked one gets negative ones.
+// X coordinates cannot be negative, and room above or left of the others would mean moving what
+// other clients made: a display asked to go there goes beside the others instead. Nothing but our
+// own displays is ever moved.
+//
+// The server keeps the pointer on the screen's CRTCs. Xorg gives a monitor that a client set, as
+// ours, no CRTC, so the pointer cannot go onto our displays there.
 //
 // Main thread only; removals are noticed through the Qt event loop.
 class X11DisplayServer final : public DisplayServer
@@ -57,6 +60,7 @@ public:
     std::string screenName(DisplayId display) override;
     std::unique_ptr<DisplayConfiguration> beginConfiguration() override;
     std::optional<PointF> pointerLocation() override;
+    bool pointerCanReach(PointF location) override;
     void warpPointer(PointF location) override;
 
 private:

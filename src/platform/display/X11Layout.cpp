@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include <unistd.h>
@@ -11,21 +12,6 @@
 #include "OwnMonitorName.h"
 
 namespace {
-
-PixelPoint operator-(PixelPoint a, PixelPoint b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-
-PixelPoint operator+(PixelPoint a, PixelPoint b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-bool isZero(PixelPoint point)
-{
-    return point.x == 0 && point.y == 0;
-}
 
 int toPixel(double points, int scale)
 {
@@ -39,10 +25,10 @@ void stretch(PixelSize &size, PixelRect rect)
     size.height = std::max(size.height, rect.bottom());
 }
 
-// A CRTC claimed by a monitor a client set keeps its place: only that monitor moves. (Xvfb's one
-// CRTC spans the whole framebuffer so that the pointer may go anywhere; it cannot move.)
-std::vector<bool> movableCrtcs(const std::vector<ScreenCrtc> &crtcs,
-                               const std::vector<ScreenMonitor> &monitors)
+// The CRTCs that no monitor set by a client claims: an earlier build moved these, and the
+// monitors clients set, to make room above the others.
+std::vector<ScreenCrtc> unclaimedCrtcs(const std::vector<ScreenCrtc> &crtcs,
+                                       const std::vector<ScreenMonitor> &monitors)
 {
     std::set<XId> claimed;
     for (const ScreenMonitor &monitor : monitors) {
@@ -50,13 +36,16 @@ std::vector<bool> movableCrtcs(const std::vector<ScreenCrtc> &crtcs,
             claimed.insert(monitor.outputs.begin(), monitor.outputs.end());
         }
     }
-    std::vector<bool> movable;
-    for (const ScreenCrtc &crtc : crtcs) {
-        movable.push_back(std::none_of(crtc.outputs.begin(), crtc.outputs.end(), [&](XId output) {
-            return claimed.contains(output);
-        }));
-    }
-    return movable;
+    std::vector<ScreenCrtc> unclaimed;
+    std::copy_if(crtcs.begin(),
+                 crtcs.end(),
+                 std::back_inserter(unclaimed),
+                 [&](const ScreenCrtc &crtc) {
+                     return std::none_of(crtc.outputs.begin(), crtc.outputs.end(), [&](XId output) {
+                         return claimed.contains(output);
+                     });
+                 });
+    return unclaimed;
 }
 
 } // namespace
@@ -65,8 +54,14 @@ X11Layout::X11Layout(Settings settings, std::unique_ptr<X11Screen> screen)
     : m_settings(std::move(settings))
     , m_screen(std::move(screen))
 {
-    removeStale();
-    m_naturalRoot = m_screen->rootSize();
+    const std::vector<ScreenMonitor> stale = removeStale();
+    m_othersRoot = m_screen->rootSize();
+    m_leftRoot = m_othersRoot;
+    if (!stale.empty()) {
+        undoStaleShift(stale);
+        giveBackStaleSpace(stale);
+        sync();
+    }
 }
 
 X11Layout::~X11Layout()
@@ -90,14 +85,12 @@ RectF X11Layout::toPoints(PixelRect rect) const
 PointF X11Layout::toPoints(PixelPoint point) const
 {
     const double scale = m_settings.pointScale;
-    return {(point.x - m_shift.x) / scale, (point.y - m_shift.y) / scale};
+    return {point.x / scale, point.y / scale};
 }
 
 PixelPoint X11Layout::toPixels(PointF point) const
 {
-    return PixelPoint{toPixel(point.x, m_settings.pointScale),
-                      toPixel(point.y, m_settings.pointScale)}
-    + m_shift;
+    return {toPixel(point.x, m_settings.pointScale), toPixel(point.y, m_settings.pointScale)};
 }
 
 std::optional<DisplayId> X11Layout::add(const VirtualDisplayDescriptor &descriptor,
@@ -126,7 +119,7 @@ bool X11Layout::resize(DisplayId display, PixelSize size)
 {
     noticeRemovals();
     const auto found = m_own.find(display);
-    if (found == m_own.end() || found->second.removedByOthers) {
+    if (found == m_own.end() || found->second.gone) {
         return false;
     }
     const Placements saved = placements();
@@ -153,14 +146,19 @@ bool X11Layout::commit(const std::vector<LayoutChange> &changes)
             continue;
         }
         PixelRect &placed = *found->second.placed;
+        PixelPoint to{placed.x, placed.y};
         if (change.origin) {
-            placed.x = toPixel(change.origin->x, m_settings.pointScale);
-            placed.y = toPixel(change.origin->y, m_settings.pointScale);
+            to = toPixels(*change.origin);
         } else if (isMirrored(monitors, change.display)) {
-            const PixelPoint free = besideOthers(change.display, monitors);
-            placed.x = free.x;
-            placed.y = free.y;
+            to = besideOthers(change.display, monitors);
         }
+        // Nothing shows above or left of the screen's origin unless everything else moves, and
+        // that belongs to others.
+        if (to.x < 0 || to.y < 0) {
+            to = besideOthers(change.display, monitors);
+        }
+        placed.x = to.x;
+        placed.y = to.y;
     }
     if (sync()) {
         return true;
@@ -185,12 +183,11 @@ void X11Layout::remove(DisplayId display)
 
 void X11Layout::noticeRemovals()
 {
-    const std::vector<DisplayServer::TerminationHandler> vanished =
-        takeVanished(m_screen->monitors());
+    const Handlers vanished = takeVanished(m_screen->monitors());
     if (vanished.empty()) {
         return;
     }
-    sync(); // the layout shift of a parked display goes with it
+    sync(); // the screen gives their space back
     for (const auto &handler : vanished) {
         if (handler) {
             handler();
@@ -198,8 +195,9 @@ void X11Layout::noticeRemovals()
     }
 }
 
-void X11Layout::removeStale()
+std::vector<ScreenMonitor> X11Layout::removeStale()
 {
+    std::vector<ScreenMonitor> stale;
     for (const ScreenMonitor &monitor : m_screen->monitors()) {
         const std::string name = m_screen->atomName(monitor.name);
         const auto own = OwnMonitorName::parse(name);
@@ -207,44 +205,132 @@ void X11Layout::removeStale()
         if (own && own->pid != getpid() && !processIsAlive(own->pid)) {
             qCInfo(lcDisplay, "removing %s, left by a run that ended", name.c_str());
             m_screen->deleteMonitor(monitor.name);
+            stale.push_back(monitor);
         }
+    }
+    return stale;
+}
+
+// An earlier build showed a display above or left of the others by moving everything else down
+// or right, by as much as the display needed. A run that crashed while its display was there
+// left the display's monitor at the edge (0 on that axis) and everything else away from it.
+void X11Layout::undoStaleShift(const std::vector<ScreenMonitor> &stale)
+{
+    const std::vector<ScreenMonitor> monitors = m_screen->monitors();
+    const std::vector<ScreenCrtc> crtcs = unclaimedCrtcs(m_screen->crtcs(), monitors);
+    std::vector<PixelRect> moved;
+    for (const ScreenCrtc &crtc : crtcs) {
+        moved.push_back(crtc.rect);
+    }
+    for (const ScreenMonitor &monitor : monitors) {
+        if (!monitor.automatic) {
+            moved.push_back(monitor.rect);
+        }
+    }
+    if (moved.empty()) {
+        return;
+    }
+    PixelPoint nearest{moved.front().x, moved.front().y};
+    for (const PixelRect &rect : moved) {
+        nearest.x = std::min(nearest.x, rect.x);
+        nearest.y = std::min(nearest.y, rect.y);
+    }
+    const bool staleAtLeft = std::any_of(stale.begin(), stale.end(), [](const auto &monitor) {
+        return monitor.rect.x == 0;
+    });
+    const bool staleAtTop = std::any_of(stale.begin(), stale.end(), [](const auto &monitor) {
+        return monitor.rect.y == 0;
+    });
+    const PixelPoint shift{staleAtLeft ? std::max(nearest.x, 0) : 0,
+                           staleAtTop ? std::max(nearest.y, 0) : 0};
+    if (shift.x == 0 && shift.y == 0) {
+        return;
+    }
+    qCInfo(lcDisplay,
+           "moving the screens back by %d, %d: a run that ended left them so",
+           shift.x,
+           shift.y);
+    const PixelPoint back{-shift.x, -shift.y};
+    const X11Screen::Grab grab(*m_screen);
+    for (const ScreenCrtc &crtc : crtcs) {
+        const PixelRect to = crtc.rect.movedBy(back);
+        m_screen->moveCrtc(crtc, {to.x, to.y});
+    }
+    for (const ScreenMonitor &monitor : monitors) {
+        if (!monitor.automatic) {
+            ScreenMonitor restored = monitor;
+            restored.rect = monitor.rect.movedBy(back);
+            m_screen->deleteMonitor(monitor.name);
+            m_screen->setMonitor(restored);
+        }
+    }
+    if (const auto pointer = m_screen->pointer()) {
+        m_screen->warpPointer(
+            {std::max(pointer->x - shift.x, 0), std::max(pointer->y - shift.y, 0)});
+    }
+    // The build grew the screen by the shift.
+    m_othersRoot.width -= shift.x;
+    m_othersRoot.height -= shift.y;
+}
+
+void X11Layout::giveBackStaleSpace(const std::vector<ScreenMonitor> &stale)
+{
+    PixelSize staleEnd;
+    for (const ScreenMonitor &monitor : stale) {
+        stretch(staleEnd, monitor.rect);
+    }
+    PixelSize othersEnd;
+    for (const ScreenCrtc &crtc : m_screen->crtcs()) {
+        stretch(othersEnd, crtc.rect);
+    }
+    for (const ScreenMonitor &monitor : m_screen->monitors()) {
+        stretch(othersEnd, monitor.rect);
+    }
+    if (staleEnd.width >= m_othersRoot.width) {
+        m_othersRoot.width = othersEnd.width;
+    }
+    if (staleEnd.height >= m_othersRoot.height) {
+        m_othersRoot.height = othersEnd.height;
     }
 }
 
-std::vector<DisplayServer::TerminationHandler>
-X11Layout::takeVanished(const std::vector<ScreenMonitor> &monitors)
+X11Layout::Handlers X11Layout::takeVanished(const std::vector<ScreenMonitor> &monitors)
 {
-    std::vector<DisplayServer::TerminationHandler> handlers;
+    Handlers handlers;
     for (auto &[id, own] : m_own) {
         if (own.onServer && !findMonitor(monitors, id)) {
             qCInfo(lcDisplay, "%s was removed by another program", own.name.c_str());
-            own.onServer = false;
-            own.placed.reset();
-            own.removedByOthers = true;
-            handlers.push_back(std::exchange(own.onTerminated, {}));
+            handlers.push_back(markGone(own));
         }
     }
     return handlers;
 }
 
+DisplayServer::TerminationHandler X11Layout::markGone(Own &own)
+{
+    own.onServer = false;
+    own.placed.reset();
+    own.gone = true;
+    return std::exchange(own.onTerminated, {});
+}
+
 PixelPoint X11Layout::besideOthers(DisplayId display,
                                    const std::vector<ScreenMonitor> &monitors) const
 {
-    std::optional<PixelPoint> free;
-    const ScreenMonitor *main = nullptr;
-    for (const ScreenMonitor &monitor : monitors) {
-        if (monitor.name == display) {
-            continue;
-        }
-        if (!main || (monitor.primary && !main->primary)) {
-            main = &monitor;
-        }
-        free = PixelPoint{std::max(free ? free->x : 0, monitor.rect.right()), 0};
-    }
-    if (!free) {
+    std::vector<ScreenMonitor> others;
+    std::copy_if(monitors.begin(),
+                 monitors.end(),
+                 std::back_inserter(others),
+                 [display](const ScreenMonitor &monitor) { return monitor.name != display; });
+    const ScreenMonitor *main = mainMonitor(others);
+    if (!main) {
         return {};
     }
-    return PixelPoint{free->x, main->rect.y} - m_shift;
+    int right = 0;
+    for (const ScreenMonitor &monitor : others) {
+        right = std::max(right, monitor.rect.right());
+    }
+    return {right, std::max(main->rect.y, 0)};
 }
 
 X11Layout::Placements X11Layout::placements() const
@@ -259,7 +345,7 @@ X11Layout::Placements X11Layout::placements() const
 void X11Layout::restore(const Placements &placements)
 {
     for (const auto &[id, placed] : placements) {
-        if (const auto found = m_own.find(id); found != m_own.end()) {
+        if (const auto found = m_own.find(id); found != m_own.end() && !found->second.gone) {
             found->second.placed = placed;
         }
     }
@@ -268,67 +354,40 @@ void X11Layout::restore(const Placements &placements)
 bool X11Layout::sync()
 {
     const std::vector<ScreenMonitor> monitors = m_screen->monitors();
-    const std::vector<DisplayServer::TerminationHandler> vanished = takeVanished(monitors);
+    Handlers gone = takeVanished(monitors);
 
-    PixelPoint shift;
-    for (const auto &[id, own] : m_own) {
-        if (own.placed) {
-            shift.x = std::max(shift.x, -own.placed->x);
-            shift.y = std::max(shift.y, -own.placed->y);
-        }
+    const PixelSize root = m_screen->rootSize();
+    if (root != m_leftRoot) {
+        m_othersRoot = root; // another client sized the screen since
     }
-    const PixelPoint delta = shift - m_shift;
-    const std::vector<ScreenCrtc> crtcs = m_screen->crtcs();
-    const std::vector<bool> movable = movableCrtcs(crtcs, monitors);
-
-    PixelSize required = m_naturalRoot;
-    for (std::size_t i = 0; i < crtcs.size(); ++i) {
-        stretch(required, movable[i] ? crtcs[i].rect.movedBy(delta) : crtcs[i].rect);
+    PixelSize required = m_othersRoot;
+    for (const ScreenCrtc &crtc : m_screen->crtcs()) {
+        stretch(required, crtc.rect);
     }
     for (const ScreenMonitor &monitor : monitors) {
         if (!m_own.contains(static_cast<DisplayId>(monitor.name))) {
-            stretch(required, monitor.rect.movedBy(delta));
+            stretch(required, monitor.rect);
         }
     }
     for (const auto &[id, own] : m_own) {
         if (own.placed) {
-            stretch(required, own.placed->movedBy(shift));
+            stretch(required, *own.placed);
         }
     }
     const PixelSize largest = m_screen->maxRootSize();
     bool done = required.width <= largest.width && required.height <= largest.height;
     if (done) {
         const X11Screen::Grab grab(*m_screen);
-        const PixelSize root = m_screen->rootSize();
         const PixelSize grown{std::max(root.width, required.width),
                               std::max(root.height, required.height)};
         done = grown == root || m_screen->setRootSize(grown);
-        if (done && !isZero(delta)) {
-            for (std::size_t i = 0; i < crtcs.size(); ++i) {
-                const PixelRect to = crtcs[i].rect.movedBy(delta);
-                done = (!movable[i] || m_screen->moveCrtc(crtcs[i], {to.x, to.y})) && done;
-            }
-            for (const ScreenMonitor &monitor : monitors) {
-                if (monitor.automatic || m_own.contains(static_cast<DisplayId>(monitor.name))) {
-                    continue;
-                }
-                ScreenMonitor moved = monitor;
-                moved.rect = monitor.rect.movedBy(delta);
-                done = m_screen->deleteMonitor(monitor.name) && m_screen->setMonitor(moved) && done;
-            }
-            // The pointer stays over the same place of the same display.
-            if (const auto pointer = m_screen->pointer()) {
-                m_screen->warpPointer(*pointer + delta);
-            }
-            m_shift = shift;
-        }
         for (auto &[id, own] : m_own) {
             if (!own.placed) {
                 continue;
             }
             const ScreenMonitor wanted{
                 .name = id,
-                .rect = own.placed->movedBy(shift),
+                .rect = *own.placed,
                 .widthMm = static_cast<int>(std::lround(own.descriptor.widthMm)),
                 .heightMm = static_cast<int>(std::lround(own.descriptor.heightMm))};
             const ScreenMonitor *present = findMonitor(monitors, id);
@@ -336,17 +395,23 @@ bool X11Layout::sync()
                 && present->heightMm == wanted.heightMm) {
                 continue;
             }
+            // A monitor's name cannot be set again while it is there.
             if (present) {
                 m_screen->deleteMonitor(id);
             }
             own.onServer = m_screen->setMonitor(wanted);
+            if (present && !own.onServer) {
+                qCWarning(lcDisplay, "%s is lost: the X server refused it again", own.name.c_str());
+                gone.push_back(markGone(own));
+            }
             done = own.onServer && done;
         }
         if (done && required != grown) {
             done = m_screen->setRootSize(required);
         }
     }
-    for (const auto &handler : vanished) {
+    m_leftRoot = m_screen->rootSize();
+    for (const auto &handler : gone) {
         if (handler) {
             handler();
         }

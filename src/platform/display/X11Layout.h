@@ -19,11 +19,11 @@ struct LayoutChange
 
 // The registry of our displays and the layout of the X screen around them.
 //
-// Our displays are placed in layout pixels: global points × scale. The server holds them at
-// layout pixels + shift, where the shift keeps every coordinate at 0 or more while one of ours
-// sits above or left of the others; the other monitors (and the CRTCs behind the automatic ones)
-// are moved by the same shift and back when it is no longer needed. The screen is grown to hold
-// everything and shrunk back, never below its size at start.
+// Our displays are monitors without a CRTC, placed in layout pixels (global points × scale) at
+// coordinates of 0 or more: X has no room above or left of the screen's origin without moving
+// everything else, and what other clients made (CRTCs, their monitors) is never moved. The screen
+// is grown to hold our displays and shrunk back after them, never below the size the other
+// clients gave it.
 class X11Layout
 {
 public:
@@ -33,9 +33,10 @@ public:
         std::vector<std::string> builtinConnectors{};
     };
 
-    // Removes the monitors that crashed runs of this program left behind.
+    // Removes the monitors that crashed runs of this program left behind, with what they did to
+    // the layout.
     X11Layout(Settings settings, std::unique_ptr<X11Screen> screen);
-    // Removes our monitors and undoes the shift.
+    // Removes our monitors.
     ~X11Layout();
 
     X11Layout(const X11Layout &) = delete;
@@ -47,7 +48,6 @@ public:
 
     RectF toPoints(PixelRect rect) const;
     PointF toPoints(PixelPoint point) const;
-    // Where the server has this global point.
     PixelPoint toPixels(PointF point) const;
 
     // Empty when the server refuses the name.
@@ -63,22 +63,29 @@ public:
     void noticeRemovals();
 
 private:
+    using Handlers = std::vector<DisplayServer::TerminationHandler>;
+
     struct Own
     {
         std::string name{};
         VirtualDisplayDescriptor descriptor{};
         DisplayServer::TerminationHandler onTerminated{};
-        std::optional<PixelRect> placed{}; // layout pixels; empty until shown and once removed
+        std::optional<PixelRect> placed{}; // layout pixels; empty until shown and once gone
         bool onServer = false;
-        bool removedByOthers = false;
+        bool gone = false; // removed by another client or lost on the way; reported
     };
 
     using Placements = std::map<DisplayId, std::optional<PixelRect>>;
 
-    void removeStale();
+    // The monitors of ended runs, removed.
+    std::vector<ScreenMonitor> removeStale();
+    void undoStaleShift(const std::vector<ScreenMonitor> &stale);
+    // The space that only the ended runs' monitors reached is the screen's no more.
+    void giveBackStaleSpace(const std::vector<ScreenMonitor> &stale);
     // Marks ours that vanished from `monitors`; their handlers are due.
-    std::vector<DisplayServer::TerminationHandler>
-    takeVanished(const std::vector<ScreenMonitor> &monitors);
+    Handlers takeVanished(const std::vector<ScreenMonitor> &monitors);
+    // The handler that is due.
+    DisplayServer::TerminationHandler markGone(Own &own);
     PixelPoint besideOthers(DisplayId display, const std::vector<ScreenMonitor> &monitors) const;
     Placements placements() const;
     void restore(const Placements &placements);
@@ -88,6 +95,6 @@ private:
     Settings m_settings;
     std::unique_ptr<X11Screen> m_screen;
     std::map<DisplayId, Own> m_own;
-    PixelPoint m_shift{};
-    PixelSize m_naturalRoot{};
+    PixelSize m_othersRoot{}; // the size the other clients gave the screen
+    PixelSize m_leftRoot{}; // as this object last left it: any other size is another client's
 };

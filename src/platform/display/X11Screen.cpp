@@ -35,6 +35,22 @@ bool isMirrored(const std::vector<ScreenMonitor> &monitors, XId name)
            });
 }
 
+const ScreenMonitor *mainMonitor(const std::vector<ScreenMonitor> &monitors)
+{
+    const auto first = [&](auto matches) -> const ScreenMonitor * {
+        const auto found = std::find_if(monitors.begin(), monitors.end(), matches);
+        return found == monitors.end() ? nullptr : &*found;
+    };
+    if (const ScreenMonitor *primary = first([](const auto &monitor) { return monitor.primary; })) {
+        return primary;
+    }
+    if (const ScreenMonitor *real =
+            first([](const auto &monitor) { return !monitor.outputs.empty(); })) {
+        return real;
+    }
+    return monitors.empty() ? nullptr : &monitors.front();
+}
+
 void XDisplayCloser::operator()(_XDisplay *display) const
 {
     XCloseDisplay(display);
@@ -48,6 +64,8 @@ std::unique_ptr<X11Screen> X11Screen::open(const std::string &displayName)
     }
     return std::unique_ptr<X11Screen>(new X11Screen(std::move(display)));
 }
+
+X11Screen::~X11Screen() = default;
 
 X11Screen::X11Screen(XDisplayPtr display)
     : m_display(std::move(display))

@@ -46,6 +46,12 @@ struct PixelRect
 
     PixelRect movedBy(PixelPoint delta) const { return {x + delta.x, y + delta.y, width, height}; }
 
+    // Half-open, as the server counts a pixel on a CRTC.
+    bool contains(PixelPoint point) const
+    {
+        return point.x >= x && point.x < right() && point.y >= y && point.y < bottom();
+    }
+
     friend bool operator==(const PixelRect &, const PixelRect &) = default;
 };
 
@@ -64,6 +70,9 @@ struct ScreenMonitor
 const ScreenMonitor *findMonitor(const std::vector<ScreenMonitor> &monitors, XId name);
 // X has no mirror sets: a monitor showing exactly another one's rectangle mirrors it.
 bool isMirrored(const std::vector<ScreenMonitor> &monitors, XId name);
+// The primary monitor; without one, the first that shows an output (a real screen: a monitor
+// that only a client set, as ours, shows none); else the first. Null when there is none.
+const ScreenMonitor *mainMonitor(const std::vector<ScreenMonitor> &monitors);
 
 struct ScreenCrtc
 {
@@ -81,6 +90,7 @@ class X11Screen
 public:
     // Null when no X server answers at `displayName` (empty: $DISPLAY).
     static std::unique_ptr<X11Screen> open(const std::string &displayName);
+    virtual ~X11Screen();
 
     X11Screen(const X11Screen &) = delete;
     X11Screen &operator=(const X11Screen &) = delete;
@@ -107,7 +117,8 @@ public:
     void warpPointer(PixelPoint location);
 
     bool setRootSize(PixelSize size);
-    bool setMonitor(const ScreenMonitor &monitor);
+    // Virtual so that a test can have it refused, as a server short of memory would.
+    virtual bool setMonitor(const ScreenMonitor &monitor);
     bool deleteMonitor(XId name);
     bool moveCrtc(const ScreenCrtc &crtc, PixelPoint to);
 
@@ -125,9 +136,10 @@ public:
         _XDisplay *m_display;
     };
 
-private:
+protected:
     explicit X11Screen(XDisplayPtr display);
 
+private:
     XDisplayPtr m_display;
     unsigned long m_root = 0;
     bool m_hasMonitors = false;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
@@ -37,12 +39,16 @@ bool idle(const CaptureSample &sample)
         && std::get<std::int64_t>(*sample.attachments->front().status) == frameStatus::idle;
 }
 
-// A display of 640 × 366 points, a monitor of 1280 × 732 pixels right of MAIN, captured at its
-// own size ten times a second; the pointer rests on MAIN.
-class X11Stream : public X11Fixture
+// A display of 640 × 366 points, a monitor of 1280 × 732 pixels right of the main screen,
+// captured at its own size ten times a second; the pointer rests on the main screen.
+class X11StreamFixture : public X11Fixture
 {
 protected:
     static constexpr XvfbDesktop::Rect monitor{1920, 0, 1280, 732};
+
+    explicit X11StreamFixture(XvfbDesktop::Layout layout)
+        : X11Fixture(layout)
+    {}
 
     std::unique_ptr<CaptureStream> makeStream(DisplayId id)
     {
@@ -78,7 +84,15 @@ protected:
     SerialQueue queue{"test.capture"};
 };
 
-TEST_F(X11Stream, SendsAPictureFirstAndThenReportsAStillScreenIdle)
+class X11Stream : public X11StreamFixture, public testing::WithParamInterface<DesktopCase>
+{
+protected:
+    X11Stream()
+        : X11StreamFixture(GetParam().layout)
+    {}
+};
+
+TEST_P(X11Stream, SendsAPictureFirstAndThenReportsAStillScreenIdle)
 {
     const ProbeWindow painted(monitor, 0x3366CC);
     const auto stream = makeStream(display->displayID());
@@ -94,7 +108,7 @@ TEST_F(X11Stream, SendsAPictureFirstAndThenReportsAStillScreenIdle)
     EXPECT_EQ(samples.front().displayTime.timescale, 1'000'000'000);
 }
 
-TEST_F(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
+TEST_P(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
 {
     const auto stream = makeStream(display->displayID());
     stream->startCapture();
@@ -114,7 +128,7 @@ TEST_F(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
 
 // The interval bounds how often pictures come, not how late: after a still interval, a drawing is
 // taken as it lands rather than at the next tick, an interval on.
-TEST_F(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
+TEST_P(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
 {
     constexpr std::int64_t intervalSeconds = 5;
     const auto stream =
@@ -134,8 +148,11 @@ TEST_F(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
               intervalSeconds * 1'000'000'000);
 }
 
-TEST_F(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
+TEST_P(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
 {
+    if (GetParam().layout != XvfbDesktop::Layout::whole) {
+        GTEST_SKIP() << "the pointer cannot go onto our display here";
+    }
     const ProbeWindow painted(monitor, 0xFFFFFF);
     const auto stream = makeStream(display->displayID());
     stream->startCapture();
@@ -158,7 +175,7 @@ TEST_F(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
     EXPECT_EQ(nv12At(*without, 400, 300).y, 235);
 }
 
-TEST_F(X11Stream, ReportsAStopWhenTheMonitorIsDeleted)
+TEST_P(X11Stream, ReportsAStopWhenTheMonitorIsDeleted)
 {
     const auto stream = makeStream(display->displayID());
     stream->startCapture();
@@ -169,7 +186,7 @@ TEST_F(X11Stream, ReportsAStopWhenTheMonitorIsDeleted)
     EXPECT_EQ(sink.stops.values(), std::vector<std::string>{"the display was removed"});
 }
 
-TEST_F(X11Stream, ABrokenConnectionIsReportedAndTheProcessGoesOn)
+TEST_P(X11Stream, ABrokenConnectionIsReportedAndTheProcessGoesOn)
 {
     XConnectionCutter cutter;
     X11CaptureService throughCutter(*server, {cutter.displayName()});
@@ -187,18 +204,28 @@ TEST_F(X11Stream, ABrokenConnectionIsReportedAndTheProcessGoesOn)
     EXPECT_TRUE(service.shareableContent().error == std::nullopt) << "other connections live on";
 }
 
-TEST_F(X11Stream, TheContentListsEveryDisplayInPoints)
+TEST_P(X11Stream, TheContentListsEveryDisplayInPoints)
 {
     const ShareableContent content = service.shareableContent();
     EXPECT_EQ(content.error, std::nullopt);
     ASSERT_EQ(content.displays.size(), 2u);
-    EXPECT_EQ(content.displays[1].id, display->displayID());
-    EXPECT_EQ(content.displays[1].widthPoints, 640);
-    EXPECT_EQ(content.displays[1].heightPoints, 366);
+    // The server lists the monitors that clients set before its own.
+    const auto ours =
+        std::find_if(content.displays.begin(), content.displays.end(), [&](const auto &listed) {
+            return listed.id == display->displayID();
+        });
+    ASSERT_NE(ours, content.displays.end());
+    EXPECT_EQ(ours->widthPoints, 640);
+    EXPECT_EQ(ours->heightPoints, 366);
 
     X11CaptureService nowhere(*server, {":9999"});
     EXPECT_EQ(nowhere.shareableContent().error, "no X server answers at \":9999\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(X11CaptureStream,
+                         X11Stream,
+                         testing::ValuesIn(desktopCases()),
+                         CaseName());
 
 struct StartFailure
 {
@@ -228,8 +255,13 @@ std::vector<StartFailure> startFailures()
     };
 }
 
-class X11StreamStart : public X11Stream, public testing::WithParamInterface<StartFailure>
-{};
+class X11StreamStart : public X11StreamFixture, public testing::WithParamInterface<StartFailure>
+{
+protected:
+    X11StreamStart()
+        : X11StreamFixture(XvfbDesktop::Layout::whole)
+    {}
+};
 
 TEST_P(X11StreamStart, FailsWithTheReason)
 {

@@ -9,9 +9,9 @@
 
 using namespace std::chrono_literals;
 
-X11Fixture::X11Fixture(XvfbDesktop::Framebuffer framebuffer)
+X11Fixture::X11Fixture(XvfbDesktop::Layout layout)
 {
-    desktop.layOut(framebuffer);
+    desktop.layOut(layout);
     desktop.warpPointer({100, 100});
     server = std::make_unique<X11DisplayServer>();
 }
@@ -29,6 +29,12 @@ std::unique_ptr<VirtualDisplay> X11Fixture::make(std::int32_t pointsWide, std::i
 std::string X11Fixture::monitorName(const VirtualDisplay &display)
 {
     return server->screenName(display.displayID());
+}
+
+std::vector<DesktopCase> desktopCases()
+{
+    return {{"TestDesktop", XvfbDesktop::Layout::whole},
+            {"RealDesktop", XvfbDesktop::Layout::realDesktop}};
 }
 
 bool waitForScreens(const std::function<bool()> &done)

@@ -15,8 +15,8 @@ using Mouse = PointerEvents::Mouse;
 class X11Pointer : public X11Fixture
 {
 protected:
-    explicit X11Pointer(XvfbDesktop::Framebuffer framebuffer = XvfbDesktop::Framebuffer::whole)
-        : X11Fixture(framebuffer)
+    explicit X11Pointer(XvfbDesktop::Layout layout = XvfbDesktop::Layout::whole)
+        : X11Fixture(layout)
     {}
 
     std::unique_ptr<VirtualDisplay> display = make(640, 366);
@@ -63,16 +63,16 @@ TEST_F(X11Pointer, ScrollsAreWheelClicksAtThePointerWithTheRestKept)
 }
 
 // On an X server whose extra display has no CRTC behind it, as on real hardware, the pointer
-// cannot go there; it stops on the edge of MAIN, where nothing may be clicked.
-class X11ConfinedPointer : public X11Pointer
+// cannot go there; it stops on the edge of the main screen, where nothing may be clicked.
+class X11ConfinedPointer : public X11Pointer, public testing::WithParamInterface<DesktopCase>
 {
 protected:
     X11ConfinedPointer()
-        : X11Pointer(XvfbDesktop::Framebuffer::mainOnly)
+        : X11Pointer(GetParam().layout)
     {}
 };
 
-TEST_F(X11ConfinedPointer, PressesNothingWhereThePointerCouldNotGo)
+TEST_P(X11ConfinedPointer, PressesNothingWhereThePointerCouldNotGo)
 {
     ProbeWindow mainScreen(XvfbDesktop::mainRect, 0x000000);
     const DisplayId id = display->displayID();
@@ -94,5 +94,12 @@ TEST_F(X11ConfinedPointer, PressesNothingWhereThePointerCouldNotGo)
         return event.kind != Kind::motion;
     })) << "only moves: the pointer went to the edge and back";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    X11PointerEvents,
+    X11ConfinedPointer,
+    testing::Values(DesktopCase{"MainMonitorSet", XvfbDesktop::Layout::mainOnly},
+                    DesktopCase{"RealDesktop", XvfbDesktop::Layout::realDesktop}),
+    CaseName());
 
 } // namespace
