@@ -116,9 +116,10 @@ TEST_F(LiveSession, TouchesClickInsideTheExtraDisplayOnly)
 }
 
 // A car page that says what no car says, through the real data channel: messages nested
-// thousands deep (which a recursive copy or dump cannot survive), one larger than any message,
-// one with more capabilities than a receiver has. Each is dropped without a word and the session
-// goes on; a long text that the car may say is cut in the census line.
+// thousands deep (which a recursive copy or dump cannot survive) and one with more capabilities
+// than a receiver has. Each is dropped without a word and the session goes on; a long text that
+// the car may say is cut in the census line. (The browser itself refuses to send a message larger
+// than the channel takes, so the size bound is left to CarMessageTest.)
 TEST_F(LiveSession, MessagesBeyondTheirBoundsAreDroppedWithoutAWord)
 {
     ASSERT_NO_FATAL_FAILURE(goLive(options()));
@@ -128,7 +129,6 @@ TEST_F(LiveSession, MessagesBeyondTheirBoundsAreDroppedWithoutAWord)
         {R"({"sound":"playing","later":)" + deep + "}", true},
         {R"({"stats":{"surface":)" + deep + "}}", false},
         {R"({"stats":{"bufferAsk":)" + deep + "}}", false},
-        {R"({"caps":[")" + std::string(70'000, 'c') + R"("]})", false},
         {writeCompact({{"caps", std::vector<std::string>(500, "c")}}), false},
     };
     for (const auto &[text, binary] : hostile) {
