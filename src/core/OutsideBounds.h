@@ -7,7 +7,8 @@
 namespace outsideBounds {
 
 // Copying and writing a JSON value recurse once per level of nesting, so a deep value from
-// outside could overflow the stack. Nothing this program reads nests deeper than 5 levels.
+// outside could overflow the stack. What this program reads nests a few levels deep; a setting
+// too deep for its file is refused when it is set.
 inline constexpr int jsonMaxDepth = 16;
 
 // A car message is a few hundred bytes; the largest, "stats", well under 2 KiB.
