@@ -96,7 +96,11 @@ std::string writePayload(const Secrets &screens, const Names &names, SystemTime 
 
 Handed readPayload(std::string_view text)
 {
-    const Json payload = Json::parse(text);
+    const std::optional<Json> parsed = parseJson(text);
+    if (!parsed) {
+        throw Failure(Failure::Case::badMessage);
+    }
+    const Json &payload = *parsed;
     requireField<std::int64_t>(payload, "v"); // any version opens
     const std::vector<Entry> entries = readEntries(requireField<Json::array_t>(payload, "screens"));
     requireField<std::string>(payload, "sentAt");

@@ -21,8 +21,9 @@ struct Handed
     Names names;
 };
 
-// Throws nlohmann::json errors and JsonFieldError for text that is no payload, a type error in
-// any entry included; Failure(badMessage) when one of the first 20 entries breaks a limit.
+// Throws Failure(badMessage) for text that is not JSON or nests too deep (core/OutsideBounds.h),
+// and when one of the first 20 entries breaks a limit; JsonFieldError for a payload of the wrong
+// form, a type error in any entry included.
 Handed readPayload(std::string_view text);
 
 } // namespace MacLink::detail

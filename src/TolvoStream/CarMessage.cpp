@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
+#include "core/OutsideBounds.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ CarMessage::CarMessage(Json object)
 
 std::optional<CarMessage> CarMessage::parse(std::string_view data)
 {
-    std::optional<Json> parsed = parseJson(data);
+    std::optional<Json> parsed = parseJson(data, outsideBounds::carMessageMaxBytes);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
@@ -66,7 +67,8 @@ std::optional<Json> CarMessage::stats() const
 std::optional<std::vector<std::string>> CarMessage::caps() const
 {
     const Field<Json::array_t> caps = readField<Json::array_t>(m_object, "caps");
-    if (!caps || !std::ranges::all_of(*caps.value, &Json::is_string)) {
+    if (!caps || caps.value->size() > outsideBounds::capsMaxEntries
+        || !std::ranges::all_of(*caps.value, &Json::is_string)) {
         return std::nullopt;
     }
     std::vector<std::string> texts;

@@ -62,7 +62,8 @@ public:
         blocked,
     };
 
-    // Text or binary alike; none for anything but a JSON object.
+    // Text or binary alike; none for anything but a JSON object within the bounds of
+    // core/OutsideBounds.h (size and nesting).
     static std::optional<CarMessage> parse(std::string_view data);
 
     const Json &object() const { return m_object; }
@@ -72,7 +73,7 @@ public:
     std::optional<View> view() const;
     // The whole statistics object; its keys are in ReceiverStats.h.
     std::optional<Json> stats() const;
-    // Only when every entry is text.
+    // Only when every entry is text, and there are no more than outsideBounds::capsMaxEntries.
     std::optional<std::vector<std::string>> caps() const;
     // The key alone counts.
     bool bye() const;

@@ -11,7 +11,8 @@
 namespace {
 
 // A receiver value in its plain text form: a number in its shortest decimal form, a text as it
-// is (on one line); anything else as compact JSON; "?" when the key is absent.
+// is; anything else as compact JSON; "?" when the key is absent. Texts and JSON are from the car,
+// so they are made fit for a log line (one line, cut when long).
 std::string plain(const Json &receiver, std::string_view key)
 {
     const auto found = receiver.find(key);
@@ -28,7 +29,7 @@ std::string plain(const Json &receiver, std::string_view key)
     if (value.is_string()) {
         return oneLine(value.get<std::string>());
     }
-    return writeCompact(value);
+    return oneLine(writeCompact(value));
 }
 
 std::string rateAndRoundTrip(double megabits, double roundTripMs)

@@ -1,6 +1,8 @@
 #include "LinkRequests.h"
 
 #include "LinkTexts.h"
+#include "SessionLog.h"
+#include "core/OutsideBounds.h"
 
 HttpRequest linkRequest(std::string_view origin,
                         std::string_view path,
@@ -14,12 +16,13 @@ HttpRequest linkRequest(std::string_view origin,
                     {"User-Agent", std::string(linkTexts::userAgent)}},
         .body = writeCompact(body),
         .inactivityTimeout = timeout,
+        .maxBodyBytes = outsideBounds::serviceReplyMaxBytes,
     };
 }
 
 Json replyObject(const std::string &body)
 {
-    std::optional<Json> json = parseJson(body);
+    std::optional<Json> json = parseJson(body, outsideBounds::serviceReplyMaxBytes);
     if (!json || !json->is_object()) {
         return Json::object();
     }
@@ -32,7 +35,7 @@ std::optional<std::string> refusal(const HttpResponse &response, const Json &rep
         return std::nullopt;
     }
     const Field<std::string> message = readField<std::string>(reply, "message");
-    return message ? *message.value
+    return message ? oneLine(*message.value)
                    : std::string(linkTexts::serverAnswered) + std::to_string(response.status);
 }
 

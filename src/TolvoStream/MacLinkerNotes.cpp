@@ -2,6 +2,7 @@
 #include "LinkRequests.h"
 #include "MacLinker.h"
 #include "TolvoKit/MacLinkChannel.h"
+#include "core/OutsideBounds.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ QCoro::Task<std::optional<MacLinker::Status>> MacLinker::status(Platform platfor
     if (!response || response->status != 200) {
         co_return std::nullopt;
     }
-    const std::optional<Json> reply = parseJson(response->body);
+    const std::optional<Json> reply =
+        parseJson(response->body, outsideBounds::serviceReplyMaxBytes);
     if (!reply || !reply->is_object()) {
         co_return std::nullopt;
     }

@@ -6,6 +6,7 @@
 
 #include "Link.h"
 #include "PhoneHub.h"
+#include "SessionLog.h"
 #include "SessionStart.h"
 #include "StartTexts.h"
 #include "StreamSession.h"
@@ -82,7 +83,8 @@ QCoro::Task<> StreamSession::exchange(Start &start)
     Json body = {{"room", m_options.room}, {"sdp", posted}};
     co_await api(m_platform.service, std::string(offerCommand), std::move(body));
     start.answer = co_await pollAnswer(start);
-    log(std::string(startTexts::answerReceived) + candidateTypes(start.answer)
+    // The answer is the car's own text.
+    log(std::string(startTexts::answerReceived) + oneLine(candidateTypes(start.answer))
         + std::string(startTexts::closing));
     // Made before the co_await: GCC 12 cannot keep a braced list alive across one.
     rtc::SessionDescription answer{rtc::SdpType::answer, start.answer};

@@ -4,6 +4,7 @@
 
 #include "LinkRequests.h"
 #include "StreamSession.h"
+#include "core/OutsideBounds.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Listed
 // room. A reply that is not an object with an array of objects under "waiting" lists nothing.
 std::optional<Listed> firstListed(const std::string &body, const std::vector<std::string> &rids)
 {
-    const std::optional<Json> reply = parseJson(body);
+    const std::optional<Json> reply = parseJson(body, outsideBounds::serviceReplyMaxBytes);
     const Field<Json::array_t> waiting =
         reply ? readField<Json::array_t>(*reply, "waiting") : Field<Json::array_t>{};
     if (!waiting || !std::ranges::all_of(*waiting.value, &Json::is_object)) {

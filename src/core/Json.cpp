@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "OutsideBounds.h"
+
 namespace {
 
 template<class T>
@@ -47,10 +49,22 @@ const char *describe(FieldState state)
 
 } // namespace
 
-std::optional<Json> parseJson(std::string_view text)
+std::optional<Json> parseJson(std::string_view text, std::size_t maxBytes)
 {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) {
+    if (text.size() > maxBytes) {
+        return std::nullopt;
+    }
+    // The callback sees every object and array as it opens, at the depth of its parent (0 for
+    // the outermost); from the first one too deep on, everything is discarded.
+    bool tooDeep = false;
+    const Json::parser_callback_t bound = [&](int depth, Json::parse_event_t event, Json &) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        tooDeep = tooDeep || (opens && depth >= outsideBounds::jsonMaxDepth);
+        return !tooDeep;
+    };
+    Json value = Json::parse(text.begin(), text.end(), bound, false);
+    if (tooDeep || value.is_discarded()) {
         return std::nullopt;
     }
     return value;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,8 +12,11 @@
 
 using Json = nlohmann::json;
 
-// Parses text as JSON; empty for anything that is not JSON. Outside input never throws here.
-std::optional<Json> parseJson(std::string_view text);
+// Parses text as JSON; empty for anything that is not JSON, is longer than `maxBytes` or nests
+// deeper than outsideBounds::jsonMaxDepth (checked while parsing, before anything deep is built).
+// Outside input never throws here.
+std::optional<Json> parseJson(std::string_view text,
+                              std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // Compact JSON text. Text that is not valid UTF-8 throws (nlohmann::json::type_error), so a body
 // that cannot be written is reported, never sent garbled.

@@ -9,6 +9,7 @@
 #include "platform/crypto/Hex.h"
 #include "platform/crypto/Random.h"
 #include "support/CaseName.h"
+#include "support/NestedJson.h"
 
 namespace {
 
@@ -220,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         NoteJsonCase{"screenNotText",
                      R"({"v":1,"kind":"names","at":0,"nonce":"n","screens":[1]})",
+                     false},
+        NoteJsonCase{"screensNestedTooDeep",
+                     R"({"v":1,"kind":"names","at":0,"nonce":"n","screens":["a",)"
+                         + nestedJson::arrays(nestedJson::stackBreakingLevels) + "]}",
                      false},
         NoteJsonCase{"notAnObject", R"([1,"start",0,"n"])", false},
         NoteJsonCase{"notJson", "start", false}),

@@ -10,6 +10,7 @@
 #include "platform/crypto/Hex.h"
 #include "platform/crypto/X25519.h"
 #include "support/CaseName.h"
+#include "support/NestedJson.h"
 
 namespace {
 
@@ -283,6 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         PayloadCase{"entryNotAnObjectAtEntry25",
                     R"({"v":1,"screens":[)" + entries(24, R"(,"s125")") + R"(],"sentAt":""})",
+                    false},
+        PayloadCase{"entryNestedTooDeep",
+                    R"({"v":1,"screens":[{"id":"a","secret":"$S","x":)"
+                        + nestedJson::arrays(nestedJson::stackBreakingLevels)
+                        + R"(}],"sentAt":""})",
                     false},
         PayloadCase{"notJson", "v=1", false},
         PayloadCase{"notAnObject", "[]", false}),

@@ -2,13 +2,16 @@
 
 #include "TolvoStream/CarMessage.h"
 #include "TolvoStream/SendToCar.h"
+#include "core/OutsideBounds.h"
 #include "platform/rtc/DataChannel.h"
 #include "support/CaseName.h"
+#include "support/NestedJson.h"
 
 namespace {
 
 using testCases::PrintTo;
 using Sound = CarMessage::Sound;
+namespace nested = nestedJson;
 
 TEST(CarMessage, OnlyAnObjectIsAMessage)
 {
@@ -17,6 +20,47 @@ TEST(CarMessage, OnlyAnObjectIsAMessage)
     }
     EXPECT_TRUE(CarMessage::parse("{}"));
 }
+
+// A statistics message of exactly `bytes` bytes.
+std::string statsOfSize(std::size_t bytes)
+{
+    const std::string frame = R"({"stats":{"surface":""}})";
+    return R"({"stats":{"surface":")" + std::string(bytes - frame.size(), 'x') + R"("}})";
+}
+
+struct BoundsCase
+{
+    std::string name;
+    std::string data;
+    bool read;
+};
+
+class CarMessageBounds : public testing::TestWithParam<BoundsCase>
+{};
+
+// Beyond its bounds a message is dropped whole, known keys and all, as if it did not parse.
+TEST_P(CarMessageBounds, DropsWholeWhatIsTooDeepOrTooLarge)
+{
+    EXPECT_EQ(CarMessage::parse(GetParam().data).has_value(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    CarMessageBounds,
+    testing::Values(
+        BoundsCase{"deepStatistics",
+                   R"({"stats":{"fps":30,"x":)" + nested::arrays(nested::stackBreakingLevels)
+                       + "}}",
+                   false},
+        BoundsCase{"deepUnknownKeyBesideAKnownOne",
+                   R"({"sound":"playing","later":)" + nested::arrays(nested::stackBreakingLevels)
+                       + "}",
+                   false},
+        BoundsCase{"seventeenLevels", R"({"stats":{"surface":)" + nested::arrays(15) + "}}", false},
+        BoundsCase{"sixteenLevels", R"({"stats":{"surface":)" + nested::arrays(14) + "}}", true},
+        BoundsCase{"atTheSizeBound", statsOfSize(outsideBounds::carMessageMaxBytes), true},
+        BoundsCase{"oneByteOver", statsOfSize(outsideBounds::carMessageMaxBytes + 1), false}),
+    CaseName());
 
 // What each accessor reads from one message.
 struct Read
@@ -71,6 +115,12 @@ Read with(auto field, auto value)
     return read;
 }
 
+// A "caps" of `entries` texts "c", beside a "sound".
+std::string capsMessage(std::size_t entries)
+{
+    return writeCompact({{"caps", std::vector<std::string>(entries, "c")}, {"sound", "playing"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     CarMessageKeys,
@@ -95,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"caps":["h264","touch"]})",
                  with(&Read::caps, std::vector<std::string>{"h264", "touch"})},
         ReadCase{"capsWithANumber", R"({"caps":["h264",2]})", {}},
+        ReadCase{"capsAtTheirBound",
+                 capsMessage(outsideBounds::capsMaxEntries),
+                 [] {
+                     Read read = with(&Read::sound, Sound::playing);
+                     read.caps = std::vector<std::string>(outsideBounds::capsMaxEntries, "c");
+                     return read;
+                 }()},
+        ReadCase{"capsOverTheirBoundBesideAKnownKey",
+                 capsMessage(outsideBounds::capsMaxEntries + 1),
+                 with(&Read::sound, Sound::playing)},
         ReadCase{"byeWhateverItsValue", R"({"bye":false})", with(&Read::bye, true)},
         ReadCase{"touch",
                  R"({"touch":{"t":"down","x":0.25,"y":1}})",

@@ -5,6 +5,7 @@
 #include "platform/crypto/Random.h"
 #include "support/CaseName.h"
 #include "support/FakeHttpTransport.h"
+#include "support/NestedJson.h"
 #include "support/VirtualTime.h"
 
 namespace {
@@ -109,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                             {},
                                                             notes.time.wallNow());
                                  return reply(200, notes.ready(other));
+                             }},
+                    HearCase{"nestedTooDeep",
+                             [](const MacLinkerNotes &notes) {
+                                 return replyText(200,
+                                                  R"({"status":"ready","sealed":")"
+                                                      + notes.phoneNote("start", 1s) + R"(","x":)"
+                                                      + nestedJson::arrays(17) + "}");
                              }},
                     HearCase{"notJson",
                              [](const MacLinkerNotes &) {
@@ -223,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"emptyObject", replyText(200, "{}"), false},
                     StatusCase{"notAnObject", replyText(200, "[true]"), std::nullopt},
                     StatusCase{"notJson", replyText(200, "removed"), std::nullopt},
+                    StatusCase{"nestedTooDeep",
+                               replyText(200,
+                                         R"({"removed":true,"x":)"
+                                             + nestedJson::arrays(nestedJson::stackBreakingLevels)
+                                             + "}"),
+                               std::nullopt},
                     StatusCase{"unreachable", unreachable(), std::nullopt}),
     CaseName());
 

@@ -199,6 +199,19 @@ TEST_F(Exchange, TheWholePollTakesOneHundredAndTenCallsAndTheirWaits)
     EXPECT_EQ(service.of("answer-poll").size(), 110u);
 }
 
+// The answer is the car's own text: the types its candidates name reach the log cut to length.
+TEST_F(Exchange, TheAnswersCandidateTypesAreLoggedCutWhenLong)
+{
+    service.answers["answer-poll"] = [](const Json &) {
+        const std::string candidate =
+            "a=candidate:9 1 UDP 1 198.51.100.7 9 typ " + std::string(300, 't') + "\r\n";
+        return reply({{"answer", answerText() + candidate}});
+    };
+    toGathering();
+    gathered();
+    EXPECT_TRUE(logged("answer received (host x1, srflx x1, " + std::string(234, 't') + "\u2026)"));
+}
+
 TEST_F(Exchange, StopDuringThePollMakesNoFurtherCall)
 {
     service.answers["answer-poll"] = [](const Json &) {

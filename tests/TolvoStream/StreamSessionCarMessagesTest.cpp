@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "support/CaseName.h"
+#include "support/NestedJson.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Json{{"caps", {"h264", "vp8\nwebgl"}}},
                     {"receiver: h264", "receiver: vp8 webgl"}},
         MessageCase{"CapsWithANumberAreSkipped", Json{{"caps", {"h264", 3}}}, {}},
+        MessageCase{"ALongCapIsCut",
+                    Json{{"caps", {std::string(1000, 'c')}}},
+                    {"receiver: " + std::string(253, 'c') + "\u2026"}},
         MessageCase{"SoundPlaying", Json{{"sound", "playing"}}, {"sound: the car is playing it"}},
         MessageCase{"SoundBlocked",
                     Json{{"sound", "blocked"}},
@@ -86,6 +90,52 @@ INSTANTIATE_TEST_SUITE_P(
                     Json{{"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}},
                     {}},
         MessageCase{"StatsNotAnObject", Json{{"stats", 5}}, {}}),
+    CaseName());
+
+struct HostileCase
+{
+    std::string name;
+    std::string data;
+};
+
+class HostileMessage : public CarMessages, public testing::WithParamInterface<HostileCase>
+{};
+
+// A message beyond the bounds of what a car says is dropped like one that does not parse: no log
+// line, no change, nothing kept; the car is still heard afterwards.
+TEST_P(HostileMessage, IsDroppedWithoutAWord)
+{
+    listening(defaults());
+    const Json stats{{"fps", 30}};
+    receive(Json{{"stats", stats}});
+    owner.events.clear();
+
+    link->channelObserver().onMessage(GetParam().data, false);
+    time.runPosted();
+    EXPECT_EQ(owner.events, std::vector<std::string>{});
+    EXPECT_EQ(session->numbers().receiver, stats);
+    EXPECT_TRUE(session->isRunning());
+
+    receive(Json{{"caps", {"still heard"}}});
+    EXPECT_EQ(owner.messages(), std::vector<std::string>{"receiver: still heard"});
+}
+
+std::string deep()
+{
+    return nestedJson::arrays(nestedJson::stackBreakingLevels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamSession,
+    HostileMessage,
+    testing::Values(HostileCase{"DeepStatistics", R"({"stats":{"fps":1,"x":)" + deep() + "}}"},
+                    HostileCase{"DeepSurface", R"({"stats":{"surface":)" + deep() + "}}"},
+                    HostileCase{"DeepAsk", R"({"stats":{"bufferAsk":)" + deep() + "}}"},
+                    HostileCase{"DeepUnknownKey", R"({"caps":["x"],"later":)" + deep() + "}"},
+                    HostileCase{"LargerThanAnyMessage",
+                                R"({"caps":[")" + std::string(70'000, 'c') + R"("]})"},
+                    HostileCase{"MoreCapsThanAReceiverHas",
+                                writeCompact({{"caps", std::vector<std::string>(500, "c")}})}),
     CaseName());
 
 TEST_F(CarMessages, TouchesAndScrollsGoToThePointerOnlyWhileTouchIsOn)

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "TolvoStream/StreamSession.h"
+#include "core/OutsideBounds.h"
 #include "support/CaseName.h"
 #include "support/FakeHttpTransport.h"
+#include "support/NestedJson.h"
 #include "support/RunTask.h"
 
 namespace {
 
 using testCases::PrintTo;
+namespace nested = nestedJson;
 
 constexpr std::string_view origin = "https://pendrowel.example";
 
@@ -37,6 +40,7 @@ TEST_F(ServiceCommand, PostsCompactJsonWithItsHeadersAndTimeOut)
     EXPECT_EQ(request.url, "https://pendrowel.example/api/spike/ice");
     EXPECT_EQ(request.body, R"({"room":"ROOM01"})");
     EXPECT_EQ(request.inactivityTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(request.maxBodyBytes, outsideBounds::serviceReplyMaxBytes);
     using Header = std::pair<std::string, std::string>;
     EXPECT_EQ(request.headers,
               (std::vector<Header>{{"content-type", "application/json"},
@@ -91,7 +95,29 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         ReplyCase{"emptyBody", 200, "", Json::object(), ""},
         ReplyCase{"array", 200, "[1]", Json::object(), ""},
-        ReplyCase{"object", 200, R"({"answer":"v=0"})", Json{{"answer", "v=0"}}, ""}),
+        ReplyCase{"object", 200, R"({"answer":"v=0"})", Json{{"answer", "v=0"}}, ""},
+        ReplyCase{"longMessageOnOneLineAndCut",
+                  409,
+                  R"({"message":"taken\n)" + std::string(1000, 'x') + R"("})",
+                  {},
+                  "taken " + std::string(247, 'x') + "\u2026"},
+        // Beyond the bounds of a reply, the body is unreadable whatever it holds.
+        ReplyCase{"deep",
+                  200,
+                  R"({"answer":"v=0","x":)" + nested::arrays(nested::stackBreakingLevels) + "}",
+                  Json::object(),
+                  ""},
+        ReplyCase{"deepRefusal",
+                  400,
+                  R"({"message":"no","x":)" + nested::arrays(nested::stackBreakingLevels) + "}",
+                  {},
+                  "the server answered 400"},
+        ReplyCase{"largerThanAnyReply",
+                  200,
+                  R"({"answer":")" + std::string(outsideBounds::serviceReplyMaxBytes, 'v')
+                      + R"("})",
+                  Json::object(),
+                  ""}),
     CaseName());
 
 TEST_F(ServiceCommand, PassesATransportFailureOnAsItCame)
@@ -199,6 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"waitingThatIsNoList", answer(200, R"({"waiting":{}})"), std::nullopt},
         FindCase{"replyThatIsNoJson", answer(200, "<html>"), std::nullopt},
         FindCase{"noneOfOurs", waiting(200, {entry(rid(secret(7)), "THEIRS")}), std::nullopt},
+        FindCase{"deepEntry",
+                 answer(200,
+                        R"({"waiting":[)" + writeCompact(entry(rid(secret(1)), "OURS")) + ","
+                            + nested::arrays(nested::stackBreakingLevels) + "]}"),
+                 std::nullopt},
         FindCase{"transportFailure",
                  HttpError{HttpError::Kind::network, "Connection refused"},
                  std::nullopt}),

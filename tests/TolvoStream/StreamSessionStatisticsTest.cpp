@@ -201,7 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
                        + "\n        car  ?x?  60 fps  buffer ? ms  capture to screen 90 ms"
                          "  dropped ?  lost ?  freezes ?"
                          "\n             buffer now 20 ms, aiming for ?, floor ?  asked by car"
-                         "  decode ? ms  shown on web gl, paint 1.5 ms"}),
+                         "  decode ? ms  shown on web gl, paint 1.5 ms"},
+        // Texts and JSON from the car are cut to 256 bytes, an ellipsis included.
+        CensusCase{"LongValuesFromTheCarAreCut",
+                   Json{{"bufferNowMs", 20},
+                        {"surface", std::string(1000, 's')},
+                        {"bufferAsk", {{"by", std::string(300, 'x')}}}},
+                   "",
+                   mac
+                       + "\n        car  ?x?  ? fps  buffer ? ms  dropped ?  lost ?  freezes ?"
+                         "\n             buffer now 20 ms, aiming for ?, floor ?  asked by "
+                       + R"({"by":")" + std::string(246, 'x') + "\u2026  decode ? ms  shown on "
+                       + std::string(253, 's') + "\u2026"}),
     CaseName());
 
 TEST(Census, NamesTheRungTheMotionAndTheVerification)

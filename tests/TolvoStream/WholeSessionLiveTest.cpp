@@ -10,6 +10,7 @@
 
 #include "WholeSessionFixture.h"
 #include "support/CaseName.h"
+#include "support/NestedJson.h"
 #include "support/ProbeWindow.h"
 
 namespace {
@@ -112,6 +113,42 @@ TEST_F(LiveSession, TouchesClickInsideTheExtraDisplayOnly)
     // Every event beside the display came before the display's last one.
     const auto strayed = beside.nextEvent(0ms);
     EXPECT_FALSE(strayed) << *strayed;
+}
+
+// A car page that says what no car says, through the real data channel: messages nested
+// thousands deep (which a recursive copy or dump cannot survive) and one with more capabilities
+// than a receiver has. Each is dropped without a word and the session goes on; a long text that
+// the car may say is cut in the census line. (The browser itself refuses to send a message larger
+// than the channel takes, so the size bound is left to CarMessageTest.)
+TEST_F(LiveSession, MessagesBeyondTheirBoundsAreDroppedWithoutAWord)
+{
+    ASSERT_NO_FATAL_FAILURE(goLive(options()));
+    const std::string deep = nestedJson::arrays(nestedJson::stackBreakingLevels);
+    const std::pair<std::string, bool> hostile[] = {
+        {R"({"stats":{"fps":1,"x":)" + deep + "}}", false},
+        {R"({"sound":"playing","later":)" + deep + "}", true},
+        {R"({"stats":{"surface":)" + deep + "}}", false},
+        {R"({"stats":{"bufferAsk":)" + deep + "}}", false},
+        {writeCompact({{"caps", std::vector<std::string>(500, "c")}}), false},
+    };
+    for (const auto &[text, binary] : hostile) {
+        harness.sendFromReceiver(text, binary);
+    }
+    const Json stats = {{"fps", 1}, {"surface", std::string(1000, 's')}};
+    harness.sendFromReceiver(writeCompact({{"caps", {"still heard"}}, {"stats", stats}}), false);
+
+    // The channel keeps the order, and so does the session: all of the above came first.
+    ASSERT_TRUE(until([&] { return logged("receiver: still heard"); }, 30s));
+    EXPECT_EQ(session->numbers().receiver, stats);
+    // The next statistics step writes the census line.
+    ASSERT_TRUE(until([&] { return logged("shown on " + std::string(253, 's') + "\u2026"); }, 30s));
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(endedWith, std::nullopt);
+    const auto fromTheCar = std::count_if(logLines.begin(), logLines.end(), [](const auto &line) {
+        return line.find("receiver: ") != std::string::npos
+            || line.find("sound: ") != std::string::npos || line.find("[[[") != std::string::npos;
+    });
+    EXPECT_EQ(fromTheCar, 1) << "only the capability of the last message";
 }
 
 // A tone that this computer plays is taken from its sound output and heard in the page, at its

@@ -5,8 +5,14 @@
 
 #include "core/Json.h"
 #include "core/Numbers.h"
+#include "core/OutsideBounds.h"
+#include "support/CaseName.h"
+#include "support/NestedJson.h"
 
 namespace {
+
+using testCases::PrintTo;
+namespace nested = nestedJson;
 
 TEST(Json, FieldReaderTellsMissingNullAndWrongTypeApart)
 {
@@ -58,6 +64,46 @@ TEST(Json, ParsingOutsideTextNeverThrowsAndWritingIsCompact)
     EXPECT_EQ(writeCompact(Json::parse(R"({ "a" : [ 1, "x" ] })")), R"({"a":[1,"x"]})");
     EXPECT_THROW(writeCompact(Json("bad \xFF byte")), Json::type_error);
 }
+
+struct BoundsCase
+{
+    std::string name;
+    std::string text;
+    bool parses;
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+};
+
+class OutsideJson : public testing::TestWithParam<BoundsCase>
+{};
+
+TEST_P(OutsideJson, IsReadOnlyWithinItsNestingAndSize)
+{
+    static_assert(outsideBounds::jsonMaxDepth == 16, "the cases below count 16 levels");
+    const std::optional<Json> parsed = parseJson(GetParam().text, GetParam().maxBytes);
+    EXPECT_EQ(parsed.has_value(), GetParam().parses);
+    if (parsed) {
+        EXPECT_EQ(*parsed, Json::parse(GetParam().text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    OutsideJson,
+    testing::Values(
+        BoundsCase{"sixteenArrays", nested::arrays(16), true},
+        BoundsCase{"seventeenArrays", nested::arrays(17), false},
+        BoundsCase{"sixteenObjects", nested::objects(16), true},
+        BoundsCase{"seventeenObjects", nested::objects(17), false},
+        BoundsCase{"seventeenMixed", nested::objects(1, nested::arrays(16)), false},
+        BoundsCase{"deepAfterShallowSiblings", "[[1],{},[[2]]," + nested::arrays(16) + "]", false},
+        BoundsCase{"sixteenThenBackUpAndDownAgain",
+                   "[" + nested::arrays(15) + "," + nested::arrays(15) + "]",
+                   true},
+        BoundsCase{"stackBreaking", nested::arrays(nested::stackBreakingLevels), false},
+        BoundsCase{"stackBreakingUnclosed", std::string(nested::stackBreakingLevels, '['), false},
+        BoundsCase{"atTheByteBound", R"({"a":"bc"})", true, 10},
+        BoundsCase{"oneByteOver", R"({"a":"bc"})", false, 9}),
+    CaseName());
 
 TEST(Numbers, ShortestDecimalForm)
 {

@@ -17,6 +17,7 @@
 #include "TolvoStream/MacLinker.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Clock.h"
+#include "core/OutsideBounds.h"
 #include "core/Scheduler.h"
 #include "support/RunTask.h"
 
@@ -84,6 +85,7 @@ void readCommandReply(int status)
         require(status < 400 && reply.is_object());
     } catch (const StreamSession::Failure &refused) {
         require(status >= 400 && !refused.description().empty());
+        require(refused.description().size() <= outsideBounds::logTextMaxBytes);
     }
 }
 

@@ -11,9 +11,13 @@
 
 #include "TolvoStream/Adapter.h"
 #include "TolvoStream/CarMessage.h"
+#include "TolvoStream/Census.h"
 #include "TolvoStream/PhoneHub.h"
+#include "TolvoStream/ReceiverStats.h"
+#include "TolvoStream/SessionLog.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Lines.h"
+#include "core/OutsideBounds.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace {
@@ -42,8 +46,20 @@ void readCarMessage(std::string_view data)
         require(message->object().at("authOk").is_string());
     }
     message->view();
-    require(!message->stats() || message->stats()->is_object());
-    message->caps();
+    if (const std::optional<Json> stats = message->stats()) {
+        require(stats->is_object());
+        // What the census line shows of the car is at most one cut text per key it reads.
+        SessionNumbers numbers;
+        numbers.receiver = *stats;
+        const std::size_t carTextBytes = receiverStats::all.size() * outsideBounds::logTextMaxBytes;
+        require(censusLine(numbers).size() < censusLine(SessionNumbers{}).size() + carTextBytes);
+    }
+    if (const auto caps = message->caps()) {
+        require(caps->size() <= outsideBounds::capsMaxEntries);
+        for (const std::string &capability : *caps) {
+            require(oneLine(capability).size() <= outsideBounds::logTextMaxBytes);
+        }
+    }
     message->bye();
     message->sound();
     message->touch();

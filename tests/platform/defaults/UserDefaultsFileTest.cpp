@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "platform/defaults/UserDefaults.h"
+#include "support/NestedJson.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -183,6 +184,8 @@ TEST_F(UserDefaultsFileTest, unreadableFileIsMovedAsideAndTheStoreStartsEmpty)
         R"({"version":2,"values":{"touch":{"bool":true}}})",
         R"({"version":"1","values":{"touch":{"bool":true}}})",
         R"({"version":1,"values":[{"touch":{"bool":true}}]})",
+        R"({"version":1,"values":{"touch":{"bool":true},"deep":{"array":)"
+            + nestedJson::arrays(nestedJson::stackBreakingLevels) + "}}}",
     };
     fs::path corrupt = file();
     corrupt += ".corrupt";
@@ -201,6 +204,16 @@ TEST_F(UserDefaultsFileTest, unreadableFileIsMovedAsideAndTheStoreStartsEmpty)
         EXPECT_EQ(UserDefaults::atPath(file())->get<std::string>("name"), "fresh");
         EXPECT_EQ(readFile(corrupt), contents);
     }
+}
+
+// The file could not be read back, so the value is refused and the file stays readable.
+TEST_F(UserDefaultsFileTest, aValueNestedTooDeepForTheFileIsRefused)
+{
+    const auto defaults = UserDefaults::atPath(file());
+    ASSERT_TRUE(defaults->set("name", std::string("kept")));
+    EXPECT_FALSE(defaults->set("deep", Json::parse(nestedJson::arrays(20)).get<Json::array_t>()));
+    EXPECT_FALSE(defaults->has("deep"));
+    EXPECT_EQ(UserDefaults::atPath(file())->get<std::string>("name"), "kept");
 }
 
 TEST_F(UserDefaultsFileTest, unreadableFileThatCannotBeMovedAsideIsNeverWrittenOver)
