@@ -43,12 +43,12 @@ inline constexpr std::string_view statusMailbox = detail::exact<20>("tolvo/link/
 inline constexpr std::string_view note = detail::exact<18>("tolvo/link/note/v1");
 
 // The agenda sealed end to end for the car screens; one versioned prefix for all three.
-inline constexpr std::string_view agendaAAD = "tolvo/agenda/v2/box";
-inline constexpr std::string_view keyAAD = "tolvo/agenda/v2/key";
-inline constexpr std::string_view screenKeyInfo = "tolvo/agenda/v2/screen-key";
+inline constexpr std::string_view agendaAAD = detail::exact<19>("tolvo/agenda/v2/box");
+inline constexpr std::string_view keyAAD = detail::exact<19>("tolvo/agenda/v2/key");
+inline constexpr std::string_view screenKeyInfo = detail::exact<26>("tolvo/agenda/v2/screen-key");
 
 // Pairing check phrases.
-inline constexpr std::string_view phrase = "tolvo/pairing/phrase/v1|";
+inline constexpr std::string_view phrase = detail::exact<24>("tolvo/pairing/phrase/v1|");
 
 inline constexpr std::array all = {rendezvous,
                                    proofKey,

@@ -105,15 +105,9 @@ bool isPort(std::string_view port)
     return true;
 }
 
-// The host of an authority "[userinfo@]host[:port]".
+// The host of an authority without its user information: "host[:port]".
 std::optional<std::string> hostOfAuthority(std::string_view authority)
 {
-    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
-        if (!decoded(authority.substr(0, at), isUserInfoCharacter)) {
-            return std::nullopt;
-        }
-        authority.remove_prefix(at + 1);
-    }
     if (authority.starts_with('[')) {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos || close == 1) {
@@ -136,6 +130,20 @@ std::optional<std::string> hostOfAuthority(std::string_view authority)
         return std::nullopt;
     }
     return decoded(authority.substr(0, colon), isRegNameCharacter);
+}
+
+// Reads an authority "[userinfo@]host[:port]" into `parts`; false when it is malformed.
+bool readAuthority(std::string_view authority, UriReference &parts)
+{
+    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
+        if (!decoded(authority.substr(0, at), isUserInfoCharacter)) {
+            return false;
+        }
+        parts.hasUserInfo = true;
+        authority.remove_prefix(at + 1);
+    }
+    parts.host = hostOfAuthority(authority);
+    return parts.host.has_value();
 }
 
 } // namespace
@@ -165,8 +173,7 @@ std::optional<UriReference> readUri(std::string_view text)
     }
     if (rest.starts_with("//")) {
         const std::size_t pathStart = rest.find('/', 2);
-        parts.host = hostOfAuthority(rest.substr(2, pathStart - 2));
-        if (!parts.host) {
+        if (!readAuthority(rest.substr(2, pathStart - 2), parts)) {
             return std::nullopt;
         }
         rest = pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
@@ -177,4 +184,15 @@ std::optional<UriReference> readUri(std::string_view text)
     }
     parts.path = std::move(*path);
     return parts;
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
 }

@@ -9,6 +9,8 @@
 struct UriReference
 {
     std::string scheme; // as written
+    // The authority holds user information ("user@", "user:password@", even a bare "@").
+    bool hasUserInfo = false;
     std::optional<std::string> host; // none without an authority; an IP literal without brackets
     std::string path;
     std::optional<std::string> fragment; // present, possibly empty, after a "#"
@@ -16,5 +18,9 @@ struct UriReference
 
 // None for text outside RFC 3986's grammar of an absolute URI (a space, a non-ASCII character, a
 // port that is not digits ...), for a broken percent escape, and for escapes that decode to bytes
-// that are not UTF-8. The query and the user information are checked, not returned.
+// that are not UTF-8. The query and the user information are checked; of the user information
+// only its presence is returned.
 std::optional<UriReference> readUri(std::string_view text);
+
+// Schemes and host names compare in ASCII lower case.
+std::string lowerAscii(std::string_view text);

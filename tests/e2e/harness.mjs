@@ -13,6 +13,7 @@ import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
+import {openAgenda} from './agenda.mjs';
 import {Service} from './service.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -125,6 +126,10 @@ const controls = {
     // The car's side of the protocol: see driverRequest in receiver/car.js.
     async car(body) {
         return await page.evaluate((request) => window.receiver.car(request), body);
+    },
+    // A car screen opening a sealed agenda push with its secret; no browser needed.
+    async agenda(body) {
+        return openAgenda(body.push, body.screen, body.secret);
     },
 };
 

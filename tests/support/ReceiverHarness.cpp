@@ -163,6 +163,13 @@ Json ReceiverHarness::car(const Json &request)
     return control("car", request);
 }
 
+Json ReceiverHarness::openAgenda(const Json &push,
+                                 const std::string &screen,
+                                 const std::string &secretBase64)
+{
+    return control("agenda", {{"push", push}, {"screen", screen}, {"secret", secretBase64}});
+}
+
 Json ReceiverHarness::measurePicture(const std::string &action)
 {
     return control("measure", {{"action", action}});

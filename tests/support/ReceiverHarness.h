@@ -50,6 +50,9 @@ public:
     void openPairedReceiver(const std::string &room, const std::string &secretBase64);
     // Asks the page's car side (see tests/e2e/receiver/car.js) and gives its answer.
     Json car(const Json &request);
+    // A car screen's reading of a sealed agenda push (see tests/e2e/agenda.mjs): {"sentAt",
+    // "events"} opened with the screen's secret (standard base64). Throws when it does not open.
+    Json openAgenda(const Json &push, const std::string &screen, const std::string &secretBase64);
     // A benchmark's reading of the test picture in the page: "start" measures anew, "figures"
     // gives what was shown since (see measure in tests/e2e/receiver/receiver.js).
     Json measurePicture(const std::string &action);

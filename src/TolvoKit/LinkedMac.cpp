@@ -1,0 +1,63 @@
+#include "LinkedMac.h"
+
+#include <cmath>
+
+#include "RecordFields.h"
+
+namespace {
+
+using namespace std::chrono;
+
+// 2001-01-01 00:00:00 UTC, the epoch of the stored times.
+constexpr SystemTime referenceEpoch = SystemTime(seconds(978307200));
+// Within 2^32 s (about 136 years) of 2001, a double of seconds holds every microsecond, so what is
+// written reads back equal; no Mac was linked further away than that.
+constexpr double maxReferenceSeconds = 4294967296.0;
+
+std::optional<SystemTime> fromReferenceSeconds(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > maxReferenceSeconds) {
+        return std::nullopt;
+    }
+    return referenceEpoch + microseconds(std::llround(value * 1e6));
+}
+
+double toReferenceSeconds(SystemTime time)
+{
+    return static_cast<double>(round<microseconds>(time - referenceEpoch).count()) / 1e6;
+}
+
+} // namespace
+
+LinkedMac::LinkedMac(std::string id, std::string shownName, std::optional<SystemTime> linkedAt)
+    : name(std::move(shownName))
+    , linked(linkedAt)
+    , m_id(std::move(id))
+{}
+
+std::optional<LinkedMac> LinkedMac::fromJson(const Json &json)
+{
+    Field<std::string> id = readField<std::string>(json, "id");
+    Field<std::string> name = readField<std::string>(json, "name");
+    std::optional<double> seconds;
+    if (!id || !name || !recordFields::readOptional(json, "linked", seconds)) {
+        return std::nullopt;
+    }
+    std::optional<SystemTime> linked;
+    if (seconds) {
+        linked = fromReferenceSeconds(*seconds);
+        if (!linked) {
+            return std::nullopt;
+        }
+    }
+    return LinkedMac(std::move(*id.value), std::move(*name.value), linked);
+}
+
+Json LinkedMac::toJson() const
+{
+    Json json = {{"id", m_id}, {"name", name}};
+    if (linked) {
+        json["linked"] = toReferenceSeconds(*linked);
+    }
+    return json;
+}

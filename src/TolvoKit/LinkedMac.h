@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/Json.h"
+
+// A Mac linked with this phone, as the engine keeps it. Its JSON form writes `linked` as a number
+// of seconds since 2001-01-01 00:00:00 UTC, fraction allowed; read back, the time keeps its
+// microseconds, which such a number holds exactly within 136 years of 2001.
+class LinkedMac
+{
+public:
+    explicit LinkedMac(std::string id,
+                       std::string shownName,
+                       std::optional<SystemTime> linkedAt = std::nullopt);
+
+    // The Mac's link mailbox id, fixed once made.
+    const std::string &id() const { return m_id; }
+
+    std::string name; // as shown
+    std::optional<SystemTime> linked;
+
+    // None unless `json` is an object with text under "id" and "name", and a number of seconds
+    // within 2^32 of 2001, null or nothing under "linked".
+    static std::optional<LinkedMac> fromJson(const Json &json);
+    Json toJson() const;
+
+    bool operator==(const LinkedMac &) const = default;
+
+private:
+    std::string m_id;
+};
