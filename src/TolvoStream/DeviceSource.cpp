@@ -269,7 +269,8 @@ QCoro::Task<DeviceSource::Opened> DeviceSource::start(std::string deviceID,
             .high = candidate->format->high,
             .framesPerSecond = framesPerSecondOf(duration, framesPerSecond),
             .name = device->name,
-            .sound = soundName,
+            // Sound that was added but did not start was not opened.
+            .sound = m_session->isSoundRunning() ? soundName : std::nullopt,
         };
     }
     co_await stop();
