@@ -107,7 +107,7 @@ X11DisplayServer::X11DisplayServer(Options options)
     m_watch =
         X11ScreenWatch::start(options.displayName, [layout = std::weak_ptr<X11Layout>(m_layout)] {
             if (const auto strong = layout.lock()) {
-                strong->noticeRemovals();
+                strong->noticeOutsideChange();
             }
         });
 }
@@ -229,6 +229,11 @@ std::unique_ptr<DisplayConfiguration> X11DisplayServer::beginConfiguration()
     return std::make_unique<X11Configuration>(m_layout);
 }
 
+std::optional<std::uint64_t> X11DisplayServer::layoutGeneration()
+{
+    return m_layout ? m_layout->generation() : 0; // without a server nothing ever changes
+}
+
 std::optional<PointF> X11DisplayServer::pointerLocation()
 {
     if (!m_layout) {
@@ -243,10 +248,16 @@ bool X11DisplayServer::pointerCanReach(PointF location)
     if (!m_layout) {
         return false;
     }
+    if (m_pointerAreaGeneration != m_layout->generation()) {
+        m_pointerAreaGeneration = m_layout->generation();
+        m_pointerArea.clear();
+        for (const ScreenCrtc &crtc : m_layout->screen().crtcs()) {
+            m_pointerArea.push_back(crtc.rect);
+        }
+    }
     const PixelPoint pixel = m_layout->toPixels(location);
-    const auto crtcs = m_layout->screen().crtcs();
-    return std::any_of(crtcs.begin(), crtcs.end(), [pixel](const ScreenCrtc &crtc) {
-        return crtc.rect.contains(pixel);
+    return std::any_of(m_pointerArea.begin(), m_pointerArea.end(), [pixel](const PixelRect &rect) {
+        return rect.contains(pixel);
     });
 }
 

@@ -82,13 +82,17 @@ bool X11PointerEvents::postScroll(std::int32_t wheel1, std::int32_t wheel2)
 
 std::optional<PixelPoint> X11PointerEvents::toPixels(DisplayId display, PointF point)
 {
-    const RectF bounds = m_displays.bounds(display);
-    const auto monitors = queryMonitors(m_display.get());
-    const ScreenMonitor *monitor = findMonitor(monitors, display);
-    if (!monitor || bounds.width <= 0 || bounds.height <= 0) {
+    const Placement &placement = m_placement.get(m_displays, display, [&] {
+        const auto monitors = queryMonitors(m_display.get());
+        const ScreenMonitor *monitor = findMonitor(monitors, display);
+        return Placement{m_displays.bounds(display),
+                         monitor ? std::optional(monitor->rect) : std::nullopt};
+    });
+    const RectF &bounds = placement.bounds;
+    if (!placement.monitor || bounds.width <= 0 || bounds.height <= 0) {
         return std::nullopt;
     }
-    const PixelRect &rect = monitor->rect;
+    const PixelRect &rect = *placement.monitor;
     const double scaleX = rect.width / bounds.width;
     const double scaleY = rect.height / bounds.height;
     return PixelPoint{rect.x + static_cast<int>(std::lround((point.x - bounds.x) * scaleX)),
