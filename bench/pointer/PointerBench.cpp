@@ -121,28 +121,32 @@ int main(int argc, char **argv)
     }
     setMainMonitor(own);
     X11DisplayServer displays;
-    auto display = displays.createVirtualDisplay({.name = "bench",
-                                                  .maxPixelsWide = 2560,
-                                                  .maxPixelsHigh = 1600},
-                                                 {});
+    auto display = displays.createVirtualDisplay(
+        {.name = "bench", .maxPixelsWide = 2560, .maxPixelsHigh = 1600},
+        {});
     if (!display || !display->apply({640, 366, 60})) {
         std::fprintf(stderr, "no display could be made on this X server\n");
         return 1;
     }
     X11PointerEvents events(displays);
     SteppingClock clock;
-    PointerInjector injector({displays, events, clock}, display->id());
-    if (!injector.touch("move", 0.5, 0.5)) {
+    const auto injector = PointerInjector::create({displays, events, clock}, display->id());
+    if (!injector) {
+        std::fprintf(stderr, "this X server takes no pointer events\n");
+        return 1;
+    }
+    if (!injector->touch("move", 0.5, 0.5)) {
         std::fprintf(stderr, "the pointer cannot go onto the display on this X server\n");
         return 1;
     }
 
     const Cost roundTrip = measure([own] { XSync(own, False); });
     bool right = false;
-    const Cost move = measure([&] { injector.touch("move", (right = !right) ? 0.75 : 0.25, 0.5); });
+    const Cost move =
+        measure([&] { injector->touch("move", (right = !right) ? 0.75 : 0.25, 0.5); });
     const Cost press = measure([&] {
-        injector.touch("down", 0.25, 0.5);
-        injector.touch("up", 0.25, 0.5);
+        injector->touch("down", 0.25, 0.5);
+        injector->touch("up", 0.25, 0.5);
     });
     XCloseDisplay(own);
 

@@ -23,6 +23,15 @@ void PointerInjector::askForPermission(PointerEvents &events)
     events.askForTrust();
 }
 
+std::unique_ptr<PointerInjector> PointerInjector::create(Platform platform, DisplayId displayID)
+{
+    if (!isAllowed(platform.events)) {
+        askForPermission(platform.events);
+        return nullptr;
+    }
+    return std::make_unique<PointerInjector>(platform, displayID);
+}
+
 PointerInjector::PointerInjector(Platform platform, DisplayId displayID)
     : m_platform(platform)
     , m_displayID(displayID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
 
     static bool isAllowed(PointerEvents &events);
     static void askForPermission(PointerEvents &events);
+    // The injector for the display where this process may post pointer events; null where it
+    // may not, after asking the owner for that permission.
+    static std::unique_ptr<PointerInjector> create(Platform platform, DisplayId displayID);
 
     PointerInjector(Platform platform, DisplayId displayID);
 
