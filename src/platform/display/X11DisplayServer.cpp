@@ -231,7 +231,11 @@ std::unique_ptr<DisplayConfiguration> X11DisplayServer::beginConfiguration()
 
 std::optional<std::uint64_t> X11DisplayServer::layoutGeneration()
 {
-    return m_layout ? m_layout->generation() : 0; // without a server nothing ever changes
+    if (!m_layout) {
+        return 0; // without a server nothing ever changes
+    }
+    // Without the watch, changes by other clients go unheard.
+    return m_watch ? std::optional(m_layout->generation()) : std::nullopt;
 }
 
 std::optional<PointF> X11DisplayServer::pointerLocation()
@@ -248,15 +252,16 @@ bool X11DisplayServer::pointerCanReach(PointF location)
     if (!m_layout) {
         return false;
     }
-    if (m_pointerAreaGeneration != m_layout->generation()) {
-        m_pointerAreaGeneration = m_layout->generation();
-        m_pointerArea.clear();
+    const DisplayId everyDisplay = 0; // the CRTCs belong to no one display
+    const auto &area = m_pointerArea.get(*this, everyDisplay, [this] {
+        std::vector<PixelRect> crtcs;
         for (const ScreenCrtc &crtc : m_layout->screen().crtcs()) {
-            m_pointerArea.push_back(crtc.rect);
+            crtcs.push_back(crtc.rect);
         }
-    }
+        return crtcs;
+    });
     const PixelPoint pixel = m_layout->toPixels(location);
-    return std::any_of(m_pointerArea.begin(), m_pointerArea.end(), [pixel](const PixelRect &rect) {
+    return std::any_of(area.begin(), area.end(), [pixel](const PixelRect &rect) {
         return rect.contains(pixel);
     });
 }

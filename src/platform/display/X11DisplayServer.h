@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DisplayServer.h"
+#include "LayoutCache.h"
 #include "X11Screen.h"
 
 class X11Layout;
@@ -68,7 +69,6 @@ public:
 
 private:
     std::shared_ptr<X11Layout> m_layout; // null without an X server with RandR 1.5
-    std::vector<PixelRect> m_pointerArea; // the CRTCs, at m_pointerAreaGeneration
-    std::optional<std::uint64_t> m_pointerAreaGeneration;
+    LayoutCache<std::vector<PixelRect>> m_pointerArea; // the CRTCs
     std::unique_ptr<X11ScreenWatch> m_watch;
 };
