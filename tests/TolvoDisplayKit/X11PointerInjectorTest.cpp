@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(PointerInjector,
 bool waitForLayoutChange(DisplayServer &server, std::optional<std::uint64_t> since)
 {
     bool late = false;
-    QTimer::singleShot(std::chrono::seconds(10), [&] { late = true; });
+    QTimer timeout; // goes with this frame, so it never fires into a later one
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [&] { late = true; });
+    timeout.start(std::chrono::seconds(10));
     while (server.layoutGeneration() == since && !late) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
