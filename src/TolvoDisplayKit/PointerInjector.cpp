@@ -23,6 +23,15 @@ void PointerInjector::askForPermission(PointerEvents &events)
     events.askForTrust();
 }
 
+std::unique_ptr<PointerInjector> PointerInjector::create(Platform platform, DisplayId displayID)
+{
+    if (!isAllowed(platform.events)) {
+        askForPermission(platform.events);
+        return nullptr;
+    }
+    return std::make_unique<PointerInjector>(platform, displayID);
+}
+
 PointerInjector::PointerInjector(Platform platform, DisplayId displayID)
     : m_platform(platform)
     , m_displayID(displayID)
@@ -30,8 +39,7 @@ PointerInjector::PointerInjector(Platform platform, DisplayId displayID)
 
 std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, double y)
 {
-    if (!m_platform.events.isTrusted() || !allowed()
-        || m_platform.displays.isInMirrorSet(m_displayID)) {
+    if (!m_platform.events.isTrusted() || !allowed() || target().mirrored) {
         return std::nullopt;
     }
     const auto at = point(x, y);
@@ -68,11 +76,11 @@ std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, do
 void PointerInjector::scroll(double dx, double dy)
 {
     if (!m_platform.events.isTrusted() || !allowed() || !std::isfinite(dx) || !std::isfinite(dy)
-        || m_platform.displays.isInMirrorSet(m_displayID)) {
+        || target().mirrored) {
         return;
     }
     // A scroll goes wherever the pointer is, so it is posted only while that is on the display.
-    const RectF bounds = m_platform.displays.bounds(m_displayID);
+    const RectF bounds = target().bounds;
     const auto pointer = m_platform.displays.pointerLocation();
     if (!pointer || !bounds.contains(*pointer)) {
         return;
@@ -98,6 +106,14 @@ void PointerInjector::release()
     m_pressed = false;
 }
 
+const PointerInjector::Target &PointerInjector::target()
+{
+    return m_target.get(m_platform.displays, m_displayID, [this] {
+        return Target{m_platform.displays.bounds(m_displayID),
+                      m_platform.displays.isInMirrorSet(m_displayID)};
+    });
+}
+
 bool PointerInjector::allowed()
 {
     const double now = m_platform.clock.uptimeSeconds();
@@ -109,12 +125,12 @@ bool PointerInjector::allowed()
     return m_inWindow <= callsPerWindow;
 }
 
-std::optional<PointF> PointerInjector::point(double x, double y) const
+std::optional<PointF> PointerInjector::point(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return std::nullopt;
     }
-    const RectF bounds = m_platform.displays.bounds(m_displayID);
+    const RectF bounds = target().bounds;
     if (bounds.width <= 2 || bounds.height <= 2) {
         return std::nullopt;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/display/DisplayServer.h"
+#include "platform/display/LayoutCache.h"
 #include "platform/input/PointerEvents.h"
 
 class Clock;
@@ -13,7 +15,8 @@ class Clock;
 // bounds where the pointer can go (an X server keeps it off a display without a CRTC: events
 // there would land on the edge of another screen), never while the display mirrors another (the
 // car would click on the computer's own screen), and for at most 240 calls in any one-second
-// window of the steady clock. Main thread only.
+// window of the steady clock. The display's bounds and mirror state are asked once per layout
+// generation, not on every touch. Main thread only.
 class PointerInjector
 {
 public:
@@ -28,6 +31,9 @@ public:
 
     static bool isAllowed(PointerEvents &events);
     static void askForPermission(PointerEvents &events);
+    // The injector for the display where this process may post pointer events; null where it
+    // may not, after asking the owner for that permission.
+    static std::unique_ptr<PointerInjector> create(Platform platform, DisplayId displayID);
 
     PointerInjector(Platform platform, DisplayId displayID);
 
@@ -41,13 +47,21 @@ public:
     void release();
 
 private:
+    struct Target
+    {
+        RectF bounds{};
+        bool mirrored = false;
+    };
+
+    const Target &target();
     // Counts every call it is asked about, allowed or not.
     bool allowed();
-    std::optional<PointF> point(double x, double y) const;
+    std::optional<PointF> point(double x, double y);
     void post(PointerEvents::Mouse kind, PointF at);
 
     Platform m_platform;
     DisplayId m_displayID;
+    LayoutCache<Target> m_target;
     bool m_pressed = false;
     std::optional<double> m_windowStart; // uptime in seconds; empty: long ago
     int m_inWindow = 0;

@@ -169,4 +169,14 @@ TEST_F(InjectorFixture, PermissionIsTheEventsTrust)
     EXPECT_EQ(events.trustAsked, 1);
 }
 
+TEST_F(InjectorFixture, OneIsMadeOnlyWithPermissionWhichIsAskedForOtherwise)
+{
+    EXPECT_NE(PointerInjector::create(platform(), display), nullptr);
+    EXPECT_EQ(events.trustAsked, 0);
+
+    events.trusted = false;
+    EXPECT_EQ(PointerInjector::create(platform(), display), nullptr);
+    EXPECT_EQ(events.trustAsked, 1);
+}
+
 } // namespace

@@ -2,43 +2,22 @@
 
 #include "X11CaptureConnection.h"
 #include "XCaptureHandles.h"
+#include "platform/display/X11Queries.h"
 
 std::optional<PixelRect> monitorRect(X11CaptureConnection &connection, DisplayId display)
 {
-    Display *dpy = connection.display();
-    int count = 0;
-    const XMonitorsPtr monitors(XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count));
-    for (int i = 0; monitors && i < count; ++i) {
-        const XRRMonitorInfo &monitor = monitors.get()[i];
-        if (monitor.name == display) {
-            return PixelRect{monitor.x, monitor.y, monitor.width, monitor.height};
-        }
-    }
-    return std::nullopt;
+    const auto monitors = queryMonitors(connection.display());
+    const ScreenMonitor *monitor = findMonitor(monitors, display);
+    return monitor ? std::optional(monitor->rect) : std::nullopt;
 }
 
 std::optional<PixelPoint> pointerPosition(X11CaptureConnection &connection)
 {
-    Display *dpy = connection.display();
-    Window root = 0;
-    Window child = 0;
-    PixelPoint position;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(dpy,
-                       DefaultRootWindow(dpy),
-                       &root,
-                       &child,
-                       &position.x,
-                       &position.y,
-                       &windowX,
-                       &windowY,
-                       &mask)
-        || connection.isBroken()) {
+    const auto state = queryPointer(connection.display());
+    if (!state || connection.isBroken()) {
         return std::nullopt;
     }
-    return position;
+    return state->position;
 }
 
 std::optional<CursorImage> cursorImage(X11CaptureConnection &connection)

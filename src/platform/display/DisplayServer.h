@@ -98,6 +98,12 @@ public:
     // Null: no configuration can be made now.
     virtual std::unique_ptr<DisplayConfiguration> beginConfiguration() = 0;
 
+    // Moves on whenever the layout may have changed: a display shown, removed, moved, resized or
+    // put into or out of a mirror set, by this process or, once the window system has reported
+    // it, by another. Answers read at one generation hold while it stays (LayoutCache keeps
+    // them). Empty: this window system cannot tell, and every answer is to be asked again.
+    virtual std::optional<std::uint64_t> layoutGeneration() { return std::nullopt; }
+
     // Empty: the pointer cannot be read.
     virtual std::optional<PointF> pointerLocation() = 0;
     // Whether the pointer can be put at this point: a window system may keep it off some

@@ -107,7 +107,7 @@ X11DisplayServer::X11DisplayServer(Options options)
     m_watch =
         X11ScreenWatch::start(options.displayName, [layout = std::weak_ptr<X11Layout>(m_layout)] {
             if (const auto strong = layout.lock()) {
-                strong->noticeRemovals();
+                strong->noticeOutsideChange();
             }
         });
 }
@@ -229,6 +229,15 @@ std::unique_ptr<DisplayConfiguration> X11DisplayServer::beginConfiguration()
     return std::make_unique<X11Configuration>(m_layout);
 }
 
+std::optional<std::uint64_t> X11DisplayServer::layoutGeneration()
+{
+    if (!m_layout) {
+        return 0; // without a server nothing ever changes
+    }
+    // Without the watch, changes by other clients go unheard.
+    return m_watch ? std::optional(m_layout->generation()) : std::nullopt;
+}
+
 std::optional<PointF> X11DisplayServer::pointerLocation()
 {
     if (!m_layout) {
@@ -243,10 +252,17 @@ bool X11DisplayServer::pointerCanReach(PointF location)
     if (!m_layout) {
         return false;
     }
+    const DisplayId everyDisplay = 0; // the CRTCs belong to no one display
+    const auto &area = m_pointerArea.get(*this, everyDisplay, [this] {
+        std::vector<PixelRect> crtcs;
+        for (const ScreenCrtc &crtc : m_layout->screen().crtcs()) {
+            crtcs.push_back(crtc.rect);
+        }
+        return crtcs;
+    });
     const PixelPoint pixel = m_layout->toPixels(location);
-    const auto crtcs = m_layout->screen().crtcs();
-    return std::any_of(crtcs.begin(), crtcs.end(), [pixel](const ScreenCrtc &crtc) {
-        return crtc.rect.contains(pixel);
+    return std::any_of(area.begin(), area.end(), [pixel](const PixelRect &rect) {
+        return rect.contains(pixel);
     });
 }
 

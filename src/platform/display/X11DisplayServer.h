@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "DisplayServer.h"
+#include "LayoutCache.h"
+#include "X11Screen.h"
 
 class X11Layout;
 class X11ScreenWatch;
@@ -25,7 +27,8 @@ class X11ScreenWatch;
 // own displays is ever moved.
 //
 // The server keeps the pointer on the screen's CRTCs. Xorg gives a monitor that a client set, as
-// ours, no CRTC, so the pointer cannot go onto our displays there.
+// ours, no CRTC, so the pointer cannot go onto our displays there. Where the pointer can go is
+// asked once per layout generation, as each touch asks it.
 //
 // Main thread only; removals are noticed through the Qt event loop.
 class X11DisplayServer final : public DisplayServer
@@ -59,11 +62,13 @@ public:
     std::uint32_t vendorNumber(DisplayId display) override;
     std::string screenName(DisplayId display) override;
     std::unique_ptr<DisplayConfiguration> beginConfiguration() override;
+    std::optional<std::uint64_t> layoutGeneration() override;
     std::optional<PointF> pointerLocation() override;
     bool pointerCanReach(PointF location) override;
     void warpPointer(PointF location) override;
 
 private:
     std::shared_ptr<X11Layout> m_layout; // null without an X server with RandR 1.5
+    LayoutCache<std::vector<PixelRect>> m_pointerArea; // the CRTCs
     std::unique_ptr<X11ScreenWatch> m_watch;
 };

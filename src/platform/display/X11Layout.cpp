@@ -181,6 +181,12 @@ void X11Layout::remove(DisplayId display)
     sync();
 }
 
+void X11Layout::noticeOutsideChange()
+{
+    ++m_generation;
+    noticeRemovals();
+}
+
 void X11Layout::noticeRemovals()
 {
     const Handlers vanished = takeVanished(m_screen->monitors());
@@ -411,6 +417,7 @@ bool X11Layout::sync()
         }
     }
     m_leftRoot = m_screen->rootSize();
+    ++m_generation;
     for (const auto &handler : gone) {
         if (handler) {
             handler();

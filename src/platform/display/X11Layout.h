@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,8 +60,13 @@ public:
     bool commit(const std::vector<LayoutChange> &changes);
     void remove(DisplayId display);
 
-    // Reports our displays that another client removed.
-    void noticeRemovals();
+    // Moves on with every change of the layout this object makes, and with every one another
+    // client made once noticeOutsideChange() hears of it: what was read at one generation holds
+    // while it stays.
+    std::uint64_t generation() const { return m_generation; }
+
+    // Another client may have changed the layout; reports our displays that it removed.
+    void noticeOutsideChange();
 
 private:
     using Handlers = std::vector<DisplayServer::TerminationHandler>;
@@ -77,6 +83,8 @@ private:
 
     using Placements = std::map<DisplayId, std::optional<PixelRect>>;
 
+    // Reports our displays that another client removed.
+    void noticeRemovals();
     // The monitors of ended runs, removed.
     std::vector<ScreenMonitor> removeStale();
     void undoStaleShift(const std::vector<ScreenMonitor> &stale);
@@ -97,4 +105,5 @@ private:
     std::map<DisplayId, Own> m_own;
     PixelSize m_othersRoot{}; // the size the other clients gave the screen
     PixelSize m_leftRoot{}; // as this object last left it: any other size is another client's
+    std::uint64_t m_generation = 0;
 };

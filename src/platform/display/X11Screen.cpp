@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "X11Queries.h"
 #include "XlibHandles.h"
 
 namespace {
@@ -96,45 +97,12 @@ X11Screen::X11Screen(XDisplayPtr display)
 
 std::vector<ScreenMonitor> X11Screen::monitors()
 {
-    std::vector<ScreenMonitor> list;
-    if (!m_hasMonitors) {
-        return list;
-    }
-    int count = 0;
-    const XMonitorsPtr monitors(XRRGetMonitors(m_display.get(), m_root, True, &count));
-    for (int i = 0; monitors && i < count; ++i) {
-        const XRRMonitorInfo &info = monitors.get()[i];
-        list.push_back({.name = info.name,
-                        .rect = {info.x, info.y, info.width, info.height},
-                        .widthMm = info.mwidth,
-                        .heightMm = info.mheight,
-                        .primary = info.primary != 0,
-                        .automatic = info.automatic != 0,
-                        .outputs = {info.outputs, info.outputs + info.noutput}});
-    }
-    return list;
+    return m_hasMonitors ? queryMonitors(m_display.get()) : std::vector<ScreenMonitor>{};
 }
 
 std::vector<ScreenCrtc> X11Screen::crtcs()
 {
-    std::vector<ScreenCrtc> list;
-    const XResourcesPtr resources(XRRGetScreenResourcesCurrent(m_display.get(), m_root));
-    for (int i = 0; resources && i < resources->ncrtc; ++i) {
-        const XCrtcInfoPtr info(
-            XRRGetCrtcInfo(m_display.get(), resources.get(), resources->crtcs[i]));
-        if (!info || info->mode == 0) {
-            continue;
-        }
-        list.push_back({.id = resources->crtcs[i],
-                        .rect = {info->x,
-                                 info->y,
-                                 static_cast<int>(info->width),
-                                 static_cast<int>(info->height)},
-                        .mode = info->mode,
-                        .rotation = info->rotation,
-                        .outputs = {info->outputs, info->outputs + info->noutput}});
-    }
-    return list;
+    return queryCrtcs(m_display.get());
 }
 
 PixelSize X11Screen::rootSize()
@@ -204,24 +172,8 @@ std::uint32_t X11Screen::edidVendor(XId output)
 
 std::optional<PixelPoint> X11Screen::pointer()
 {
-    Window root = 0;
-    Window child = 0;
-    PixelPoint location;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(m_display.get(),
-                       m_root,
-                       &root,
-                       &child,
-                       &location.x,
-                       &location.y,
-                       &windowX,
-                       &windowY,
-                       &mask)) {
-        return std::nullopt;
-    }
-    return location;
+    const auto state = queryPointer(m_display.get());
+    return state ? std::optional(state->position) : std::nullopt;
 }
 
 void X11Screen::warpPointer(PixelPoint location)

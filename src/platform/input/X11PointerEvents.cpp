@@ -2,60 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "InputLog.h"
+#include "platform/display/X11Queries.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xrandr.h>
-
-namespace {
-
-using MonitorsPtr = std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)>;
-
-struct PointerState
-{
-    PixelPoint position{};
-    unsigned buttons = 0;
-};
-
-std::optional<PointerState> queryPointer(Display *display)
-{
-    Window root = 0;
-    Window child = 0;
-    PointerState state;
-    int windowX = 0;
-    int windowY = 0;
-    if (!XQueryPointer(display,
-                       DefaultRootWindow(display),
-                       &root,
-                       &child,
-                       &state.position.x,
-                       &state.position.y,
-                       &windowX,
-                       &windowY,
-                       &state.buttons)) {
-        return std::nullopt;
-    }
-    return state;
-}
-
-std::optional<PixelRect> monitorRect(Display *display, DisplayId id)
-{
-    int count = 0;
-    const MonitorsPtr monitors(XRRGetMonitors(display, DefaultRootWindow(display), True, &count),
-                               &XRRFreeMonitors);
-    for (int i = 0; monitors && i < count; ++i) {
-        const XRRMonitorInfo &monitor = monitors.get()[i];
-        if (monitor.name == id) {
-            return PixelRect{monitor.x, monitor.y, monitor.width, monitor.height};
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 X11PointerEvents::X11PointerEvents(DisplayServer &displays)
     : X11PointerEvents(displays, Options{})
@@ -130,15 +82,21 @@ bool X11PointerEvents::postScroll(std::int32_t wheel1, std::int32_t wheel2)
 
 std::optional<PixelPoint> X11PointerEvents::toPixels(DisplayId display, PointF point)
 {
-    const RectF bounds = m_displays.bounds(display);
-    const auto rect = monitorRect(m_display.get(), display);
-    if (!rect || bounds.width <= 0 || bounds.height <= 0) {
+    const Placement &placement = m_placement.get(m_displays, display, [&] {
+        const auto monitors = queryMonitors(m_display.get());
+        const ScreenMonitor *monitor = findMonitor(monitors, display);
+        return Placement{m_displays.bounds(display),
+                         monitor ? std::optional(monitor->rect) : std::nullopt};
+    });
+    const RectF &bounds = placement.bounds;
+    if (!placement.monitor || bounds.width <= 0 || bounds.height <= 0) {
         return std::nullopt;
     }
-    const double scaleX = rect->width / bounds.width;
-    const double scaleY = rect->height / bounds.height;
-    return PixelPoint{rect->x + static_cast<int>(std::lround((point.x - bounds.x) * scaleX)),
-                      rect->y + static_cast<int>(std::lround((point.y - bounds.y) * scaleY))};
+    const PixelRect &rect = *placement.monitor;
+    const double scaleX = rect.width / bounds.width;
+    const double scaleY = rect.height / bounds.height;
+    return PixelPoint{rect.x + static_cast<int>(std::lround((point.x - bounds.x) * scaleX)),
+                      rect.y + static_cast<int>(std::lround((point.y - bounds.y) * scaleY))};
 }
 
 void X11PointerEvents::click(unsigned button, int times)
