@@ -4,7 +4,10 @@
 #include <set>
 #include <utility>
 
+#include <QString>
+
 #include "MeetingLink.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -23,13 +26,22 @@ std::optional<std::string> bounded(const std::optional<std::string> &text, std::
     return text->substr(0, end);
 }
 
+// The text with every byte that is not UTF-8 replaced, so that it can always be sent.
+std::string asUtf8(const std::string &text)
+{
+    if (isValidUtf8(text)) {
+        return text;
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
+}
+
 } // namespace
 
 CalendarReader::RawEvent CalendarReader::RawEvent::from(const CalendarEvent &event)
 {
     using Participation = CalendarEvent::Attendee::Participation;
     RawEvent raw;
-    raw.title = event.title.value_or(std::string(untitled));
+    raw.title = asUtf8(event.title.value_or(std::string(untitled)));
     raw.start = event.start;
     raw.end = event.end;
     raw.allDay = event.allDay;

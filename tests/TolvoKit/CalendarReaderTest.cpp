@@ -235,6 +235,13 @@ TEST(CalendarRawEvent, TakesTheTitleTextsAndStatusOfTheEvent)
     EXPECT_EQ(RawEvent::from(event).title, "") << "an empty title is still a title";
 }
 
+TEST(CalendarRawEvent, ATitleThatIsNotUtf8CanStillBeSent)
+{
+    CalendarEvent event = invitation({});
+    event.title = "Caf\xE9 call";
+    EXPECT_EQ(RawEvent::from(event).title, "Caf\xEF\xBF\xBD call");
+}
+
 TEST(CalendarRawEvent, SearchesABoundedPieceOfAHugeTextWithoutCuttingACharacter)
 {
     CalendarEvent event = invitation({});
