@@ -73,6 +73,15 @@ TEST_F(SyncEngineStart, ALeftoverPairingOfAnEarlierInstallationIsWipedOnce)
     EXPECT_EQ(http.requests().size(), 1u);
 }
 
+TEST_F(SyncEngineStart, TheWipesDeletionIsDroppedWhenTheEngineIsGone)
+{
+    keychain().set("old-token", PhoneStore::pushTokenAccount);
+    start();
+    engine.reset();
+    time.runPosted();
+    EXPECT_TRUE(http.requests().empty());
+}
+
 TEST_F(SyncEngineStart, AWipeWithoutATokenCallsNobody)
 {
     putChannel("mac-1", 32);

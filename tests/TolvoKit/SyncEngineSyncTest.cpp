@@ -406,6 +406,20 @@ TEST_F(SyncEngineSync, AReplyForAReplacedTokenChangesNothing)
     EXPECT_FALSE(phone.isSyncing());
 }
 
+TEST_F(SyncEngineSync, AnEngineGoneDuringThePushLeavesTheReplyUnread)
+{
+    paired({"a"}, {});
+    meetings(1);
+    http.enqueueDeferred();
+    auto running = start().sync(false);
+    engine.reset();
+
+    http.release(refused(401));
+
+    EXPECT_FALSE(runTask(std::move(running)));
+    EXPECT_TRUE(keychain().get(PhoneStore::pushTokenAccount).has_value());
+}
+
 TEST_F(SyncEngineSync, ARefusedTokenEndsThePairing)
 {
     paired({"a"}, {"a"});
