@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "core/Detached.h"
 #include "core/Scheduler.h"
 
+class PushTokenSource;
+class SharedSyncEngine;
 class UserDefaults;
 
 // The phone app's engine: its paired car screens and their secrets, the calendar's meetings
@@ -74,6 +77,10 @@ public:
     // Reads everything stored and, on the first launch of a new installation, forgets what an
     // earlier one left in the keychain. Never prompts and never syncs. Every dependency but the
     // API value must outlive the engine.
+    // The app's one engine on the system's services (SharedSyncEngine.h); never for tests.
+    static std::unique_ptr<SharedSyncEngine> shared(CalendarStore &calendarStore,
+                                                    PushTokenSource &pushTokens);
+
     SyncEngine(TolvoAPI api,
                Keychain keychain,
                CalendarReader calendar,
