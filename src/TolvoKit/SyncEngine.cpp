@@ -1,5 +1,7 @@
 #include "SyncEngine.h"
 
+#include <algorithm>
+
 #include "platform/defaults/UserDefaults.h"
 
 SyncEngine::SyncEngine(TolvoAPI api,
@@ -125,5 +127,5 @@ void SyncEngine::forgetMacsLocally()
 
 QCoro::Task<> SyncEngine::sendNames()
 {
-    co_return; // the names note to the linked Macs comes with the Mac notes
+    co_return; // nothing is sent yet: the names note belongs with the other notes to the Macs
 }

@@ -75,9 +75,9 @@ public:
     static constexpr std::size_t joinableLimit = 3;
 
     // Reads everything stored and, on the first launch of a new installation, forgets what an
-    // earlier one left in the keychain. Never prompts and never syncs. Every dependency but the
-    // API value must outlive the engine.
-    // The app's one engine on the system's services (SharedSyncEngine.h); never for tests.
+    // earlier one left in the keychain. Never prompts and never syncs. The API's transport and
+    // every other dependency must outlive the engine. The app's one engine on the system's services
+    // (SharedSyncEngine.h); never for tests.
     static std::unique_ptr<SharedSyncEngine> shared(CalendarStore &calendarStore,
                                                     PushTokenSource &pushTokens);
 

@@ -98,6 +98,9 @@ QCoro::Task<bool> SyncEngine::pushAgenda(bool interactive, std::string token, st
     }
     if (failure) {
         if (failure->kind() == TolvoError::Case::unauthorized) {
+            if (m_store.pushToken() != token) {
+                co_return false; // an older pairing's token was refused; the newer one stands
+            }
             clearLocalPairing();
         }
         setLastError(failure->errorDescription());

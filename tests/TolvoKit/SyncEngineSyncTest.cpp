@@ -406,6 +406,24 @@ TEST_F(SyncEngineSync, AReplyForAReplacedTokenChangesNothing)
     EXPECT_FALSE(phone.isSyncing());
 }
 
+TEST_F(SyncEngineSync, ARefusalOfAReplacedTokenLeavesTheNewPairing)
+{
+    paired({"a"}, {"a"});
+    meetings(1);
+    SyncEngine &phone = start();
+    http.enqueueDeferred();
+    auto running = phone.sync(false);
+    keychain().set("another-token", PhoneStore::pushTokenAccount);
+
+    http.release(refused(401));
+
+    EXPECT_FALSE(runTask(std::move(running)));
+    EXPECT_TRUE(phone.isPaired());
+    EXPECT_EQ(keychain().get(PhoneStore::pushTokenAccount), "another-token");
+    EXPECT_EQ(store().screenSecret("a"), secretOf("a"));
+    EXPECT_EQ(phone.lastError(), std::nullopt);
+}
+
 TEST_F(SyncEngineSync, AnEngineGoneDuringThePushLeavesTheReplyUnread)
 {
     paired({"a"}, {});
