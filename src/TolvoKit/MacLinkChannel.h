@@ -41,8 +41,7 @@ struct Note
 // The long-lived key of the channel, from the hand-over key.
 Bytes key(ByteView handOverKey);
 
-// 22-character base64url mailbox ids. The key's length is not checked; an empty key has no
-// mailboxes and throws crypto::CryptoError (no linked peer holds one).
+// 22-character base64url mailbox ids. The key's length is not checked, and nothing here throws.
 std::string
 mailbox(ByteView channel); // "start" and "unlink" to the Mac; names the Mac to the service
 std::string namesMailbox(ByteView channel); // "names" to the Mac

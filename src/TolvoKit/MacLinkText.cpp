@@ -95,7 +95,7 @@ std::string newID()
 
 std::set<std::string> hosts(std::string_view origin)
 {
-    return {lowerAscii(hostOf(std::string(origin)))};
+    return {asciiLower(hostOf(std::string(origin)))};
 }
 
 std::string link(std::string_view origin,
@@ -103,7 +103,7 @@ std::string link(std::string_view origin,
                  ByteView macKey,
                  const std::optional<std::string> &name)
 {
-    const std::string host = lowerAscii(hostOf(std::string(origin)));
+    const std::string host = asciiLower(hostOf(std::string(origin)));
     // An IPv6 address keeps its brackets in a URL.
     std::string text = "https://" + (host.find(':') == std::string::npos ? host : "[" + host + "]");
     text += linkPath;
@@ -118,8 +118,8 @@ std::string link(std::string_view origin,
 std::optional<Request> parse(std::string_view text, const std::set<std::string> &hosts)
 {
     const std::optional<UriReference> uri = readUri(trimWhitespaceAndNewlines(text));
-    if (!uri || lowerAscii(uri->scheme) != "https" || !uri->host || uri->host->empty()
-        || !hosts.contains(lowerAscii(*uri->host)) || !uri->path.starts_with(linkPath)
+    if (!uri || asciiLower(uri->scheme) != "https" || !uri->host || uri->host->empty()
+        || !hosts.contains(asciiLower(*uri->host)) || !uri->path.starts_with(linkPath)
         || !uri->fragment) {
         return std::nullopt;
     }

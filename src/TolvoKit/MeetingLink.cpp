@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "UriReference.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ namespace MeetingLink {
 std::optional<std::string> provider(std::string_view link)
 {
     const std::optional<UriReference> uri = readUri(link);
-    if (!uri || lowerAscii(uri->scheme) != "https" || uri->hasUserInfo || !uri->host
+    if (!uri || asciiLower(uri->scheme) != "https" || uri->hasUserInfo || !uri->host
         || uri->host->empty()) {
         return std::nullopt;
     }
-    const QString host = QString::fromStdString(lowerAscii(*uri->host));
+    const QString host = QString::fromStdString(asciiLower(*uri->host));
     for (const CompiledProvider &candidate : compiledProviders()) {
         if (candidate.pattern.match(host).hasMatch()) {
             return candidate.service;

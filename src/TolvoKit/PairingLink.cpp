@@ -38,7 +38,7 @@ bool isCode(std::string_view text)
 
 std::set<std::string> hosts(std::string_view origin)
 {
-    return {lowerAscii(hostOf(std::string(origin))), lowerAscii(buildSettings::pairingHost)};
+    return {asciiLower(hostOf(std::string(origin))), asciiLower(buildSettings::pairingHost)};
 }
 
 std::optional<std::string> code(std::string_view text, const std::set<std::string> &hosts)
@@ -47,7 +47,7 @@ std::optional<std::string> code(std::string_view text, const std::set<std::strin
     std::string_view candidate = trimmed;
     const std::optional<UriReference> uri = readUri(trimmed);
     if (uri && uri->host) {
-        if (lowerAscii(uri->scheme) != "https" || !hosts.contains(lowerAscii(*uri->host))
+        if (asciiLower(uri->scheme) != "https" || !hosts.contains(asciiLower(*uri->host))
             || !uri->path.starts_with(pairingPath)) {
             return std::nullopt;
         }

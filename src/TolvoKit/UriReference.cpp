@@ -185,14 +185,3 @@ std::optional<UriReference> readUri(std::string_view text)
     parts.path = std::move(*path);
     return parts;
 }
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}

@@ -21,6 +21,3 @@ struct UriReference
 // that are not UTF-8. The query and the user information are checked; of the user information
 // only its presence is returned.
 std::optional<UriReference> readUri(std::string_view text);
-
-// Schemes and host names compare in ASCII lower case.
-std::string lowerAscii(std::string_view text);

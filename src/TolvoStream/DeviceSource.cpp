@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/MainThread.h"
 #include "core/OneShot.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ constexpr const char *wouldNotAdd = "macOS would not add it to a capture";
 constexpr const char *didNotStart = "the capture did not start";
 constexpr const char *captureFailed = "the capture failed";
 constexpr const char *disconnected = "the capture device was disconnected";
-
-std::string lower(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lowered;
-}
 
 std::vector<std::string_view> nonEmptyParts(std::string_view text)
 {
@@ -277,7 +269,8 @@ QCoro::Task<DeviceSource::Opened> DeviceSource::start(std::string deviceID,
             .high = candidate->format->high,
             .framesPerSecond = framesPerSecondOf(duration, framesPerSecond),
             .name = device->name,
-            .sound = soundName,
+            // Sound that was added but did not start was not opened.
+            .sound = m_session->isSoundRunning() ? soundName : std::nullopt,
         };
     }
     co_await stop();
@@ -370,7 +363,7 @@ bool DeviceSource::sameUSBDevice(std::string_view video,
                                  std::string_view audio,
                                  std::string_view audioModel)
 {
-    const std::string videoID = lower(video);
+    const std::string videoID = asciiLower(video);
     if (!videoID.starts_with("0x")) {
         return false;
     }
@@ -385,7 +378,7 @@ bool DeviceSource::sameUSBDevice(std::string_view video,
     const std::string_view vendor = rest.substr(rest.size() - 8, 4);
     const std::string_view product = rest.substr(rest.size() - 4);
 
-    const std::string audioID = lower(audio);
+    const std::string audioID = asciiLower(audio);
     for (std::string_view part : nonEmptyParts(audioID)) {
         if (part.starts_with("0x")) {
             part.remove_prefix(2);
@@ -395,7 +388,7 @@ bool DeviceSource::sameUSBDevice(std::string_view video,
         }
     }
 
-    const std::string model = lower(audioModel);
+    const std::string model = asciiLower(audioModel);
     if (model.starts_with("appleusbaudioengine:")) {
         const std::vector<std::string_view> parts = nonEmptyParts(model);
         if (parts.size() >= 3 && parts[parts.size() - 2] == vendor && parts.back() == product) {

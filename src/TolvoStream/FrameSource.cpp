@@ -28,18 +28,23 @@ void FrameSource::push(std::shared_ptr<const PixelBuffer> pixels)
     deliver(std::move(pixels));
 }
 
-// A push and a keep-alive tick can deliver at the same moment from two queues. Stamping and
-// handing on under one lock keeps the stamps that reach the video source in increasing order.
+// A push and a keep-alive tick can deliver at the same moment from two queues. Each takes a
+// stamp later than every stamp given before, but no lock is held over the hand-over: the video
+// source's copy of a repeated picture must not hold up the capture's next frame. The video
+// source keeps the times that reach the encoder in order, whichever hand-over ends first.
 void FrameSource::deliver(std::shared_ptr<const PixelBuffer> pixels)
 {
     const std::shared_ptr<rtc::VideoSource> videoSource = m_videoSource.lock();
     if (!videoSource) {
         return;
     }
-    std::lock_guard lock(m_deliveryMutex);
     const auto now = static_cast<std::int64_t>(m_clock.hostTimeNs());
-    m_lastStampNs = std::max(now, m_lastStampNs + 1);
-    videoSource->onFrame({std::move(pixels), m_lastStampNs});
+    std::int64_t last = m_lastStampNs.load();
+    std::int64_t stamp = std::max(now, last + 1);
+    while (!m_lastStampNs.compare_exchange_weak(last, stamp)) {
+        stamp = std::max(now, last + 1);
+    }
+    videoSource->onFrame({std::move(pixels), stamp});
 }
 
 void FrameSource::startKeepAlive()

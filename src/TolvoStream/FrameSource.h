@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,5 @@ private:
     std::shared_ptr<const PixelBuffer> m_last;
     std::chrono::nanoseconds m_lastAt{0};
 
-    std::mutex m_deliveryMutex; // one delivery at a time, in the order of their stamps
-    std::int64_t m_lastStampNs = 0;
+    std::atomic<std::int64_t> m_lastStampNs{0}; // the latest stamp given to any delivery
 };

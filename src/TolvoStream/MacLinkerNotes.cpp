@@ -8,29 +8,14 @@ namespace {
 
 using MacLink::Channel::Note;
 
-// A mailbox id, or none for a key that has none.
-std::optional<std::string> mailboxId(std::string (*derive)(ByteView), const Bytes &channel)
-{
-    try {
-        return derive(channel);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The note waiting in a mailbox, when the reply says "ready" and the note opens and is recent.
-QCoro::Task<std::optional<Note>> fetchNote(MacLinker::Platform platform,
-                                           std::optional<std::string> mailbox,
-                                           Bytes channel,
-                                           double maxAgeSeconds)
+QCoro::Task<std::optional<Note>>
+fetchNote(MacLinker::Platform platform, std::string mailbox, Bytes channel, double maxAgeSeconds)
 {
-    if (!mailbox) {
-        co_return std::nullopt;
-    }
     // Requests are built before the co_await: GCC 12 cannot keep a braced list alive across one.
     HttpRequest request = linkRequest(platform.origin,
                                       "/api/link/hear",
-                                      Json{{"id", *mailbox}},
+                                      Json{{"id", mailbox}},
                                       MacLinker::noteCallTimeout);
     const HttpOutcome<HttpResponse> outcome = co_await platform.http.send(std::move(request));
     const auto *response = std::get_if<HttpResponse>(&outcome);
@@ -54,7 +39,7 @@ QCoro::Task<std::optional<Note>> fetchNote(MacLinker::Platform platform,
 
 QCoro::Task<std::optional<Note>> MacLinker::hear(Platform platform, Bytes channel)
 {
-    std::optional<std::string> mailbox = mailboxId(MacLink::Channel::mailbox, channel);
+    std::string mailbox = MacLink::Channel::mailbox(channel);
     co_return co_await fetchNote(platform,
                                  std::move(mailbox),
                                  std::move(channel),
@@ -64,7 +49,7 @@ QCoro::Task<std::optional<Note>> MacLinker::hear(Platform platform, Bytes channe
 QCoro::Task<std::optional<MacLinker::HeardNames>> MacLinker::hearNames(Platform platform,
                                                                        Bytes channel)
 {
-    std::optional<std::string> mailbox = mailboxId(MacLink::Channel::namesMailbox, channel);
+    std::string mailbox = MacLink::Channel::namesMailbox(channel);
     std::optional<Note> note =
         co_await fetchNote(platform, std::move(mailbox), std::move(channel), namesMaxAgeSeconds);
     if (!note || note->kind != MacLink::Channel::kinds::names) {
@@ -76,34 +61,29 @@ QCoro::Task<std::optional<MacLinker::HeardNames>> MacLinker::hearNames(Platform 
 QCoro::Task<> MacLinker::say(Platform platform, std::string kind, Bytes channel)
 {
     std::string sealed;
-    std::string mailbox;
     try {
         sealed = MacLink::Channel::seal(kind,
                                         channel,
                                         std::nullopt,
                                         std::nullopt,
                                         platform.clock.wallNow());
-        mailbox = MacLink::Channel::statusMailbox(channel);
     } catch (...) {
         co_return; // a note that cannot be sealed is not sent
     }
-    HttpRequest request = linkRequest(platform.origin,
-                                      "/api/link/say",
-                                      Json{{"id", mailbox}, {"sealed", sealed}},
-                                      noteCallTimeout);
+    HttpRequest request =
+        linkRequest(platform.origin,
+                    "/api/link/say",
+                    Json{{"id", MacLink::Channel::statusMailbox(channel)}, {"sealed", sealed}},
+                    noteCallTimeout);
     // The reply and any failure are of no interest.
     co_await platform.http.send(std::move(request));
 }
 
 QCoro::Task<std::optional<MacLinker::Status>> MacLinker::status(Platform platform, Bytes channel)
 {
-    const std::optional<std::string> mailbox = mailboxId(MacLink::Channel::mailbox, channel);
-    if (!mailbox) {
-        co_return std::nullopt;
-    }
     HttpRequest request = linkRequest(platform.origin,
                                       "/api/display/status",
-                                      Json{{"mac", *mailbox}},
+                                      Json{{"mac", MacLink::Channel::mailbox(channel)}},
                                       noteCallTimeout);
     const HttpOutcome<HttpResponse> outcome = co_await platform.http.send(std::move(request));
     const auto *response = std::get_if<HttpResponse>(&outcome);

@@ -2,7 +2,6 @@
 // configuration from the service, the peer connection with its tracks, channel and sender
 // parameters, touch, the frame handler and the capture object, and the hooks they report through.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 
@@ -20,6 +19,7 @@
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Scheduler.h"
+#include "core/Text.h"
 #include "platform/rtc/PeerConnectionFactory.h"
 
 using namespace std::chrono_literals;
@@ -30,12 +30,6 @@ constexpr double softStartShare = 0.4;
 constexpr std::int64_t soundBitrateBps = 128000;
 constexpr auto soundReportInterval = 5s;
 constexpr std::string_view iceCommand = "ice";
-
-std::string upperCased(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 // The texts of an array of nothing but texts.
 std::optional<std::vector<std::string>> texts(const Json &value)
@@ -135,10 +129,10 @@ auto supplyTo(const std::shared_ptr<SoundDevice> &device)
 
 void StreamSession::makeFactory(Start &start)
 {
-    const std::string wanted = upperCased(m_options.codec);
+    const std::string wanted = asciiUpper(m_options.codec);
     std::optional<std::string> preferred;
     for (const rtc::CodecInfo &codec : m_platform.webRtc.videoCodecs()) {
-        if (upperCased(codec.name) == wanted) {
+        if (asciiUpper(codec.name) == wanted) {
             preferred = codec.name;
             break;
         }

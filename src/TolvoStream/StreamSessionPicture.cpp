@@ -102,6 +102,8 @@ QCoro::Task<> StreamSession::setPicture(int scale, int level, bool adapt)
     if (!m_isRunning) {
         co_return;
     }
+    // Held across the waits below; the owner may stop and let go of the session meanwhile.
+    const std::shared_ptr<StreamSession> self = shared_from_this();
     m_adaptOn = adapt;
     const std::shared_ptr<VirtualDisplay> display = m_display;
     const std::shared_ptr<ScreenCapture> capture = m_capture;
@@ -109,6 +111,10 @@ QCoro::Task<> StreamSession::setPicture(int scale, int level, bool adapt)
     if (scale != m_scale && m_capturing && !m_refitting && display && capture && videoSource) {
         m_refitting = true;
         co_await capture->stop();
+        if (!m_isRunning || m_stopping) {
+            m_refitting = false;
+            co_return; // the session stops: the capture stays stopped
+        }
         if (m_frameSource) {
             m_frameSource->forgetLast();
         }
@@ -121,6 +127,11 @@ QCoro::Task<> StreamSession::setPicture(int scale, int level, bool adapt)
             log(sessionTexts::pictureRestartFailed, *failure);
         }
         m_refitting = false;
+        if (!m_isRunning || m_stopping) {
+            // The stop has passed the capture by now; what started here is stopped here.
+            co_await capture->stop();
+            co_return;
+        }
     }
     m_adapter = Adapter(level);
     apply({m_adapter.level, std::string(sessionTexts::pictureSettingChanged)});

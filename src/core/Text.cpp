@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -190,4 +191,18 @@ std::optional<std::string> clean(const std::optional<std::string> &name)
         return std::nullopt;
     }
     return cleaned;
+}
+
+std::string asciiLower(std::string_view text)
+{
+    std::string result(text);
+    std::ranges::transform(result, result.begin(), [](char c) { return asciiLower(c); });
+    return result;
+}
+
+std::string asciiUpper(std::string_view text)
+{
+    std::string result(text);
+    std::ranges::transform(result, result.begin(), [](char c) { return asciiUpper(c); });
+    return result;
 }

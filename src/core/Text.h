@@ -22,6 +22,28 @@ std::string trimSpaces(std::string_view text);
 // Trims, at both ends, the scalars of category Z, the tab, U+000A to U+000D and U+0085.
 std::string trimWhitespaceAndNewlines(std::string_view text);
 
+// Case mapping of protocol text (schemes, host names, SDP attributes, codec names, ids): only
+// A-Z and a-z change, every other byte stays, whatever locale the process runs under.
+constexpr char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+
+// A-Z, a-z and 0-9 only, whatever the locale.
+constexpr bool isAsciiLetterOrDigit(char c)
+{
+    const char lower = asciiLower(c);
+    return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
+}
+
 inline constexpr std::size_t maxNameCharacters = 40;
 
 // A name as shown and sent: control characters dropped, cut to 40 characters, spaces trimmed;

@@ -51,6 +51,15 @@ TEST(MacLinkChannelKeys, DeriveFromTheFrozenLabels)
     EXPECT_EQ(MacLink::Channel::statusMailbox(channel), "GU8WZvTj2pPylXXuF9DxSA");
 }
 
+// The key's length is not checked: even an empty key names its mailboxes (HKDF of empty input
+// keying material, made with Python's hmac module).
+TEST(MacLinkChannelKeys, AnEmptyKeyStillHasMailboxes)
+{
+    EXPECT_EQ(MacLink::Channel::mailbox({}), "Fj3XgK-XPr1i2bQW48rZgA");
+    EXPECT_EQ(MacLink::Channel::namesMailbox({}), "7qU2Btmh2L5FhmgMI1vjtw");
+    EXPECT_EQ(MacLink::Channel::statusMailbox({}), "L08hLhlKE8u0MKhQqVn0wA");
+}
+
 TEST(MacLinkChannelKeys, MailboxesAreDistinctStableAndPerKey)
 {
     const Bytes channel = crypto::randomBytes(32);

@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SoundCase{"CaptureRefusesIt",
                               [](auto &fixture) { fixture.sim.faults.refusesSound = true; },
                               true,
+                              std::nullopt},
+                    SoundCase{"DoesNotStart",
+                              [](auto &fixture) { fixture.sim.faults.soundStarts = false; },
+                              true,
                               std::nullopt}),
     CaseName());
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <condition_variable>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@ public:
     {
         const PixelBuffer *pixels;
         std::int64_t stampNs;
+        std::thread::id thread;
     };
 
     void adaptOutputFormat(int, int, int) override {}
@@ -43,7 +47,7 @@ public:
     void onFrame(const rtc::VideoFrame &frame) override
     {
         std::lock_guard lock(m_mutex);
-        m_deliveries.push_back({frame.buffer.get(), frame.timestampNs});
+        m_deliveries.push_back({frame.buffer.get(), frame.timestampNs, std::this_thread::get_id()});
     }
 
     std::vector<Delivery> deliveries()
@@ -138,9 +142,9 @@ TEST_F(FrameSourceTest, AGoneVideoSourceGetsNothingAndNothingFails)
     time.advance(3s);
 }
 
-// Two producers and the keep-alive at once: whatever the interleaving, the stamps reach the
-// video source in increasing order.
-TEST_F(FrameSourceTest, StampsIncreaseAtTheSinkWithTwoProducersAndTheKeepAlive)
+// Two producers and the keep-alive at once: whatever the interleaving, no two deliveries share a
+// stamp, and each thread's deliveries carry increasing stamps.
+TEST_F(FrameSourceTest, StampsStayUniqueAndIncreasingWithTwoProducersAndTheKeepAlive)
 {
     source->startKeepAlive();
     source->push(picture);
@@ -164,11 +168,86 @@ TEST_F(FrameSourceTest, StampsIncreaseAtTheSinkWithTwoProducersAndTheKeepAlive)
     running = false;
     ticking.join();
 
-    const std::vector<std::int64_t> delivered = stamps();
+    const std::vector<RecordingSource::Delivery> delivered = sink->deliveries();
     EXPECT_GE(delivered.size(), 1001u);
-    for (std::size_t i = 1; i < delivered.size(); ++i) {
-        ASSERT_LT(delivered[i - 1], delivered[i]) << "at delivery " << i;
+    std::map<std::thread::id, std::int64_t> lastOfThread;
+    std::vector<std::int64_t> all;
+    for (const auto &delivery : delivered) {
+        const auto last = lastOfThread.find(delivery.thread);
+        if (last != lastOfThread.end()) {
+            ASSERT_LT(last->second, delivery.stampNs) << "within one thread";
+        }
+        lastOfThread[delivery.thread] = delivery.stampNs;
+        all.push_back(delivery.stampNs);
     }
+    std::ranges::sort(all);
+    EXPECT_EQ(std::ranges::adjacent_find(all), all.end()) << "a stamp given twice";
+}
+
+// Holds every repeat that reaches it until the capture's next frame has arrived, or until the
+// safety limit, which only a held-up capture reaches.
+class HoldingSource final : public rtc::VideoSource
+{
+public:
+    void adaptOutputFormat(int, int, int) override {}
+
+    void onFrame(const rtc::VideoFrame &) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() == m_capture) {
+            m_freshArrived = true;
+            m_changed.notify_all();
+            return;
+        }
+        m_repeatHeld = true;
+        m_changed.notify_all();
+        m_repeatGaveUp = !m_changed.wait_for(lock, 10s, [this] { return m_freshArrived; });
+    }
+
+    bool waitForHeldRepeat()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [this] { return m_repeatHeld; });
+    }
+
+    bool repeatGaveUp()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_repeatGaveUp;
+    }
+
+    void expectFresh()
+    {
+        std::lock_guard lock(m_mutex);
+        m_freshArrived = false;
+    }
+
+private:
+    const std::thread::id m_capture = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_repeatHeld = false;
+    bool m_freshArrived = false;
+    bool m_repeatGaveUp = false;
+};
+
+// A repeat that is slow to hand on (the video source copies the picture) must not hold up the
+// capture's next frame.
+TEST(FrameSourceDelivery, ASlowRepeatDoesNotHoldUpAFreshFrame)
+{
+    VirtualTime time;
+    const auto sink = std::make_shared<HoldingSource>();
+    const auto source = FrameSource::create(sink, time, time);
+    source->startKeepAlive();
+    source->push(std::make_shared<Still>());
+    sink->expectFresh();
+
+    std::jthread ticking([&] { time.advance(1s); });
+    ASSERT_TRUE(sink->waitForHeldRepeat());
+    source->push(std::make_shared<Still>());
+    ticking.join();
+
+    EXPECT_FALSE(sink->repeatGaveUp()) << "the fresh frame waited behind the repeat";
 }
 
 TEST(FrameCounter, TakingGivesTheFramesSinceTheLastTakeAndStartsAgain)

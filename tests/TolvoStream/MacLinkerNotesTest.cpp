@@ -187,13 +187,27 @@ TEST_F(MacLinkerNotes, SayLeavesASealedNoteInTheStatusMailbox)
     EXPECT_EQ(note->screens, std::nullopt);
 }
 
-TEST_F(MacLinkerNotes, KeysThatCannotSealOrNameAMailboxSendNothing)
+TEST_F(MacLinkerNotes, KeysThatCannotSealSendNothing)
 {
     run(MacLinker::say(platform, "sending", Bytes(31, 1)));
     run(MacLinker::say(platform, "sending", Bytes{}));
-    EXPECT_EQ(*run(MacLinker::hear(platform, Bytes{})).value, std::nullopt);
-    EXPECT_EQ(*run(MacLinker::status(platform, Bytes{})).value, std::nullopt);
     EXPECT_TRUE(http.requests().empty());
+}
+
+// Any key names its mailboxes, an empty one too; what comes back cannot open under it.
+TEST_F(MacLinkerNotes, AnEmptyKeyIsAskedAboutUnderItsMailbox)
+{
+    http.enqueue(reply(200, Json{{"status", "ready"}, {"sealed", "AAAA"}}));
+    http.enqueue(reply(200, Json{{"removed", true}}));
+
+    EXPECT_EQ(*run(MacLinker::hear(platform, Bytes{})).value, std::nullopt);
+    const auto status = run(MacLinker::status(platform, Bytes{}));
+
+    ASSERT_EQ(http.requests().size(), 2u);
+    EXPECT_EQ(requestBody(0), (Json{{"id", "Fj3XgK-XPr1i2bQW48rZgA"}}));
+    EXPECT_EQ(requestBody(1), (Json{{"mac", "Fj3XgK-XPr1i2bQW48rZgA"}}));
+    ASSERT_TRUE(status.value && *status.value);
+    EXPECT_TRUE((*status.value)->removed);
 }
 
 struct StatusCase

@@ -222,6 +222,23 @@ TEST_F(Picture, AFailedRestartForANewScaleIsSaidAndTheLadderStillSet)
     EXPECT_TRUE(session->isRunning());
 }
 
+// While the capture stops for a new scale, the owner stops the session and lets it go: the
+// setting ends there, without starting a capture for a session that has stopped.
+TEST_F(Picture, AStopWhileTheCaptureStopsForANewScaleEndsTheSetting)
+{
+    live(defaults());
+    const std::size_t streams = captures.made.size();
+    captures.whileStopping = [&] {
+        finish(session->stop());
+        session.reset();
+    };
+    QCoro::Task<> setting = session->setPicture(2, 1, true);
+    finish(std::move(setting));
+    EXPECT_EQ(captures.made.size(), streams) << "a capture started after the stop";
+    EXPECT_FALSE(captures.running());
+    EXPECT_EQ(owner.messages().back(), "stopped");
+}
+
 TEST_F(Picture, ACaptureDeviceNeverChangesScale)
 {
     StreamSession::Options options = defaults();

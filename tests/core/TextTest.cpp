@@ -1,7 +1,10 @@
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "core/Text.h"
 #include "support/CaseName.h"
+#include "support/TurkishLocale.h"
 
 namespace {
 
@@ -79,6 +82,27 @@ TEST(Trim, SpacesOnlyVersusWhitespaceAndNewlines)
     EXPECT_EQ(trimWhitespaceAndNewlines("\xE2\x80\xA9x\xE2\x80\x89"), "x") << "Zp and Zs";
     EXPECT_EQ(trimWhitespaceAndNewlines(" \x01 "), "\x01") << "other controls stay";
     EXPECT_EQ(trimSpaces(""), "");
+}
+
+// Every byte, under the Turkish single-byte locale when the system has it: only A-Z and a-z
+// change case, and only they and 0-9 count as letters or digits.
+TEST(AsciiCase, OnlyAsciiLettersChangeWhateverTheLocale)
+{
+    const TurkishLocale turkish;
+    if (turkish.active()) {
+        ASSERT_NE(std::tolower('I'), 'i') << "the locale maps case its own way";
+    }
+    for (int value = 0; value < 256; ++value) {
+        const auto c = static_cast<char>(value);
+        const bool upper = value >= 'A' && value <= 'Z';
+        const bool lower = value >= 'a' && value <= 'z';
+        const bool digit = value >= '0' && value <= '9';
+        EXPECT_EQ(asciiLower(c), upper ? static_cast<char>(value + 32) : c) << value;
+        EXPECT_EQ(asciiUpper(c), lower ? static_cast<char>(value - 32) : c) << value;
+        EXPECT_EQ(isAsciiLetterOrDigit(c), upper || lower || digit) << value;
+    }
+    EXPECT_EQ(asciiLower("A=FINGERPRINT:SHA-256 \xDD\xC7"), "a=fingerprint:sha-256 \xDD\xC7");
+    EXPECT_EQ(asciiUpper("turn:\xFD\xE7 vp8"), "TURN:\xFD\xE7 VP8");
 }
 
 } // namespace

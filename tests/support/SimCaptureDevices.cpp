@@ -70,6 +70,7 @@ public:
         m_sim.record("start");
         std::lock_guard lock(m_sim.m_mutex);
         m_sim.m_running = m_sim.faults.startsRunning;
+        m_sim.m_soundRunning = m_sim.m_sound.output != nullptr && m_sim.faults.soundStarts;
     }
 
     bool isRunning() const override
@@ -78,11 +79,18 @@ public:
         return m_sim.m_running;
     }
 
+    bool isSoundRunning() const override
+    {
+        std::lock_guard lock(m_sim.m_mutex);
+        return m_sim.m_soundRunning;
+    }
+
     void stopAndEmpty() override
     {
         m_sim.record("stop");
         std::lock_guard lock(m_sim.m_mutex);
         m_sim.m_running = false;
+        m_sim.m_soundRunning = false;
         m_sim.m_video = {};
         m_sim.m_sound = {};
     }

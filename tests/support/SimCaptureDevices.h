@@ -28,6 +28,7 @@ public:
         bool refusesSound = false;
         std::optional<std::string> lockFails{};
         bool startsRunning = true;
+        bool soundStarts = true; // the sound added, if any, starts with the capture
     };
 
     SimCaptureDevices();
@@ -75,6 +76,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_steps;
     bool m_running = false;
+    bool m_soundRunning = false;
     Output m_video;
     Output m_sound;
     CaptureObserver m_latestObserver;

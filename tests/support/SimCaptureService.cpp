@@ -1,6 +1,7 @@
 #include "SimCaptureService.h"
 
 #include <thread>
+#include <utility>
 
 #include "core/SerialQueue.h"
 #include "platform/capture/Nv12Buffer.h"
@@ -44,6 +45,10 @@ public:
         }
         if (m_service.faults.stopFails) {
             throw CaptureError(*m_service.faults.stopFails);
+        }
+        // Last: what runs meanwhile may drop this stream.
+        if (const auto meanwhile = std::exchange(m_service.whileStopping, nullptr)) {
+            meanwhile();
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     int queries = 0;
     std::vector<MadeStream> made;
     int stopsAsked = 0;
+    // Runs once, on the caller's thread, as the next stream stops: what the main loop would run
+    // while a stop that takes its time is awaited.
+    std::function<void()> whileStopping;
 
     // Whether a stream was started and has not been stopped or dropped.
     bool running() const;

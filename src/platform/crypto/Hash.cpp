@@ -66,6 +66,11 @@ Bytes hkdfSha256(ByteView inputKey, ByteView salt, ByteView info, std::size_t le
     if (length == 0)
         return {};
 
+    // RFC 5869 allows empty input keying material, which OpenSSL's extract step refuses: the
+    // extract is the one HMAC, and OpenSSL expands its output.
+    const Bytes defaultSalt(sha256Size, 0);
+    const Bytes pseudoRandomKey = hmacSha256(salt.empty() ? ByteView(defaultSalt) : salt, inputKey);
+
     const EvpKdfPtr kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
     if (!kdf)
         throwOpenSslError("HKDF unavailable");
@@ -73,12 +78,11 @@ Bytes hkdfSha256(ByteView inputKey, ByteView salt, ByteView info, std::size_t le
     if (!context)
         throwOpenSslError("HKDF context allocation failed");
 
-    // Leaving out the salt makes OpenSSL use the RFC's all-zero default; an empty info is the
-    // same as none.
+    int expandOnly = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
     std::vector<OSSL_PARAM> params{sha256DigestParam(),
-                                   inputOctetParam(OSSL_KDF_PARAM_KEY, inputKey)};
-    if (!salt.empty())
-        params.push_back(inputOctetParam(OSSL_KDF_PARAM_SALT, salt));
+                                   OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &expandOnly),
+                                   inputOctetParam(OSSL_KDF_PARAM_KEY, pseudoRandomKey)};
+    // An empty info is the same as none.
     if (!info.empty())
         params.push_back(inputOctetParam(OSSL_KDF_PARAM_INFO, info));
     params.push_back(OSSL_PARAM_construct_end());

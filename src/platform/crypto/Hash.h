@@ -15,8 +15,8 @@ Bytes sha256(ByteView data);
 Bytes hmacSha256(ByteView key, ByteView data);
 
 // RFC 5869 extract-then-expand. An empty salt is the RFC's default (sha256Size zero bytes).
-// Throws CryptoError when length exceeds hkdfSha256MaxLength, and for an empty inputKey, which
-// OpenSSL refuses.
+// An empty inputKey is allowed, as the RFC allows it. Throws CryptoError when length exceeds
+// hkdfSha256MaxLength.
 Bytes hkdfSha256(ByteView inputKey, ByteView salt, ByteView info, std::size_t length);
 
 } // namespace crypto

@@ -115,6 +115,8 @@ public:
     // Blocking, on the video queue: returns once the capture runs or could not start.
     virtual void startRunning() = 0;
     virtual bool isRunning() const = 0;
+    // Whether the sound added to the capture started with it; false when none was added.
+    virtual bool isSoundRunning() const = 0;
     // Blocking, on the video queue: stops the capture, then removes every output and input.
     // Nothing is handed to the queues once it returns.
     virtual void stopAndEmpty() = 0;

@@ -154,6 +154,7 @@ struct GstCaptureSession::Shared
 {
     std::shared_ptr<GstSources> sources;
     std::atomic<bool> running = false;
+    std::atomic<bool> soundRunning = false;
     std::atomic<bool> failed = false;
     std::mutex mutex;
     CaptureObserver observer; // under mutex
@@ -349,6 +350,7 @@ void GstCaptureSession::startRunning()
         qCWarning(lcDevices, "the sound input did not start; the picture goes on without it");
         dropPipeline(d->sound);
     }
+    m_shared->soundRunning = d->sound != nullptr;
     gst_element_set_state(d->video.get(), GST_STATE_PLAYING);
     GstState state = GST_STATE_NULL;
     const GstStateChangeReturn result =
@@ -366,9 +368,15 @@ bool GstCaptureSession::isRunning() const
     return m_shared->running;
 }
 
+bool GstCaptureSession::isSoundRunning() const
+{
+    return m_shared->soundRunning;
+}
+
 void GstCaptureSession::stopAndEmpty()
 {
     m_shared->running = false;
+    m_shared->soundRunning = false;
     dropPipeline(d->sound);
     dropPipeline(d->video);
     d->input.reset();

@@ -47,6 +47,7 @@ public:
     void watch(CaptureObserver observer) override;
     void startRunning() override;
     bool isRunning() const override;
+    bool isSoundRunning() const override;
     void stopAndEmpty() override;
 
 private:

@@ -1,8 +1,9 @@
 #include "IceServerUris.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "core/Text.h"
 
 namespace rtc {
 
@@ -16,13 +17,6 @@ struct ParsedUrl
     std::string query; // with its "?", or empty
 };
 
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return std::tolower(c); });
-    return result;
-}
-
 // "scheme:host[:port][?query]" (RFC 7064 and RFC 7065), with "//" after the scheme tolerated.
 std::optional<ParsedUrl> parse(std::string_view url)
 {
@@ -31,7 +25,7 @@ std::optional<ParsedUrl> parse(std::string_view url)
         return std::nullopt;
     }
     ParsedUrl parsed;
-    parsed.scheme = lowered(url.substr(0, colon));
+    parsed.scheme = asciiLower(url.substr(0, colon));
     std::string_view rest = url.substr(colon + 1);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
@@ -80,13 +74,14 @@ std::string escaped(std::string_view text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string result;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+    for (const char c : text) {
+        if (isAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             result += static_cast<char>(c);
         } else {
             result += '%';
-            result += hex[c >> 4];
-            result += hex[c & 0xF];
+            const auto byte = static_cast<unsigned char>(c);
+            result += hex[byte >> 4];
+            result += hex[byte & 0xF];
         }
     }
     return result;

@@ -1,30 +1,9 @@
 #include "SdpText.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/Lines.h"
 #include "core/Text.h"
 
 namespace rtc {
-
-namespace {
-
-std::string asciiLower(std::string_view text)
-{
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return std::tolower(c); });
-    return result;
-}
-
-std::string asciiUpper(std::string_view text)
-{
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return std::toupper(c); });
-    return result;
-}
-
-} // namespace
 
 std::optional<std::string> sha256Fingerprint(std::string_view sdp)
 {

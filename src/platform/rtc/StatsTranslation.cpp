@@ -1,8 +1,9 @@
 #include "StatsTranslation.h"
 
-#include <cctype>
 #include <map>
 #include <set>
+
+#include "core/Text.h"
 
 namespace rtc {
 
@@ -18,7 +19,7 @@ std::string camelCase(const std::string &dashed)
             upper = true;
             continue;
         }
-        result += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        result += upper ? asciiUpper(c) : c;
         upper = false;
     }
     return result;

@@ -51,6 +51,23 @@ TEST(HkdfSha256, MatchesRfc5869TestCases)
     }
 }
 
+// The RFC allows empty input keying material; no RFC case has one, so these outputs were made
+// with Python's hmac module.
+TEST(HkdfSha256, AcceptsEmptyInputKeyingMaterial)
+{
+    EXPECT_EQ(hkdfSha256({}, {}, {}, 42),
+              fromHex("eb70f01dede9afafa449eee1b1286504"
+                      "e1f62388b3f7dd4f956697b0e828fe18"
+                      "1e59c2ec0fe6e7e7ac26"));
+    EXPECT_EQ(hkdfSha256({},
+                         fromHex("000102030405060708090a0b0c"),
+                         fromHex("f0f1f2f3f4f5f6f7f8f9"),
+                         42),
+              fromHex("4dd449ba1911c57d79603e7e902452f7"
+                      "9601b5e4d7b235ce0e11a7789a177660"
+                      "99725013cd1c97a52d03"));
+}
+
 TEST(HkdfSha256, EmptySaltIsTheRfcDefaultOfHashLengthZeros)
 {
     const Bytes zeroSalt(sha256Size, 0);

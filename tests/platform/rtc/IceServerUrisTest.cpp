@@ -2,6 +2,7 @@
 
 #include "platform/rtc/IceServerUris.h"
 #include "support/CaseName.h"
+#include "support/TurkishLocale.h"
 
 using namespace rtc;
 
@@ -25,6 +26,20 @@ TEST(IceServerUris, FirstStunBecomesTheStunServerAndEveryTurnWithCredentialsIsKe
     EXPECT_EQ(uris.turnServers,
               (std::vector<std::string>{"turn://user:pass@turn.example:3478?transport=udp",
                                         "turns://user:pass@turn.example:443?transport=tcp"}));
+}
+
+// Qt runs the program under the environment's locale; the URIs must not depend on it.
+TEST(IceServerUris, SchemeAndEscapesAreTheSameUnderASingleByteLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.active()) {
+        GTEST_SKIP() << "no " << TurkishLocale::name << " locale on this system";
+    }
+    const IceServerUris uris = toIceServerUris({{{"TURNS:h.example"},
+                                                 "\xC3\xA7"
+                                                 "ar",
+                                                 "Ii"}});
+    EXPECT_EQ(uris.turnServers, std::vector<std::string>{"turns://%C3%A7ar:Ii@h.example:5349"});
 }
 
 struct TurnCase

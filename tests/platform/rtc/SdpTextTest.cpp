@@ -6,6 +6,7 @@
 #include "platform/rtc/CertificateFingerprint.h"
 #include "platform/rtc/SdpText.h"
 #include "support/TestCertificates.h"
+#include "support/TurkishLocale.h"
 
 using namespace rtc;
 
@@ -27,6 +28,18 @@ TEST(Sha256Fingerprint, TheFirstSha256LineTrimmedAndUpperCased)
     for (const auto &[sdp, expected] : cases) {
         EXPECT_EQ(sha256Fingerprint(sdp), expected) << sdp;
     }
+}
+
+// Under a Turkish single-byte locale 'I' does not lower to 'i'; the line is found all the same.
+TEST(Sha256Fingerprint, IsReadTheSameUnderASingleByteLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.active()) {
+        GTEST_SKIP() << "no " << TurkishLocale::name << " locale on this system";
+    }
+    EXPECT_EQ(sha256Fingerprint("A=FINGERPRINT:SHA-256 ab:cd\r\n"), "AB:CD");
+    EXPECT_EQ(sha256Fingerprint("a=fingerprint:sha-256 \xE7\xFD\r\n"), "\xE7\xFD")
+        << "bytes beyond ASCII keep their case";
 }
 
 TEST(NameTracks, NamesEachSendingSectionAndLeavesTheRestAsItWas)
