@@ -19,6 +19,13 @@ inline constexpr std::string_view errorStatus = "Pendrowel returned an error ({s
 
 inline constexpr std::string_view couldNotEncrypt = "Could not encrypt.";
 
+inline constexpr std::string_view screenStillConnected =
+    "Could not reach Pendrowel, so that screen is still connected. Check your connection and "
+    "try again.";
+inline constexpr std::string_view meetingsNotErased =
+    "Could not reach Pendrowel, so your meetings were not erased from the server. Check your "
+    "connection and try again.";
+
 // The title of every meeting that leaves the phone while titles are hidden.
 inline constexpr std::string_view hiddenTitle = "Meeting";
 

@@ -1,0 +1,160 @@
+#include "PhoneStore.h"
+
+#include <set>
+
+#include "RecordFields.h"
+#include "core/Base64.h"
+#include "platform/defaults/UserDefaults.h"
+
+namespace {
+
+std::string account(std::string_view prefix, std::string_view id)
+{
+    return std::string(prefix) + std::string(id);
+}
+
+} // namespace
+
+PhoneStore::PhoneStore(Keychain engineKeychain, UserDefaults &userDefaults)
+    : keychain(std::move(engineKeychain))
+    , defaults(userDefaults)
+{}
+
+std::optional<std::string> PhoneStore::pushToken() const
+{
+    return keychain.get(pushTokenAccount);
+}
+
+bool PhoneStore::hasScreenKey(std::string_view id) const
+{
+    return keychain.get(account(screenKeyPrefix, id)).has_value();
+}
+
+std::optional<Bytes> PhoneStore::screenSecret(std::string_view id) const
+{
+    const std::optional<std::string> stored = keychain.get(account(screenKeyPrefix, id));
+    return stored ? base64Decode(*stored) : std::nullopt;
+}
+
+bool PhoneStore::setScreenSecret(const std::optional<Bytes> &secret, std::string_view id)
+{
+    const std::vector<std::string> listed = textList(screenKeyIdsKey);
+    std::set<std::string> ids(listed.begin(), listed.end());
+    bool stored = true;
+    if (secret) {
+        stored = keychain.set(base64Encode(*secret), account(screenKeyPrefix, id));
+        if (stored) {
+            ids.emplace(id);
+        }
+    } else {
+        keychain.deleteItem(account(screenKeyPrefix, id));
+        ids.erase(std::string(id));
+    }
+    defaults.set(screenKeyIdsKey, Json::array_t(ids.begin(), ids.end()));
+    return stored;
+}
+
+void PhoneStore::forgetAllScreenSecrets()
+{
+    for (const std::string &id : textList(screenKeyIdsKey)) {
+        keychain.deleteItem(account(screenKeyPrefix, id));
+    }
+    defaults.remove(screenKeyIdsKey);
+}
+
+std::optional<std::vector<PairedScreen>> PhoneStore::savedScreens() const
+{
+    return records<PairedScreen>(pairedScreensKey);
+}
+
+void PhoneStore::saveScreens(const std::vector<PairedScreen> &screens)
+{
+    saveRecords(pairedScreensKey, screens);
+}
+
+std::optional<Bytes> PhoneStore::macChannel(std::string_view id) const
+{
+    const std::optional<std::string> stored = keychain.get(account(macChannelPrefix, id));
+    std::optional<Bytes> key = stored ? base64Decode(*stored) : std::nullopt;
+    if (!key || key->size() != MacLink::secretSize) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+std::vector<LinkedMac> PhoneStore::loadMacs() const
+{
+    std::vector<LinkedMac> macs;
+    if (std::optional<std::vector<LinkedMac>> stored = records<LinkedMac>(linkedMacListKey)) {
+        macs = std::move(*stored);
+    } else {
+        for (std::string &id : textList(macChannelIdsKey)) {
+            macs.emplace_back(std::move(id), "Mac");
+        }
+    }
+    std::erase_if(macs, [this](const LinkedMac &mac) { return !macChannel(mac.id()); });
+    return macs;
+}
+
+void PhoneStore::saveMacs(const std::vector<LinkedMac> &macs)
+{
+    saveRecords(linkedMacListKey, macs);
+    defaults.remove(macChannelIdsKey);
+}
+
+void PhoneStore::forgetMacs(const std::vector<LinkedMac> &macs)
+{
+    for (const LinkedMac &mac : macs) {
+        keychain.deleteItem(account(macChannelPrefix, mac.id()));
+    }
+    defaults.remove(linkedMacListKey);
+    defaults.remove(macChannelIdsKey);
+}
+
+MacLink::Names PhoneStore::screenNames() const
+{
+    const std::optional<Json::object_t> stored = defaults.get<Json::object_t>(screenNamesKey);
+    MacLink::Names names;
+    for (const auto &[id, name] : stored.value_or(Json::object_t{})) {
+        if (!name.is_string()) {
+            return {};
+        }
+        names.emplace(id, name.get<std::string>());
+    }
+    return names;
+}
+
+void PhoneStore::saveScreenNames(const MacLink::Names &names)
+{
+    defaults.set(screenNamesKey, Json::object_t(names.begin(), names.end()));
+}
+
+std::vector<std::string> PhoneStore::textList(std::string_view key) const
+{
+    std::vector<std::string> texts;
+    for (const Json &entry : defaults.get<Json::array_t>(key).value_or(Json::array_t{})) {
+        if (entry.is_string()) {
+            texts.push_back(entry.get<std::string>());
+        }
+    }
+    return texts;
+}
+
+template<class Record>
+std::optional<std::vector<Record>> PhoneStore::records(std::string_view key) const
+{
+    const std::optional<Bytes> stored = defaults.get<Bytes>(key);
+    const std::optional<Json> json =
+        stored ? parseJson(toText(*stored), maxStoredListBytes) : std::nullopt;
+    return json ? recordFields::readList<Record>(*json) : std::nullopt;
+}
+
+template<class Record>
+void PhoneStore::saveRecords(std::string_view key, const std::vector<Record> &records)
+{
+    try {
+        defaults.set(key, toBytes(writeCompact(recordFields::writeList(records))));
+    } catch (const Json::exception &) {
+        defaults.remove(key); // a text that is not UTF-8 cannot be written as JSON
+    }
+}
