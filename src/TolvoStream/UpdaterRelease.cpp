@@ -52,7 +52,8 @@ std::optional<std::string> archiveUrl(std::string_view url,
     url.remove_prefix(scheme.size());
     const std::size_t authorityEnd = std::min(url.find_first_of("/?#"), url.size());
     const std::string_view authority = url.substr(0, authorityEnd);
-    if (authority.find_first_of("@:") != std::string_view::npos || authority != serviceHost) {
+    // Exactly the host: a user, password or port, even an empty one, makes it differ.
+    if (authority != serviceHost) {
         return std::nullopt;
     }
     const std::string_view path = url.substr(authorityEnd);

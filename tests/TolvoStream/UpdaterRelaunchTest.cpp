@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,40 @@ bool relaunchShellRuns(pid_t waitedFor, const fs::path &bundle)
     return false;
 }
 
+// A stand-in for the old process: a child of the test, so that the test can end and reap it,
+// and which dies with the test should the test end first.
+class OldProcess
+{
+public:
+    OldProcess()
+        : m_pid(::fork())
+    {
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OldProcess() { end(); }
+    OldProcess(const OldProcess &) = delete;
+    OldProcess &operator=(const OldProcess &) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // Kills and reaps it: afterwards no process, not even a zombie, has its pid.
+    void end()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid;
+};
+
 class UpdaterRelaunch : public testing::Test
 {
 protected:
@@ -77,24 +112,6 @@ protected:
         fs::permissions(executable, fs::perms(0755));
     }
 
-    // A stand-in for the old process, a child of the test so that the test reaps it.
-    pid_t startOld()
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-        return pid;
-    }
-
-    void endOld(pid_t pid)
-    {
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-
     QTemporaryDir temporary;
     fs::path root = temporary.path().toStdString();
     fs::path marker = root / "marker";
@@ -102,28 +119,28 @@ protected:
 
 TEST_F(UpdaterRelaunch, TheNewCopyStartsOnlyAfterTheOldProcessHasEnded)
 {
-    const pid_t old = startOld();
+    OldProcess old;
     const fs::path bundle = root / "Pendrowel Display.app";
-    makeBundle(bundle, old);
+    makeBundle(bundle, old.pid());
 
-    ASSERT_TRUE(Updater::relaunch(bundle, old));
+    ASSERT_TRUE(Updater::relaunch(bundle, old.pid()));
     // The shell waits while the old process lives.
-    ASSERT_TRUE(waitUntil([&] { return relaunchShellRuns(old, bundle); }));
+    ASSERT_TRUE(waitUntil([&] { return relaunchShellRuns(old.pid(), bundle); }));
     EXPECT_FALSE(fs::exists(marker));
 
-    endOld(old);
+    old.end();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "after\n");
 }
 
 TEST_F(UpdaterRelaunch, TheBundlePathIsAnArgumentNeverPartOfTheScript)
 {
-    const pid_t old = startOld();
+    OldProcess old;
     const fs::path bundle = root / "It's \"$(touch injected)\" `touch injected`; $1.app";
-    makeBundle(bundle, old);
+    makeBundle(bundle, old.pid());
 
-    ASSERT_TRUE(Updater::relaunch(bundle, old));
-    endOld(old);
+    ASSERT_TRUE(Updater::relaunch(bundle, old.pid()));
+    old.end();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "after\n");
     EXPECT_FALSE(fs::exists(root / "injected"));

@@ -380,6 +380,9 @@ TEST(BundleVersion, TheBuiltInfoPlistCarriesTheProjectVersion)
 
 TEST(BundleLocation, IsTwoFoldersAboveAnExecutableInContentsMacOS)
 {
+    // This test runs from the build tree, like a development copy: no bundle, no version.
+    EXPECT_EQ(runningBundle(), std::nullopt);
+    EXPECT_EQ(current(), std::nullopt);
     EXPECT_EQ(bundleContaining("/opt/Pendrowel Display.app/Contents/MacOS/pendrowel-display"),
               Path("/opt/Pendrowel Display.app"));
     EXPECT_EQ(bundleContaining("/home/me/build/dev/pendrowel-display"), std::nullopt);
