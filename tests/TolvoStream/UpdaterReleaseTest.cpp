@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -376,6 +377,19 @@ TEST(BundleVersion, IsTheShortVersionStringOfInfoPlist)
 TEST(BundleVersion, TheBuiltInfoPlistCarriesTheProjectVersion)
 {
     EXPECT_EQ(version(PENDROWEL_BUILT_BUNDLE), Version::parse(PENDROWEL_PROJECT_VERSION));
+}
+
+TEST(ApplicationFolders, AreTheBuildSettingWithTheHomeFolderForTilde)
+{
+    const char *home = std::getenv("HOME");
+    const std::optional<std::string> saved = home ? std::optional<std::string>(home) : std::nullopt;
+    ::setenv("HOME", "/home/owner", 1);
+    EXPECT_EQ(applicationFolders(), (std::vector<Path>{"/opt", "/home/owner/Applications"}));
+    ::unsetenv("HOME");
+    EXPECT_EQ(applicationFolders(), std::vector<Path>{"/opt"}); // no home, no home folder
+    if (saved) {
+        ::setenv("HOME", saved->c_str(), 1);
+    }
 }
 
 TEST(BundleLocation, IsTwoFoldersAboveAnExecutableInContentsMacOS)
