@@ -5,16 +5,16 @@
 //   pendrowel-sign zip <bundle> <archive>                  prints the archive's size and SHA-256
 // Key files hold the 32-byte seed as hexadecimal and are readable by their owner only.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Hex.h"
 #include "platform/archive/ZipPacker.h"
@@ -46,8 +46,8 @@ bool writeSecretFile(const std::string &path, const std::string &text)
     if (descriptor < 0) {
         return false;
     }
-    const bool written = ::write(descriptor, text.data(), text.size())
-        == static_cast<ssize_t>(text.size());
+    const bool written =
+        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     return ::close(descriptor) == 0 && written;
 }
 
@@ -100,7 +100,10 @@ int zip(const std::string &bundle, const std::string &archivePath)
     if (entries.empty() || !archives::packZip(entries, archivePath)) {
         return fail("cannot write " + archivePath);
     }
-    struct stat status {};
+
+    struct stat status
+    {};
+
     const auto digest = fileSha256(archivePath);
     if (::stat(archivePath.c_str(), &status) != 0 || !digest) {
         return fail("cannot read " + archivePath);

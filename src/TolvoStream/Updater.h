@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include <qcoro/qcorotask.h>
+#include <sys/types.h>
 
 #include "UpdaterFailure.h"
 #include "UpdaterRelease.h"
@@ -104,7 +103,8 @@ bool replaceable(const Path &bundle, const Context &context);
 // untouched on every failure but a failed swap, after which it is moved back (or, should that
 // fail too, kept in the replacement folder as "old.app"). Awaited on the main thread; the
 // heavy steps run on a worker.
-QCoro::Task<> install(Release release, Path bundle, std::optional<Version> running, const Context &context);
+QCoro::Task<>
+install(Release release, Path bundle, std::optional<Version> running, const Context &context);
 
 // Starts a detached shell that waits for process `pid` to end and then starts the bundle's
 // executable. True when the shell started.
@@ -113,9 +113,8 @@ bool relaunch(const Path &bundle);
 
 // Copies the running bundle into the first of `folders` that takes it and returns the installed
 // bundle, or none. Never touches the running copy.
-std::optional<Path> moveToApplications(const Path &from,
-                                       const std::vector<Path> &folders,
-                                       const Context &context);
+std::optional<Path>
+moveToApplications(const Path &from, const std::vector<Path> &folders, const Context &context);
 
 // The folders moveToApplications tries, from the build setting ("~" is the home folder).
 std::vector<Path> applicationFolders();

@@ -1,10 +1,10 @@
-#include "Updater.h"
-
 #include <fstream>
 #include <sstream>
 
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include "Updater.h"
 
 namespace Updater {
 
@@ -108,7 +108,7 @@ std::optional<Path> bundleContaining(const Path &executable)
 
 const std::optional<Path> &runningBundle()
 {
-    static const std::optional<Path> bundle = [] () -> std::optional<Path> {
+    static const std::optional<Path> bundle = []() -> std::optional<Path> {
         std::error_code error;
         const Path executable = std::filesystem::read_symlink("/proc/self/exe", error);
         return error ? std::nullopt : bundleContaining(executable);

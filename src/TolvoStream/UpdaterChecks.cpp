@@ -1,5 +1,4 @@
 #include "Updater.h"
-
 #include "platform/files/FileDigest.h"
 #include "platform/files/FileOperations.h"
 
@@ -17,8 +16,10 @@ std::string relaxedRequirement(const Context &context)
 
 bool verify(const Path &app, std::string_view requirementText, const Context &context)
 {
-    const std::optional<signing::Requirement> compiled = signing::compileRequirement(requirementText);
-    return compiled && signing::checkSignature(app, *compiled, context.keys, signing::checkFlags::all);
+    const std::optional<signing::Requirement> compiled =
+        signing::compileRequirement(requirementText);
+    return compiled
+        && signing::checkSignature(app, *compiled, context.keys, signing::checkFlags::all);
 }
 
 std::optional<std::string> sha256(const Path &file)

@@ -1,11 +1,10 @@
-#include "Updater.h"
-
 #include <functional>
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include "Updater.h"
 #include "UpdaterLog.h"
 #include "platform/archive/ZipUnpacker.h"
 #include "platform/files/FileOperations.h"
@@ -32,12 +31,14 @@ public:
         : m_files(files)
         , m_path(std::move(path))
     {}
+
     ~ReplacementFolder()
     {
         if (!kept) {
             m_files.removeTree(m_path);
         }
     }
+
     ReplacementFolder(const ReplacementFolder &) = delete;
     ReplacementFolder &operator=(const ReplacementFolder &) = delete;
 
@@ -91,9 +92,8 @@ SwapOutcome checkAndSwap(const Release &release,
     }
     if (!files.rename(app, bundle)) {
         if (!files.rename(old, bundle)) {
-            qCCritical(lcUpdater).noquote()
-                << "the old copy could not be moved back; it is kept at"
-                << QString::fromStdString(old.native());
+            qCCritical(lcUpdater).noquote() << "the old copy could not be moved back; it is kept at"
+                                            << QString::fromStdString(old.native());
             return {Failure::cannotReplace, true};
         }
         return {Failure::cannotReplace};
@@ -103,10 +103,8 @@ SwapOutcome checkAndSwap(const Release &release,
 
 } // namespace
 
-QCoro::Task<> install(Release release,
-                      Path bundle,
-                      std::optional<Version> running,
-                      const Context &context)
+QCoro::Task<>
+install(Release release, Path bundle, std::optional<Version> running, const Context &context)
 {
     const std::string serviceHost = host(context);
     const auto failure = [&serviceHost](Failure::Case which) {
@@ -132,7 +130,7 @@ QCoro::Task<> install(Release release,
         if (const auto *error = std::get_if<HttpError>(&downloaded)) {
             // More bytes than announced cannot be the announced archive.
             throw failure(error->kind == HttpError::Kind::tooLarge ? Failure::damaged
-                                                                    : Failure::download);
+                                                                   : Failure::download);
         }
         if (std::get<DownloadResponse>(downloaded).status != 200) {
             throw failure(Failure::download);
@@ -140,8 +138,12 @@ QCoro::Task<> install(Release release,
     }
 
     // Made outside the co_await: GCC 12 mishandles temporaries with destructors inside one.
-    QFuture<SwapOutcome> checking = QtConcurrent::run(
-        checkAndSwap, release, bundle, folder.path(), running, std::cref(context));
+    QFuture<SwapOutcome> checking = QtConcurrent::run(checkAndSwap,
+                                                      release,
+                                                      bundle,
+                                                      folder.path(),
+                                                      running,
+                                                      std::cref(context));
     const SwapOutcome outcome = co_await checking;
     folder.kept = outcome.kept;
     if (outcome.failure) {

@@ -1,5 +1,4 @@
 #include "Updater.h"
-
 #include "UpdaterLog.h"
 #include "core/BuildSettings.h"
 #include "core/Hex.h"

@@ -1,7 +1,6 @@
-#include "Updater.h"
-
 #include <cstdlib>
 
+#include "Updater.h"
 #include "UpdaterLog.h"
 #include "core/BuildSettings.h"
 #include "platform/files/FileOperations.h"
@@ -58,9 +57,8 @@ std::optional<Path> moveInto(const Path &folder, const Path &from, const Context
 
 } // namespace
 
-std::optional<Path> moveToApplications(const Path &from,
-                                       const std::vector<Path> &folders,
-                                       const Context &context)
+std::optional<Path>
+moveToApplications(const Path &from, const std::vector<Path> &folders, const Context &context)
 {
     if (from.extension() != ".app") {
         return std::nullopt;

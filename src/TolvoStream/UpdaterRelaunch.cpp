@@ -1,10 +1,9 @@
-#include "Updater.h"
-
-#include <unistd.h>
-
 #include <QProcess>
 #include <QStringList>
 
+#include <unistd.h>
+
+#include "Updater.h"
 #include "UpdaterLog.h"
 
 namespace Updater {
@@ -13,9 +12,8 @@ namespace {
 
 // "$0" is the process to wait for and "$1" the bundle: both are arguments of the shell, never
 // part of the script's text.
-constexpr const char *relaunchScript =
-    "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; "
-    "exec \"$1/Contents/MacOS/pendrowel-display\"";
+constexpr const char *relaunchScript = "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; "
+                                       "exec \"$1/Contents/MacOS/pendrowel-display\"";
 
 } // namespace
 

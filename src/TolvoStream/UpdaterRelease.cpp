@@ -32,18 +32,24 @@ std::optional<Manifest> decode(std::string_view text)
     const auto notes = readField<std::string>(*json, "notes");
     const auto minOS = readField<std::string>(*json, "minOS");
     // An optional key may be left out or null; present, it must have its type.
-    const auto optionalOk = [](const auto &field) { return field.state != FieldState::wrongType; };
+    const auto optionalOk = [](const auto &field) {
+        return field.state != FieldState::wrongType;
+    };
     if (!version || !url || !sha256 || !size || !optionalOk(notes) || !optionalOk(minOS)) {
         return std::nullopt;
     }
-    return Manifest{*version.value, *url.value, *sha256.value, *size.value, notes.value, minOS.value};
+    return Manifest{*version.value,
+                    *url.value,
+                    *sha256.value,
+                    *size.value,
+                    notes.value,
+                    minOS.value};
 }
 
 // The archive's address rebuilt from its checked parts: "https", the service host and the path
 // of this version, nothing else (no port, user, password, query or fragment, not even empty).
-std::optional<std::string> archiveUrl(std::string_view url,
-                                      std::string_view serviceHost,
-                                      const Version &version)
+std::optional<std::string>
+archiveUrl(std::string_view url, std::string_view serviceHost, const Version &version)
 {
     constexpr std::string_view scheme = "https://";
     if (!url.starts_with(scheme)) {

@@ -16,7 +16,8 @@ std::optional<Version> Version::parse(std::string_view text)
     while (true) {
         const std::size_t dot = text.find('.', begin);
         const std::string_view piece =
-            text.substr(begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
+            text.substr(begin,
+                        dot == std::string_view::npos ? std::string_view::npos : dot - begin);
         if (count == version.parts.size() || piece.empty() || piece.size() > maxPieceDigits) {
             return std::nullopt;
         }
@@ -37,7 +38,8 @@ std::optional<Version> Version::parse(std::string_view text)
 
 std::string Version::description() const
 {
-    return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
+    return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "."
+        + std::to_string(parts[2]);
 }
 
 } // namespace Updater

@@ -1,12 +1,12 @@
 #include "UpdaterFixture.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include "core/Hex.h"
 #include "platform/files/FileDigest.h"
@@ -147,7 +147,9 @@ std::map<std::string, std::string> UpdaterFixture::snapshot(const Path &tree)
     std::error_code error;
     for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
          it.increment(error)) {
-        struct stat status {};
+        struct stat status
+        {};
+
         ::lstat(it->path().c_str(), &status);
         std::ostringstream item;
         item << std::oct << (status.st_mode & 07777) << " ";

@@ -1,8 +1,7 @@
-#include <sys/stat.h>
-
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "UpdaterFixture.h"
 #include "core/Hex.h"
@@ -15,14 +14,17 @@ namespace fs = std::filesystem;
 
 std::uint32_t modeOf(const fs::path &path)
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
+
 using namespace std::string_literals;
+using testCases::PrintTo;
 using Updater::Failure;
 using Updater::Version;
-using testCases::PrintTo;
 
 const Version v101{{1, 0, 1}};
 
@@ -83,7 +85,8 @@ TEST_F(UpdaterInstall, TheReleaseToolMakesAnInstallableRelease)
     const Path archive = root / "Pendrowel-Display-1.0.1.zip";
     const auto printed = signTool({"zip", newApp.native(), archive.native()});
     const auto release = serveArchive(archive, v101);
-    EXPECT_EQ(printed, "size " + std::to_string(release.size) + "\nsha256 " + release.sha256 + "\n");
+    EXPECT_EQ(printed,
+              "size " + std::to_string(release.size) + "\nsha256 " + release.sha256 + "\n");
     EXPECT_EQ(install(release), std::nullopt);
     EXPECT_EQ(snapshot(bundle), snapshot(newApp));
 }
@@ -109,35 +112,36 @@ TEST_P(UpdaterInstallPlace, CannotReplaceBeforeAnythingIsDownloaded)
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     UpdaterInstallPlace,
-    testing::Values(
-        PlaceCase{"translocated",
-                  [](fs::path &bundle, ScriptedFileOperations &) {
-                      const fs::path moved =
-                          bundle.parent_path() / "AppTranslocation" / "Pendrowel Display.app";
-                      fs::create_directories(moved.parent_path());
-                      fs::rename(bundle, moved);
-                      bundle = moved;
-                  }},
-        PlaceCase{"readOnlyMount",
-                  [](fs::path &bundle, ScriptedFileOperations &files) {
-                      files.readOnlyMounts.insert(bundle.parent_path());
-                  }},
-        PlaceCase{"folderNotWritable",
-                  [](fs::path &bundle, ScriptedFileOperations &files) {
-                      files.notWritable.insert(bundle.parent_path());
-                  }},
-        PlaceCase{"bundleNotWritable",
-                  [](fs::path &bundle, ScriptedFileOperations &files) {
-                      files.notWritable.insert(bundle);
-                  }},
-        PlaceCase{"notAnApp",
-                  [](fs::path &bundle, ScriptedFileOperations &) {
-                      const fs::path moved = bundle.parent_path() / "Pendrowel Display";
-                      fs::rename(bundle, moved);
-                      bundle = moved;
-                  }},
-        PlaceCase{"noReplacementFolder",
-                  [](fs::path &, ScriptedFileOperations &files) { files.failFolders = true; }}),
+    testing::Values(PlaceCase{"translocated",
+                              [](fs::path &bundle, ScriptedFileOperations &) {
+                                  const fs::path moved = bundle.parent_path() / "AppTranslocation"
+                                      / "Pendrowel Display.app";
+                                  fs::create_directories(moved.parent_path());
+                                  fs::rename(bundle, moved);
+                                  bundle = moved;
+                              }},
+                    PlaceCase{"readOnlyMount",
+                              [](fs::path &bundle, ScriptedFileOperations &files) {
+                                  files.readOnlyMounts.insert(bundle.parent_path());
+                              }},
+                    PlaceCase{"folderNotWritable",
+                              [](fs::path &bundle, ScriptedFileOperations &files) {
+                                  files.notWritable.insert(bundle.parent_path());
+                              }},
+                    PlaceCase{"bundleNotWritable",
+                              [](fs::path &bundle, ScriptedFileOperations &files) {
+                                  files.notWritable.insert(bundle);
+                              }},
+                    PlaceCase{"notAnApp",
+                              [](fs::path &bundle, ScriptedFileOperations &) {
+                                  const fs::path moved = bundle.parent_path() / "Pendrowel Display";
+                                  fs::rename(bundle, moved);
+                                  bundle = moved;
+                              }},
+                    PlaceCase{"noReplacementFolder",
+                              [](fs::path &, ScriptedFileOperations &files) {
+                                  files.failFolders = true;
+                              }}),
     CaseName());
 
 TEST_F(UpdaterInstall, AShortArchiveIsDamagedWithoutBeingHashed)
@@ -233,7 +237,8 @@ void signWith(const fs::path &app,
     UpdaterFixture::signWith(app, key, team, identifier);
 }
 
-void notarize(const fs::path &app, const crypto::Ed25519PrivateKey &key = UpdaterFixture::notaryKey())
+void notarize(const fs::path &app,
+              const crypto::Ed25519PrivateKey &key = UpdaterFixture::notaryKey())
 {
     ASSERT_TRUE(signing::notarizeBundle(app, key));
 }
@@ -264,11 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                         notarize(app);
                     },
                     Failure::notOurs},
-        ContentCase{"notNotarized",
-                    [](const fs::path &app) {
-                        signWith(app, UpdaterFixture::makerKey(), "P7D3RW4L9N");
-                    },
-                    Failure::notOurs},
+        ContentCase{
+            "notNotarized",
+            [](const fs::path &app) { signWith(app, UpdaterFixture::makerKey(), "P7D3RW4L9N"); },
+            Failure::notOurs},
         ContentCase{"notarizedByTheMaker",
                     [](const fs::path &app) {
                         signWith(app, UpdaterFixture::makerKey(), "P7D3RW4L9N");
@@ -347,8 +351,8 @@ TEST_F(UpdaterInstall, EntriesLeavingTheUnpackFolderAreRefused)
 {
     signAndNotarize(newApp);
     const fs::path victim = root / "victim";
-    for (const std::string &name : {"../../victim"s, "Pendrowel Display.app/../../../victim"s,
-                                    victim.native()}) {
+    for (const std::string &name :
+         {"../../victim"s, "Pendrowel Display.app/../../../victim"s, victim.native()}) {
         auto entries = archives::treeEntries(newApp);
         entries.push_back({name, archives::PackEntry::Kind::file, 0644, {}, "written"});
         const auto release = serve(entries, v101);
@@ -364,10 +368,17 @@ TEST_F(UpdaterInstall, AWriteThroughAnUnpackedLinkIsRefused)
     const fs::path outside = root / "outside";
     fs::create_directories(outside);
     auto entries = archives::treeEntries(newApp);
-    entries.push_back({"Pendrowel Display.app/out", archives::PackEntry::Kind::link, 0777, {}, {},
+    entries.push_back({"Pendrowel Display.app/out",
+                       archives::PackEntry::Kind::link,
+                       0777,
+                       {},
+                       {},
                        outside.native()});
-    entries.push_back({"Pendrowel Display.app/out/planted", archives::PackEntry::Kind::file, 0644,
-                       {}, "written"});
+    entries.push_back({"Pendrowel Display.app/out/planted",
+                       archives::PackEntry::Kind::file,
+                       0644,
+                       {},
+                       "written"});
     const auto release = serve(entries, v101);
     EXPECT_EQ(install(release), Failure::unpack);
     EXPECT_FALSE(fs::exists(outside / "planted"));

@@ -26,13 +26,12 @@ protected:
 
     static std::string manifest(std::string version = "1.0.1")
     {
-        return Json{{"version", version},
-                    {"url",
-                     "https://pendrowel.example/mac/download/Pendrowel-Display-" + version
-                         + ".zip"},
-                    {"sha256", std::string(64, 'A')},
-                    {"size", 1234},
-                    {"notes", "Steadier picture on weak signal."}}
+        return Json{
+            {"version", version},
+            {"url", "https://pendrowel.example/mac/download/Pendrowel-Display-" + version + ".zip"},
+            {"sha256", std::string(64, 'A')},
+            {"size", 1234},
+            {"notes", "Steadier picture on weak signal."}}
             .dump();
     }
 };
@@ -64,6 +63,7 @@ TEST_F(UpdaterLookup, EverythingElseIsNoRelease)
         const char *name;
         LoopbackHttpsServer::Reply reply;
     };
+
     const Case cases[] = {
         {"failingManifest", {.status = 200, .body = manifest("1.0.1.1")}},
         {"notJson", {.status = 200, .body = "<html>"}},
@@ -107,8 +107,7 @@ TEST_F(UpdaterLookup, AnUnreachableServiceIsNoRelease)
         ADD_FAILURE() << "no failure";
     } catch (const Failure &failure) {
         EXPECT_EQ(failure.which(), Failure::noRelease);
-        EXPECT_EQ(failure.description(),
-                  "Could not reach 127.0.0.1 to look for an update.");
+        EXPECT_EQ(failure.description(), "Could not reach 127.0.0.1 to look for an update.");
     }
 }
 

@@ -1,8 +1,3 @@
-#include <sys/prctl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +9,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TolvoStream/Updater.h"
 
@@ -55,7 +54,8 @@ bool relaunchShellRuns(pid_t waitedFor, const fs::path &bundle)
     std::error_code error;
     for (const auto &entry : fs::directory_iterator("/proc", error)) {
         std::string arguments = readFile(entry.path() / "cmdline");
-        if (arguments.find(std::to_string(waitedFor) + '\0' + bundle.native()) != std::string::npos) {
+        if (arguments.find(std::to_string(waitedFor) + '\0' + bundle.native())
+            != std::string::npos) {
             return true;
         }
     }
@@ -76,7 +76,9 @@ public:
             ::_exit(0);
         }
     }
+
     ~OldProcess() { end(); }
+
     OldProcess(const OldProcess &) = delete;
     OldProcess &operator=(const OldProcess &) = delete;
 

@@ -14,8 +14,8 @@
 namespace {
 
 using namespace Updater;
-using Updater::Failure;
 using testCases::PrintTo;
+using Updater::Failure;
 
 constexpr std::string_view serviceHost = "pendrowel.example";
 
@@ -143,7 +143,9 @@ TEST_P(ManifestCheck, AcceptsOnlyWhatPassesEveryCheck)
 
 std::function<void(Json &)> set(std::string key, Json value)
 {
-    return [key, value](Json &manifest) { manifest[key] = value; };
+    return [key, value](Json &manifest) {
+        manifest[key] = value;
+    };
 }
 
 std::function<void(Json &)> url(std::string address)
@@ -153,7 +155,9 @@ std::function<void(Json &)> url(std::string address)
 
 std::function<void(Json &)> drop(std::string key)
 {
-    return [key](Json &manifest) { manifest.erase(key); };
+    return [key](Json &manifest) {
+        manifest.erase(key);
+    };
 }
 
 const std::string path101 = "/mac/download/Pendrowel-Display-1.0.1.zip";
@@ -203,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"twoPartVersionShortPath",
                      [](Json &m) {
                          m["version"] = "1.0";
-                         m["url"] = "https://pendrowel.example/mac/download/Pendrowel-Display-1.0.zip";
+                         m["url"] =
+                             "https://pendrowel.example/mac/download/Pendrowel-Display-1.0.zip";
                      },
                      false},
         ManifestCase{"twoPartVersionFullPath",
@@ -238,6 +243,7 @@ TEST(Manifest, NotesLoseLineBreaksAndKeep300Characters)
         std::optional<std::string> notes;
         std::string kept;
     };
+
     const std::string accented = "e\xcc\x81"; // one character of two scalars
     std::string longAccented;
     for (int i = 0; i < 301; ++i) {
@@ -245,7 +251,11 @@ TEST(Manifest, NotesLoseLineBreaksAndKeep300Characters)
     }
     const Case cases[] = {
         {"a\r\nb", "ab"},
-        {"a\nb\x0b" "c\x0c" "d\re\xc2\x85" "f\xe2\x80\xa8g\xe2\x80\xa9h", "abcdefgh"},
+        {"a\nb\x0b"
+         "c\x0c"
+         "d\re\xc2\x85"
+         "f\xe2\x80\xa8g\xe2\x80\xa9h",
+         "abcdefgh"},
         {"tab\tstays", "tab\tstays"},
         {std::string(301, 'x'), std::string(300, 'x')},
         {longAccented, longAccented.substr(0, 300 * accented.size())},
@@ -331,8 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "PRETTY_NAME=\"Debian GNU/Linux trixie/sid\"\nID=debian\n",
                                "trixie/sid\n",
                                v(0, 0, 0)},
-                    SystemCase{"otherDistribution", "ID=ubuntu\nVERSION_ID=\"22.04\"\n",
-                               "bookworm/sid\n", v(22, 4, 0)},
+                    SystemCase{"otherDistribution",
+                               "ID=ubuntu\nVERSION_ID=\"22.04\"\n",
+                               "bookworm/sid\n",
+                               v(22, 4, 0)},
                     SystemCase{"unquoted", "VERSION_ID=39\n", std::nullopt, v(39, 0, 0)},
                     SystemCase{"nothing", std::nullopt, std::nullopt, v(0, 0, 0)}),
     CaseName());
@@ -350,6 +362,7 @@ TEST(BundleVersion, IsTheShortVersionStringOfInfoPlist)
         std::optional<std::string> dict;
         std::optional<Version> expected;
     };
+
     const Case cases[] = {
         {"version",
          "<key>CFBundleIdentifier</key><string>org.dremmerick.tolvo.mac</string>\n"
@@ -368,7 +381,8 @@ TEST(BundleVersion, IsTheShortVersionStringOfInfoPlist)
         const Path bundle = Path(folder.path().toStdString()) / "Pendrowel Display.app";
         std::filesystem::create_directories(bundle / "Contents");
         if (c.dict) {
-            writeFile(bundle / "Contents/Info.plist", plistHead + *c.dict + "\n</dict>\n</plist>\n");
+            writeFile(bundle / "Contents/Info.plist",
+                      plistHead + *c.dict + "\n</dict>\n</plist>\n");
         }
         EXPECT_EQ(version(bundle), c.expected) << c.name;
     }

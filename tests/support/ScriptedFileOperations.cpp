@@ -24,8 +24,8 @@ std::optional<std::string> ScriptedFileOperations::sha256(const Path &path) cons
     return m_files.sha256(path);
 }
 
-std::optional<FileOperations::Path> ScriptedFileOperations::makeTemporaryFolder(const Path &parent,
-                                                                                std::string_view prefix)
+std::optional<FileOperations::Path>
+ScriptedFileOperations::makeTemporaryFolder(const Path &parent, std::string_view prefix)
 {
     if (failFolders) {
         return std::nullopt;

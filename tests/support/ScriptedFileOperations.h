@@ -17,21 +17,28 @@ public:
     bool failFolders = false; // makeTemporaryFolder fails
 
     int renames() const { return m_renames; }
+
     int digests() const { return m_digests; }
 
     bool exists(const Path &path) const override { return m_files.exists(path); }
+
     bool isWritable(const Path &path) const override;
     bool isOnReadOnlyMount(const Path &path) const override;
+
     std::optional<std::uint64_t> fileSize(const Path &path) const override
     {
         return m_files.fileSize(path);
     }
+
     std::optional<std::string> sha256(const Path &path) const override;
 
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;
+
     bool copyTree(const Path &from, const Path &to) override { return m_files.copyTree(from, to); }
+
     bool removeTree(const Path &path) override { return m_files.removeTree(path); }
+
     void removeAttributes(const Path &tree, const std::vector<std::string> &names) override
     {
         m_files.removeAttributes(tree, names);

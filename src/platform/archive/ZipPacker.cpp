@@ -1,12 +1,11 @@
 #include "ZipPacker.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include "ArchiveHandles.h"
 
@@ -99,7 +98,8 @@ std::vector<PackEntry> treeEntries(const fs::path &root)
     const fs::path base = root.filename();
     std::vector<PackEntry> entries;
     const auto add = [&](const fs::path &path, const fs::path &name) {
-        struct stat status {};
+        struct stat status
+        {};
         if (::lstat(path.c_str(), &status) != 0) {
             return false;
         }

@@ -1,11 +1,10 @@
 #include "ZipUnpacker.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include "ArchiveHandles.h"
 #include "ArchiveLog.h"

@@ -1,10 +1,10 @@
 #include "Sha256Hasher.h"
 
+#include <openssl/evp.h>
+
 #include "CryptoError.h"
 #include "Hash.h"
 #include "OpenSslError.h"
-
-#include <openssl/evp.h>
 
 namespace crypto {
 

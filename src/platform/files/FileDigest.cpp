@@ -1,11 +1,11 @@
 #include "FileDigest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/Hex.h"
 #include "platform/crypto/Sha256Hasher.h"
@@ -17,8 +17,9 @@ std::optional<std::string> fileSha256(const std::filesystem::path &path)
         return std::nullopt;
     }
     // Nothing was written, so a close error changes nothing that was read.
-    const std::unique_ptr<const int, void (*)(const int *)> closer(&descriptor,
-                                                                    [](const int *fd) { ::close(*fd); });
+    const std::unique_ptr<const int, void (*)(const int *)> closer(&descriptor, [](const int *fd) {
+        ::close(*fd);
+    });
     crypto::Sha256Hasher hasher;
     std::vector<std::uint8_t> block(fileDigestReadBytes);
     while (true) {

@@ -28,7 +28,8 @@ public:
 
     // A new folder only this user can enter (mode 0700) inside `parent`, its name starting with
     // `prefix`.
-    virtual std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) = 0;
+    virtual std::optional<Path> makeTemporaryFolder(const Path &parent,
+                                                    std::string_view prefix) = 0;
     // Renames `from` to `to`, which must not exist yet.
     virtual bool rename(const Path &from, const Path &to) = 0;
     // Copies the tree at `from` to `to` (which must not exist), keeping modes and symlinks.

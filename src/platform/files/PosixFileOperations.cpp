@@ -1,5 +1,8 @@
 #include "PosixFileOperations.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,16 +10,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <system_error>
-
 #include "FileDigest.h"
 
 namespace fs = std::filesystem;
 
 bool PosixFileOperations::exists(const Path &path) const
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     return ::lstat(path.c_str(), &status) == 0;
 }
 
@@ -27,13 +29,17 @@ bool PosixFileOperations::isWritable(const Path &path) const
 
 bool PosixFileOperations::isOnReadOnlyMount(const Path &path) const
 {
-    struct statvfs status {};
+    struct statvfs status
+    {};
+
     return ::statvfs(path.c_str(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
 }
 
 std::optional<std::uint64_t> PosixFileOperations::fileSize(const Path &path) const
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
@@ -45,8 +51,8 @@ std::optional<std::string> PosixFileOperations::sha256(const Path &path) const
     return fileSha256(path);
 }
 
-std::optional<FileOperations::Path> PosixFileOperations::makeTemporaryFolder(const Path &parent,
-                                                                             std::string_view prefix)
+std::optional<FileOperations::Path>
+PosixFileOperations::makeTemporaryFolder(const Path &parent, std::string_view prefix)
 {
     std::string name = (parent / (std::string(prefix) + "XXXXXX")).native();
     if (::mkdtemp(name.data()) == nullptr) {

@@ -16,6 +16,7 @@ bool signBundle(const std::filesystem::path &bundle,
                 const crypto::Ed25519PrivateKey &makerKey);
 
 // Adds the notary's signature over the manifest that signBundle wrote.
-bool notarizeBundle(const std::filesystem::path &bundle, const crypto::Ed25519PrivateKey &notaryKey);
+bool notarizeBundle(const std::filesystem::path &bundle,
+                    const crypto::Ed25519PrivateKey &notaryKey);
 
 } // namespace signing

@@ -1,9 +1,9 @@
 #include "CodeManifest.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include "core/Json.h"
 #include "platform/files/FileDigest.h"
@@ -156,9 +156,10 @@ std::optional<CodeManifest> readCodeManifest(std::string_view text)
     std::sort(manifest.entries.begin(), manifest.entries.end(), [](const auto &a, const auto &b) {
         return a.path < b.path;
     });
-    const auto twice = std::adjacent_find(manifest.entries.begin(),
-                                          manifest.entries.end(),
-                                          [](const auto &a, const auto &b) { return a.path == b.path; });
+    const auto twice =
+        std::adjacent_find(manifest.entries.begin(),
+                           manifest.entries.end(),
+                           [](const auto &a, const auto &b) { return a.path == b.path; });
     if (twice != manifest.entries.end()) {
         return std::nullopt;
     }
@@ -181,7 +182,10 @@ std::optional<std::vector<ManifestEntry>> scanBundle(const fs::path &bundle)
         if (entries.size() == manifestMaxEntries) {
             return std::nullopt;
         }
-        struct stat status {};
+
+        struct stat status
+        {};
+
         if (::lstat(it->path().c_str(), &status) != 0) {
             return std::nullopt;
         }

@@ -20,7 +20,9 @@ namespace {
 // A regular file of at most `maxBytes`, never through a symlink.
 std::optional<std::string> readSmallFile(const fs::path &path, std::size_t maxBytes)
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)
         || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
         return std::nullopt;
@@ -65,7 +67,8 @@ bool signedByOneOf(const std::vector<Bytes> &candidates,
         return false;
     }
     return std::any_of(candidates.begin(), candidates.end(), [&](const Bytes &key) {
-        return !isRevoked(key, keys, flags) && crypto::ed25519Verify(key, asBytes(message), *signature);
+        return !isRevoked(key, keys, flags)
+            && crypto::ed25519Verify(key, asBytes(message), *signature);
     });
 }
 
@@ -130,8 +133,9 @@ bool treeMatches(const fs::path &bundle, const CodeManifest &manifest, std::uint
             || found->target != listed.target) {
             return false;
         }
-        if (strict && (found->mode != listed.mode
-                       || (listed.kind == ManifestEntry::Kind::link && !staysInside(listed)))) {
+        if (strict
+            && (found->mode != listed.mode
+                || (listed.kind == ManifestEntry::Kind::link && !staysInside(listed)))) {
             return false;
         }
     }
@@ -145,7 +149,9 @@ bool checkSignature(const fs::path &bundle,
                     const TrustedKeys &keys,
                     std::uint32_t flags)
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     if (::lstat(bundle.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return false;
     }

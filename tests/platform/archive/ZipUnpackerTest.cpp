@@ -1,15 +1,14 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <QTemporaryDir>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/archive/ZipPacker.h"
 #include "platform/archive/ZipUnpacker.h"
@@ -22,7 +21,9 @@ using Kind = archives::PackEntry::Kind;
 
 std::uint32_t modeOf(const fs::path &path)
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
@@ -70,11 +71,13 @@ TEST_F(ZipUnpacker, RefusesPathsLeavingTheDestination)
 {
     const fs::path outside = root / "outside";
     fs::create_directories(outside);
+
     struct Case
     {
         const char *name;
         std::vector<PackEntry> entries;
     };
+
     const Case cases[] = {
         {"dotDot", {{"../escaped", Kind::file, 0644, {}, "x"}}},
         {"dotDotInside", {{"a/../../escaped", Kind::file, 0644, {}, "x"}}},
@@ -83,7 +86,8 @@ TEST_F(ZipUnpacker, RefusesPathsLeavingTheDestination)
          {{"link", Kind::link, 0777, {}, {}, outside.native()},
           {"link/escaped", Kind::file, 0644, {}, "x"}}},
         {"throughRelativeLink",
-         {{"up", Kind::link, 0777, {}, {}, "../outside"}, {"up/escaped", Kind::file, 0644, {}, "x"}}},
+         {{"up", Kind::link, 0777, {}, {}, "../outside"},
+          {"up/escaped", Kind::file, 0644, {}, "x"}}},
     };
     for (const Case &c : cases) {
         fs::remove_all(out);
@@ -142,11 +146,13 @@ TEST_F(ZipUnpacker, TakesNoOwnersAndNoOtherKindsOfFile)
         archive_entry_set_gid(entry, 4321);
     });
     ASSERT_TRUE(archives::unpackZip(zip, out));
-    struct stat status {};
+
+    struct stat status
+    {};
+
     ASSERT_EQ(::lstat((out / "owned").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, ::geteuid());
     EXPECT_EQ(status.st_gid, ::getegid());
-
 }
 
 // The zip writer stores only files, folders and links; other kinds are its Unix mode in the
@@ -154,7 +160,8 @@ TEST_F(ZipUnpacker, TakesNoOwnersAndNoOtherKindsOfFile)
 // plain file.)
 TEST_F(ZipUnpacker, MakesNoDevicesOrFifos)
 {
-    for (const std::uint32_t kind : {std::uint32_t{S_IFIFO}, std::uint32_t{S_IFCHR}, std::uint32_t{S_IFBLK}}) {
+    for (const std::uint32_t kind :
+         {std::uint32_t{S_IFIFO}, std::uint32_t{S_IFCHR}, std::uint32_t{S_IFBLK}}) {
         fs::remove_all(out);
         ASSERT_TRUE(archives::packZip({{"node", Kind::file, 0644, {}, ""}}, zip));
         std::string bytes = readFile(zip);

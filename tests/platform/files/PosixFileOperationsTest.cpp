@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <sys/xattr.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "platform/files/FileDigest.h"
 #include "platform/files/PosixFileOperations.h"
@@ -18,7 +17,9 @@ namespace fs = std::filesystem;
 
 std::uint32_t modeOf(const fs::path &path)
 {
-    struct stat status {};
+    struct stat status
+    {};
+
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
@@ -106,7 +107,8 @@ TEST_F(PosixFiles, DigestReadsWholeFilesInBlocks)
     const fs::path file = root / "file";
     EXPECT_EQ(fileSha256(file), std::nullopt);
     std::ofstream(file) << "";
-    EXPECT_EQ(files.sha256(file), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(files.sha256(file),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // One byte over a block: the last block must be hashed too.
     std::ofstream(file, std::ios::binary) << std::string(fileDigestReadBytes + 1, 'a');
     EXPECT_EQ(fileSha256(file), "4a3f0c0c213adea174f9a3d4c13177315b588bdb2e9c1012d3d0bf0453ca0f6a");

@@ -31,6 +31,7 @@ TEST(CodeManifest, RefusesMalformedEntries)
         const char *name;
         Json entry;
     };
+
     const Case cases[] = {
         {"absolute", {{"path", "/etc/passwd"}, {"kind", "folder"}, {"mode", 0755}}},
         {"dotDot", {{"path", "Contents/../x"}, {"kind", "folder"}, {"mode", 0755}}},
@@ -38,7 +39,10 @@ TEST(CodeManifest, RefusesMalformedEntries)
         {"emptyPart", {{"path", "Contents//x"}, {"kind", "folder"}, {"mode", 0755}}},
         {"trailingSlash", {{"path", "Contents/"}, {"kind", "folder"}, {"mode", 0755}}},
         {"signatureFolder",
-         {{"path", "Contents/_CodeSignature/x"}, {"kind", "file"}, {"mode", 0644}, {"sha256", digest}}},
+         {{"path", "Contents/_CodeSignature/x"},
+          {"kind", "file"},
+          {"mode", 0644},
+          {"sha256", digest}}},
         {"twice", {{"path", "Contents"}, {"kind", "folder"}, {"mode", 0700}}},
         {"modeTooLarge", {{"path", "x"}, {"kind", "folder"}, {"mode", 010000}}},
         {"modeNegative", {{"path", "x"}, {"kind", "folder"}, {"mode", -1}}},
