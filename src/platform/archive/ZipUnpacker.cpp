@@ -8,12 +8,26 @@
 
 #include "ArchiveHandles.h"
 #include "ArchiveLog.h"
+#include "core/OutsideBounds.h"
 
 namespace archives {
 
 namespace {
 
 constexpr std::size_t readBlockBytes = 64 * 1024;
+
+// libarchive's reasons name the entry, a text from outside: one line, cut to the log's bound.
+QString reason(struct archive *handle)
+{
+    const char *text = archive_error_string(handle);
+    QByteArray line = QByteArray(text ? text : "").left(outsideBounds::logTextMaxBytes);
+    for (char &c : line) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = ' ';
+        }
+    }
+    return QString::fromUtf8(line);
+}
 
 // The archive's own path of an entry, before it is put under the destination.
 bool isSafeEntryPath(std::string_view path)
@@ -111,7 +125,7 @@ bool unpackZip(const std::filesystem::path &archivePath,
             break;
         }
         if (status != ARCHIVE_OK) {
-            qCInfo(lcArchive) << "unreadable archive:" << archive_error_string(reader.get());
+            qCInfo(lcArchive) << "unreadable archive:" << reason(reader.get());
             return false;
         }
         if (++entries > limits.maxEntries) {
@@ -128,7 +142,7 @@ bool unpackZip(const std::filesystem::path &archivePath,
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK
             || !copyData(reader.get(), writer.get(), total, limits)
             || archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-            qCInfo(lcArchive) << "unpacking failed:" << archive_error_string(writer.get());
+            qCInfo(lcArchive) << "unpacking failed:" << reason(writer.get());
             return false;
         }
     }
