@@ -104,6 +104,22 @@ std::string trim(std::string_view text, Trimmed trimmed)
     return std::string(text.substr(begin, end - begin));
 }
 
+// The characters for which keep(character) is true, in order.
+template<class Keep>
+std::string keepCharacters(std::string_view text, Keep keep)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    forEachGrapheme(text, [&](std::size_t begin, std::size_t end) {
+        const std::string_view character = text.substr(begin, end - begin);
+        if (keep(character)) {
+            kept += character;
+        }
+        return true;
+    });
+    return kept;
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view text)
@@ -143,21 +159,26 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
 
 std::string dropControlCharacters(std::string_view text)
 {
-    std::string kept;
-    kept.reserve(text.size());
-    forEachGrapheme(text, [&](std::size_t begin, std::size_t end) {
-        const std::string_view character = text.substr(begin, end - begin);
+    return keepCharacters(text, [](std::string_view character) {
         std::size_t offset = 0;
-        bool drop = isLineBreak(nextScalar(character, offset));
-        for (offset = 0; !drop && offset < character.size();) {
-            drop = isControl(nextScalar(character, offset));
+        if (isLineBreak(nextScalar(character, offset))) {
+            return false;
         }
-        if (!drop) {
-            kept += character;
+        for (offset = 0; offset < character.size();) {
+            if (isControl(nextScalar(character, offset))) {
+                return false;
+            }
         }
         return true;
     });
-    return kept;
+}
+
+std::string dropLineBreaks(std::string_view text)
+{
+    return keepCharacters(text, [](std::string_view character) {
+        std::size_t offset = 0;
+        return !isLineBreak(nextScalar(character, offset));
+    });
 }
 
 std::string trimSpaces(std::string_view text)

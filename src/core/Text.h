@@ -16,6 +16,9 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 // Drops every character that starts with a line break (U+000A to U+000D, U+0085, U+2028, U+2029;
 // CR LF is one character) or holds a scalar below U+0020 or U+007F.
 std::string dropControlCharacters(std::string_view text);
+// Drops every character whose first scalar is a line break (U+000A to U+000D, U+0085, U+2028,
+// U+2029); nothing takes its place.
+std::string dropLineBreaks(std::string_view text);
 
 // Trims, at both ends, the scalars of category Zs and the tab.
 std::string trimSpaces(std::string_view text);

@@ -153,8 +153,10 @@ int toQtMilliseconds(std::chrono::milliseconds duration)
 
 } // namespace
 
-QtHttpTransport::QtHttpTransport(QList<QSslCertificate> extraTrustedCas)
+QtHttpTransport::QtHttpTransport(QList<QSslCertificate> extraTrustedCas,
+                                 std::optional<LoopbackRoute> route)
     : m_tls(QSslConfiguration::defaultConfiguration())
+    , m_route(std::move(route))
     , m_manager(std::make_unique<QNetworkAccessManager>())
 {
     m_tls.addCaCertificates(extraTrustedCas);
@@ -203,7 +205,12 @@ std::optional<HttpError> QtHttpTransport::refusal(const QUrl &url) const
 
 QNetworkReply *QtHttpTransport::start(const HttpRequest &request, const QUrl &url)
 {
-    const QNetworkRequest qtRequest = makeRequest(request, url);
+    QUrl target = url;
+    if (m_route && url.host() == QString::fromStdString(m_route->host) && url.port(443) == 443) {
+        target.setHost(QStringLiteral("127.0.0.1"));
+        target.setPort(m_route->port);
+    }
+    const QNetworkRequest qtRequest = makeRequest(request, target);
     if (request.method == HttpRequest::Method::post) {
         return m_manager->post(qtRequest, QByteArray::fromStdString(request.body));
     }

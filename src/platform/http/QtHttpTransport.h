@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QList>
 #include <QSslCertificate>
@@ -19,8 +20,17 @@ class QUrl;
 class QtHttpTransport final : public HttpTransport
 {
 public:
+    // For tests: requests to https://<host> on port 443 go to 127.0.0.1:<port> instead, so that
+    // URLs without a port can reach a loopback server. Nothing else is ever rerouted.
+    struct LoopbackRoute
+    {
+        std::string host;
+        quint16 port = 0;
+    };
+
     // `extraTrustedCas` are trusted besides the system's authorities (tests pass their own CA).
-    explicit QtHttpTransport(QList<QSslCertificate> extraTrustedCas = {});
+    explicit QtHttpTransport(QList<QSslCertificate> extraTrustedCas = {},
+                             std::optional<LoopbackRoute> route = std::nullopt);
     ~QtHttpTransport() override;
 
     QtHttpTransport(const QtHttpTransport &) = delete;
@@ -38,6 +48,7 @@ private:
     QNetworkReply *start(const HttpRequest &request, const QUrl &url);
 
     QSslConfiguration m_tls;
+    std::optional<LoopbackRoute> m_route;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     bool m_closing = false; // a request made while the transport shuts down fails at once
 };

@@ -165,3 +165,27 @@ TEST_F(QtHttpTransportExchange, ClosingTheTransportEndsRequestsInFlight)
 }
 
 } // namespace
+
+namespace {
+
+// Service URLs carry no port; tests reach the loopback server through a route for one host.
+TEST_F(QtHttpTransportExchange, ALoopbackRouteTakesOnlyItsHostOnPort443)
+{
+    server.answer("/mac/latest.json", {.status = 200, .body = "routed"});
+    transport = std::make_unique<QtHttpTransport>(
+        QList{certificates().ca},
+        QtHttpTransport::LoopbackRoute{"pendrowel.example", server.port()});
+
+    const auto routed = send({.url = "https://pendrowel.example/mac/latest.json"});
+    ASSERT_TRUE(succeeded(routed));
+    EXPECT_EQ(std::get<HttpResponse>(routed).body, "routed");
+    const auto explicitPort = send({.url = "https://pendrowel.example:443/mac/latest.json"});
+    ASSERT_TRUE(succeeded(explicitPort));
+
+    // Another port or another host goes where it says: here, to ports nothing listens on.
+    EXPECT_FALSE(succeeded(send({.url = "https://pendrowel.example:1/mac/latest.json"})));
+    EXPECT_FALSE(succeeded(send({.url = "https://localhost/mac/latest.json"})));
+    EXPECT_EQ(server.requestsFor("/mac/latest.json").size(), 2u);
+}
+
+} // namespace

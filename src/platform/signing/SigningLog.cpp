@@ -1,0 +1,3 @@
+#include "SigningLog.h"
+
+Q_LOGGING_CATEGORY(lcSigning, "pendrowel.signing")
