@@ -17,6 +17,7 @@ inline constexpr std::string_view stillMirrored =
 inline constexpr std::string_view noRelay = "no relay is available, so relay only cannot run";
 inline constexpr std::string_view noConnection = "could not create the connection";
 inline constexpr std::string_view noVideoTrack = "could not add the video track";
+inline constexpr std::string_view noOffer = "no offer";
 inline constexpr std::string_view noLocalDescription = "no local description";
 inline constexpr std::string_view noAnswer =
     "the receiver did not answer. Check the room code on the car's screen.";

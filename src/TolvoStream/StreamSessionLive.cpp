@@ -15,6 +15,8 @@
 
 QCoro::Task<> StreamSession::startMedia(Start &start)
 {
+    // Nothing, sound included, reaches the receiver before it was proven.
+    start.connection->startMedia();
     if (start.display && start.capture) {
         co_await start.capture->start(start.display->displayID(),
                                       start.pixelsWide,

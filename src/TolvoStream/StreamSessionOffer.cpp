@@ -64,8 +64,11 @@ QCoro::Task<> setLocal(std::shared_ptr<rtc::PeerConnection> connection,
 
 QCoro::Task<> StreamSession::exchange(Start &start)
 {
-    rtc::SessionDescription offer = co_await start.connection->createOffer();
-    co_await waitForGathering(start, std::move(offer));
+    std::optional<rtc::SessionDescription> offer = co_await start.connection->createOffer();
+    if (!offer) {
+        throw Failure(std::string(startTexts::noOffer));
+    }
+    co_await waitForGathering(start, std::move(*offer));
     checkRunning(start);
     const std::optional<rtc::SessionDescription> local = start.connection->localDescription();
     if (!local) {

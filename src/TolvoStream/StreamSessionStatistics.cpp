@@ -79,9 +79,14 @@ QCoro::Task<bool> StreamSession::statisticsSecond(StatisticsLoop &loop,
                                                   FrameCounter &oneSecond,
                                                   FrameCounter &fiveSeconds)
 {
+    // Checked again after every wait: a stop under way (its goodbye is out) ends the loop too.
+    const auto carriesOn = [this] { return m_isRunning && !m_stopping; };
+    if (!carriesOn()) {
+        co_return false;
+    }
     ++loop.tick;
     co_await checkNotMirrored();
-    if (!m_isRunning) {
+    if (!carriesOn()) {
         co_return false;
     }
     const int captured = oneSecond.take();
@@ -98,6 +103,9 @@ QCoro::Task<bool> StreamSession::statisticsSecond(StatisticsLoop &loop,
     if (loop.tick % statisticsEvery == 0 && m_connection) {
         const std::shared_ptr<rtc::PeerConnection> connection = m_connection;
         const rtc::StatsReport report = co_await connection->getStats();
+        if (!carriesOn()) {
+            co_return false;
+        }
         statisticsStep(report, loop, fiveSeconds);
     }
     co_return true;

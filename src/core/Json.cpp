@@ -51,7 +51,8 @@ const char *describe(FieldState state)
 
 std::optional<Json> parseJson(std::string_view text, std::size_t maxBytes)
 {
-    if (text.size() > maxBytes) {
+    // The reader takes a NUL byte for the end of the text; JSON has no place for one anywhere.
+    if (text.size() > maxBytes || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     // The callback sees every object and array as it opens, at the depth of its parent (0 for

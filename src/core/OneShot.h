@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -10,7 +11,8 @@
 // wins, later ones are refused, so an event and a time-out can race for it. A one-shot that is
 // dropped before it fired resumes its waiters with an empty optional ("dropped"), so nobody is
 // left hanging and each caller decides what that means. Waiters resume inside the call that
-// fires or drops it.
+// fires or drops it. The value is handed out, not kept: the last waiter to resume takes it (the
+// others get copies), so a trigger that outlives the wait holds no copy of a large result.
 template<class T>
 class OneShot
 {
@@ -19,6 +21,7 @@ class OneShot
         bool done = false;
         std::optional<T> value;
         std::vector<std::coroutine_handle<>> waiters;
+        std::size_t resuming = 0; // waiters resumed by the fire that have not read the value yet
     };
 
     // Takes its own reference: a resumed waiter may destroy every other holder of the state,
@@ -30,7 +33,9 @@ class OneShot
         }
         state->done = true;
         state->value = std::move(result);
-        for (auto waiter : std::exchange(state->waiters, {})) {
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(state->waiters, {});
+        state->resuming = waiters.size();
+        for (auto waiter : waiters) {
             waiter.resume();
         }
         return true;
@@ -48,7 +53,15 @@ public:
 
         void await_suspend(std::coroutine_handle<> waiter) { m_state->waiters.push_back(waiter); }
 
-        std::optional<T> await_resume() const { return m_state->value; }
+        std::optional<T> await_resume() const
+        {
+            if (m_state->resuming > 1) {
+                --m_state->resuming;
+                return m_state->value;
+            }
+            m_state->resuming = 0;
+            return std::exchange(m_state->value, std::nullopt);
+        }
 
     private:
         std::shared_ptr<State> m_state;

@@ -75,7 +75,9 @@ protected:
         link->gathered = [this] {
             record(gatherings, true);
         };
-        runTask(connection->setLocalDescription(runTask(connection->createOffer())));
+        const std::optional<rtc::SessionDescription> made = runTask(connection->createOffer());
+        ASSERT_TRUE(made);
+        runTask(connection->setLocalDescription(*made));
         ASSERT_TRUE(until([&] { return !gatherings.empty(); }));
         offer = connection->localDescription()->sdp;
 
@@ -84,6 +86,7 @@ protected:
         const Json reply = runTask(StreamSession::api(service, "answer-poll", {{"room", room}}));
         answer = requireField<std::string>(reply, "answer");
         runTask(connection->setRemoteDescription({rtc::SdpType::answer, answer}));
+        connection->startMedia();
         ASSERT_TRUE(until([&] { return !channelEvents.empty(); }));
     }
 

@@ -6,6 +6,7 @@
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoStream/FrameSource.h"
+#include "core/OneShot.h"
 
 bool FakeChannel::sendText(std::string_view utf8)
 {
@@ -23,7 +24,7 @@ bool FakeSender::setParameters(const rtc::RtpParameters &parameters)
     return !parameters.encodings.empty();
 }
 
-QCoro::Task<rtc::SessionDescription> FakeConnection::createOffer()
+QCoro::Task<std::optional<rtc::SessionDescription>> FakeConnection::createOffer()
 {
     co_return rtc::SessionDescription{};
 }
@@ -40,12 +41,33 @@ QCoro::Task<> FakeConnection::setRemoteDescription(rtc::SessionDescription)
 
 QCoro::Task<rtc::StatsReport> FakeConnection::getStats()
 {
+    ++statsRequests;
     rtc::StatsReport report;
     if (!reports.empty()) {
         report = std::move(reports.front());
         reports.pop_front();
     }
-    co_return report;
+    if (!holdReports || closed) {
+        co_return report;
+    }
+    OneShot<rtc::StatsReport> answered;
+    m_held.push_back({answered.trigger(), std::move(report)});
+    co_return (co_await answered.wait()).value_or(rtc::StatsReport{});
+}
+
+void FakeConnection::releaseReports()
+{
+    for (Held &held : std::exchange(m_held, {})) {
+        held.answer(std::move(held.report));
+    }
+}
+
+void FakeConnection::close()
+{
+    closed = true;
+    for (Held &held : std::exchange(m_held, {})) {
+        m_main.post([answer = std::move(held.answer)] { answer({}); });
+    }
 }
 
 void FakeConnection::addIceCandidate(const rtc::IceCandidate &candidate,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,9 +86,17 @@ public:
 class FakeConnection final : public rtc::PeerConnection
 {
 public:
+    explicit FakeConnection(Scheduler &main)
+        : m_main(main)
+    {}
+
     std::deque<rtc::StatsReport> reports;
     std::vector<rtc::IceCandidate> candidates;
+    int statsRequests = 0;
+    bool holdReports = false; // requests wait for releaseReports() or close()
     bool closed = false;
+
+    void releaseReports();
 
     std::shared_ptr<rtc::RtpSender> addTrack(std::shared_ptr<rtc::VideoTrack>,
                                              std::vector<std::string>) override
@@ -107,7 +116,7 @@ public:
         return nullptr;
     }
 
-    QCoro::Task<rtc::SessionDescription> createOffer() override;
+    QCoro::Task<std::optional<rtc::SessionDescription>> createOffer() override;
     QCoro::Task<> setLocalDescription(rtc::SessionDescription) override;
     QCoro::Task<> setRemoteDescription(rtc::SessionDescription) override;
 
@@ -120,7 +129,20 @@ public:
     void addIceCandidate(const rtc::IceCandidate &candidate,
                          std::function<void(std::optional<std::string>)> done) override;
 
-    void close() override { closed = true; }
+    void startMedia() override {}
+
+    // As the layer's: a request still awaited ends afterwards, from the event loop.
+    void close() override;
+
+private:
+    struct Held
+    {
+        std::function<bool(rtc::StatsReport)> answer;
+        rtc::StatsReport report;
+    };
+
+    Scheduler &m_main;
+    std::vector<Held> m_held;
 };
 
 // The test picture's stage; counts the pictures standing.
@@ -319,7 +341,7 @@ protected:
 
     std::shared_ptr<StreamSession> session;
     std::optional<StreamSessionProbe> probe;
-    std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>();
+    std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>(time);
     std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
     std::shared_ptr<FakeSender> sender = std::make_shared<FakeSender>();
     std::shared_ptr<FakeVideoSource> videoSource = std::make_shared<FakeVideoSource>();

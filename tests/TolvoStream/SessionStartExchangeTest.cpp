@@ -72,6 +72,21 @@ TEST_F(Exchange, ARefusedLocalDescriptionEndsTheStartWithItsError)
     time.advance(5s);
 }
 
+TEST_F(Exchange, AnOfferThatComesBackAsNoneFailsTheStart)
+{
+    stack.prepare = [](fakeRtc::Connection &c) {
+        c.noOffer = true;
+    };
+    toGathering();
+    time.runPosted();
+    time.advance(200ms);
+
+    ASSERT_TRUE(ended());
+    EXPECT_THROW(rethrowFailure(), StreamSession::Failure);
+    EXPECT_EQ(failureText(), "no offer");
+    EXPECT_TRUE(service.of("offer").empty());
+}
+
 TEST_F(Exchange, StopDuringGatheringIsNoticedAtItsEnd)
 {
     toGathering();

@@ -153,9 +153,23 @@ std::shared_ptr<rtc::DataChannel> Connection::createDataChannel(const std::strin
     return channel;
 }
 
-QCoro::Task<rtc::SessionDescription> Connection::createOffer()
+QCoro::Task<std::optional<rtc::SessionDescription>> Connection::createOffer()
 {
+    if (noOffer) {
+        co_return std::nullopt;
+    }
     co_return rtc::SessionDescription{rtc::SdpType::offer, offerSdp};
+}
+
+void Connection::startMedia()
+{
+    std::vector<std::string> keys;
+    if (channel) {
+        for (const auto &[key, value] : channel->sent) {
+            keys.push_back(key);
+        }
+    }
+    mediaStarts.push_back(std::move(keys));
 }
 
 QCoro::Task<> Connection::setLocalDescription(rtc::SessionDescription description)

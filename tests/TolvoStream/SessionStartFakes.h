@@ -112,11 +112,13 @@ public:
                                              std::vector<std::string> streamIds) override;
     std::shared_ptr<rtc::DataChannel> createDataChannel(const std::string &label,
                                                         const rtc::DataChannelInit &init) override;
-    QCoro::Task<rtc::SessionDescription> createOffer() override;
+    QCoro::Task<std::optional<rtc::SessionDescription>> createOffer() override;
     QCoro::Task<> setLocalDescription(rtc::SessionDescription description) override;
     QCoro::Task<> setRemoteDescription(rtc::SessionDescription description) override;
 
     std::optional<rtc::SessionDescription> localDescription() const override { return local; }
+
+    void startMedia() override;
 
     QCoro::Task<rtc::StatsReport> getStats() override;
     void addIceCandidate(const rtc::IceCandidate &candidate,
@@ -128,6 +130,7 @@ public:
     bool refuseVideo = false;
     bool refuseSound = false;
     bool refuseChannel = false;
+    bool noOffer = false; // the offer comes back as none, without an error
     std::string offerSdp;
     std::optional<std::string> localRefusal; // setting the local description throws it
     std::optional<std::string> candidateRefusal;
@@ -139,6 +142,8 @@ public:
     std::optional<rtc::SessionDescription> local;
     std::optional<rtc::SessionDescription> remote;
     std::vector<rtc::IceCandidate> candidates;
+    // The messages on the channel when media was started, once for each start of it.
+    std::vector<std::vector<std::string>> mediaStarts;
     bool closed = false;
 };
 

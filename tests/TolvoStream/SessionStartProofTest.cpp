@@ -59,6 +59,9 @@ TEST_F(Proof, WithoutSecretsTheOwnerComparesTheCheckNumberAndTheCarIsGreeted)
                        "receiver's screen"));
     EXPECT_EQ(session->numbers().verifiedBy, "check number");
     EXPECT_TRUE(captures.running()) << "the capture of the extra display started";
+    EXPECT_EQ(connection().mediaStarts,
+              (std::vector<std::vector<std::string>>{{"sasAsk", "sasOk", "touchOk", "hello"}}))
+        << "media, sound included, once the receiver is accepted and greeted";
 }
 
 TEST_F(Proof, AComputerWithoutANameGreetsAsMacAndACaptureDeviceIsNeverAskedItsView)
@@ -86,6 +89,7 @@ TEST_F(Proof, RequiringProofWithoutSecretsFailsBeforeAnythingIsSent)
               "that screen could not prove it is one of your paired cars, so nothing was sent");
     EXPECT_TRUE(channel().sent.empty() || sentKeys() == std::vector<std::string>{"bye"});
     EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(connection().mediaStarts.empty());
 }
 
 struct ProofCase
@@ -180,6 +184,7 @@ TEST_F(Proof, RequiringProofFailsWhenTheCarCannotProve)
     EXPECT_EQ(failureText(),
               "that screen could not prove it is one of your paired cars, so nothing was sent");
     EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(connection().mediaStarts.empty());
 }
 
 TEST_F(Proof, AChannelAlreadyOpenNeedsNoWait)
@@ -326,6 +331,7 @@ TEST_F(Proof, TheOwnersAnswerDecides)
         ASSERT_TRUE(ended());
         EXPECT_EQ(failureText(), c.failure);
         EXPECT_FALSE(captures.running());
+        EXPECT_TRUE(connection().mediaStarts.empty());
         finish();
     }
 }

@@ -53,6 +53,19 @@ TEST_F(CarMessages, ByeEndsTheSessionAndNothingAfterItIsHandled)
                                         "ended Ended from the car's screen"}));
 }
 
+// Anything after the object makes the message unreadable, a NUL byte too, text or binary.
+TEST_F(CarMessages, AByeWithSomethingAfterItIsDropped)
+{
+    listening(defaults());
+    const std::string withNul("{\"bye\":true}\0garbage", 20);
+    link->channelObserver().onMessage(withNul, false);
+    link->channelObserver().onMessage(withNul, true);
+    time.runUntilIdle(5s);
+
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_TRUE(owner.events.empty());
+}
+
 struct MessageCase
 {
     std::string name;

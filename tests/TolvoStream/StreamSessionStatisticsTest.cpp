@@ -313,15 +313,58 @@ TEST_F(StatisticsLoop, PingsOlderThanAMinuteAreDropped)
     EXPECT_TRUE(link->pings.contains("2")) << "made 60 s before the last ping";
 }
 
+// The loop keeps the link and the connection, so a loop that outlived the stop would still
+// ping into the link's table, read the statistics, log and report.
 TEST_F(StatisticsLoop, EndsWithTheSession)
 {
     running(defaults());
     time.advance(2s);
     finish(session->stop());
-    channel->sent.clear();
-    time.advance(10s);
-    EXPECT_TRUE(channel->sent.empty());
+    const std::size_t pings = link->pings.size();
+    const std::vector<std::string> events = owner.events;
+    time.advance(12s);
+    EXPECT_EQ(link->pings.size(), pings);
+    EXPECT_EQ(connection->statsRequests, 0);
+    EXPECT_EQ(owner.events, events);
 }
+
+struct StopCase
+{
+    std::string name;
+    bool answeredDuringTheGoodbye; // else the closing connection abandons the request
+};
+
+class StopWhileReading : public StatisticsLoop, public testing::WithParamInterface<StopCase>
+{};
+
+TEST_P(StopWhileReading, EndsTheLoopWithoutAStep)
+{
+    running(defaults());
+    connection->holdReports = true;
+    connection->reports.push_back(
+        with(candidates(), {video(145, 4'900'000), pair("P1", "Lhost", "Rhost", "succeeded")}));
+    time.advance(5s);
+    ASSERT_EQ(connection->statsRequests, 1);
+    owner.events.clear();
+
+    QCoro::Task<> stopping = session->stop();
+    time.advance(100ms);
+    if (GetParam().answeredDuringTheGoodbye) {
+        connection->releaseReports();
+    }
+    finish(std::move(stopping));
+    time.advance(12s);
+
+    EXPECT_EQ(owner.events, (std::vector<std::string>{"log stopped", "change"}));
+    EXPECT_EQ(connection->statsRequests, 1);
+    EXPECT_EQ(session->numbers().sentFps, 0) << "the reading never became the session's";
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamSession,
+                         StopWhileReading,
+                         testing::Values(StopCase{"AbandonedByTheClosing", false},
+                                         StopCase{"AnsweredDuringTheGoodbye", true}),
+                         CaseName());
 
 // One statistics reading each five seconds, relayed or direct.
 struct PhoneCase

@@ -59,6 +59,10 @@ TEST(Json, ParsingOutsideTextNeverThrowsAndWritingIsCompact)
     EXPECT_FALSE(parseJson("{"));
     EXPECT_FALSE(parseJson(""));
     EXPECT_FALSE(parseJson("{} trailing"));
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(parseJson("{\"bye\":true}\0garbage"sv)) << "a NUL byte is not the end of the text";
+    EXPECT_FALSE(parseJson("{\"bye\":true}\0"sv));
+    EXPECT_FALSE(parseJson("{\"a\":\"x\0y\"}"sv));
     EXPECT_EQ(parseJson(R"({"a":[1,2]})"), Json::parse(R"({"a":[1,2]})"));
 
     EXPECT_EQ(writeCompact(Json::parse(R"({ "a" : [ 1, "x" ] })")), R"({"a":[1,"x"]})");

@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,28 @@ TEST(OneShot, DroppedUnfiredResolvesEveryWaiterAsDropped)
     EXPECT_EQ(first.received, std::nullopt);
     EXPECT_EQ(second.received, std::nullopt);
     EXPECT_FALSE(trigger(5)) << "a trigger that outlives its one-shot must not fire it";
+}
+
+QCoro::Task<> keep(const OneShot<std::shared_ptr<int>> &shot, std::shared_ptr<int> &received)
+{
+    received = (co_await shot.wait()).value_or(nullptr);
+}
+
+// A trigger kept by whoever may still fire it must not keep the result alive too.
+TEST(OneShot, TheValueLeavesWithItsWaiters)
+{
+    auto result = std::make_shared<int>(5);
+    std::shared_ptr<int> first;
+    std::shared_ptr<int> second;
+    OneShot<std::shared_ptr<int>> shot;
+    const auto trigger = shot.trigger();
+    auto a = keep(shot, first);
+    auto b = keep(shot, second);
+
+    trigger(result);
+    EXPECT_EQ(first, result);
+    EXPECT_EQ(second, result);
+    EXPECT_EQ(result.use_count(), 3) << "held by the test and the two waiters, not the one-shot";
 }
 
 } // namespace

@@ -62,15 +62,17 @@ void DtlsPeerCheck::watch(GstElement *webrtcbin, const std::string &remoteSdp)
 
 void DtlsPeerCheck::stop()
 {
-    m_decided = true;
+    m_stopped = true;
     m_signals.disconnectAll();
 }
 
+// Every handshake is checked, a later one too: a transport that connects again with another
+// certificate is refused even after the first verdict.
 void DtlsPeerCheck::transportConnected(GstWebRTCDTLSTransport *transport,
                                        std::optional<std::string> fingerprint)
 {
     const auto watched = m_verified.find(transport);
-    if (m_decided || watched == m_verified.end() || watched->second) {
+    if (m_stopped || watched == m_verified.end()) {
         return;
     }
     if (!fingerprint || fingerprint != m_expected) {
@@ -78,8 +80,9 @@ void DtlsPeerCheck::transportConnected(GstWebRTCDTLSTransport *transport,
         return;
     }
     watched->second = true;
-    if (std::ranges::all_of(m_verified, [](const auto &entry) { return entry.second; })) {
-        m_decided = true;
+    if (!m_verifiedGiven
+        && std::ranges::all_of(m_verified, [](const auto &entry) { return entry.second; })) {
+        m_verifiedGiven = true;
         m_verdicts.verified();
     }
 }

@@ -13,8 +13,8 @@ namespace rtc {
 
 // Webrtcbin does not compare the peer's DTLS certificate with the fingerprint its description
 // announced. This does: once the answer is in, it watches every DTLS transport of the connection
-// and, as each connects, hashes the peer's certificate and compares. Main thread; the verdict is
-// given once.
+// and, each time one connects, hashes the peer's certificate and compares. Main thread; `verified`
+// is given once, `refused` whenever a handshake fails the check, even after `verified`.
 class DtlsPeerCheck : public std::enable_shared_from_this<DtlsPeerCheck>
 {
     struct Passkey
@@ -46,7 +46,8 @@ private:
     SignalConnections m_signals;
     std::optional<std::string> m_expected;
     std::map<GstWebRTCDTLSTransport *, bool> m_verified;
-    bool m_decided = false;
+    bool m_verifiedGiven = false;
+    bool m_stopped = false;
 };
 
 } // namespace rtc

@@ -23,6 +23,12 @@ DataChannelState toState(GstWebRTCDataChannelState state)
 
 using Context = SignalContext<GstDataChannel>;
 
+// The text handler's context: the channel, and where the whole texts of its messages wait.
+struct TextContext : Context
+{
+    std::shared_ptr<ReceivedTexts> texts;
+};
+
 } // namespace
 
 // From a GStreamer thread: the event goes on to the main thread, where it happens if the channel
@@ -33,10 +39,11 @@ void GstDataChannel::post(gpointer context, Event event)
                [event = std::move(event)](GstDataChannel &channel) { channel.handle(event); });
 }
 
-std::shared_ptr<GstDataChannel> GstDataChannel::wrap(GstWebRTCDataChannel *channel)
+std::shared_ptr<GstDataChannel> GstDataChannel::wrap(GstWebRTCDataChannel *channel,
+                                                     std::shared_ptr<ReceivedTexts> texts)
 {
     auto wrapped = std::make_shared<GstDataChannel>(Passkey{}, channel);
-    wrapped->connectSignals();
+    wrapped->connectSignals(std::move(texts));
     return wrapped;
 }
 
@@ -49,13 +56,20 @@ GstDataChannel::~GstDataChannel()
     shutDown();
 }
 
-void GstDataChannel::connectSignals()
+void GstDataChannel::connectSignals(std::shared_ptr<ReceivedTexts> texts)
 {
     const std::weak_ptr<GstDataChannel> self = weak_from_this();
     gpointer channel = m_channel.get();
     m_signals.add(channel,
                   connectWeakly(channel, "notify::ready-state", G_CALLBACK(onReadyState), self));
-    m_signals.add(channel, connectWeakly(channel, "on-message-string", G_CALLBACK(onText), self));
+    m_signals.add(channel,
+                  g_signal_connect_data(
+                      channel,
+                      "on-message-string",
+                      G_CALLBACK(onText),
+                      new TextContext{{self}, std::move(texts)},
+                      [](gpointer data, GClosure *) { delete static_cast<TextContext *>(data); },
+                      GConnectFlags{}));
     m_signals.add(channel, connectWeakly(channel, "on-message-data", G_CALLBACK(onData), self));
 }
 
@@ -154,9 +168,12 @@ void GstDataChannel::onReadyState(GstWebRTCDataChannel *channel, GParamSpec *, g
     post(data, [state](GstDataChannel &target) { target.changeState(state); });
 }
 
-void GstDataChannel::onText(GstWebRTCDataChannel *, const gchar *text, gpointer data)
+void GstDataChannel::onText(GstWebRTCDataChannel *channel, const gchar *text, gpointer data)
 {
-    std::string message = text ? text : "";
+    gint streamId = -1;
+    g_object_get(channel, "id", &streamId, nullptr);
+    std::optional<std::string> whole = static_cast<TextContext *>(data)->texts->take(streamId, text);
+    std::string message = whole ? std::move(*whole) : std::string(text ? text : "");
     post(data, [message = std::move(message)](GstDataChannel &target) {
         target.receive(message, false);
     });

@@ -7,6 +7,7 @@
 
 #include "platform/rtc/DataChannel.h"
 #include "platform/rtc/GstSupport.h"
+#include "platform/rtc/ReceivedTexts.h"
 #include "platform/rtc/SignalContext.h"
 
 namespace rtc {
@@ -19,8 +20,9 @@ class GstDataChannel final : public DataChannel, public std::enable_shared_from_
     {};
 
 public:
-    // Takes over a reference to the channel.
-    static std::shared_ptr<GstDataChannel> wrap(GstWebRTCDataChannel *channel);
+    // Takes over a reference to the channel; `texts` gives the whole text of each message.
+    static std::shared_ptr<GstDataChannel> wrap(GstWebRTCDataChannel *channel,
+                                                std::shared_ptr<ReceivedTexts> texts);
     GstDataChannel(Passkey, GstWebRTCDataChannel *channel);
     ~GstDataChannel() override;
 
@@ -42,7 +44,7 @@ public:
 private:
     using Event = std::function<void(GstDataChannel &)>;
 
-    void connectSignals();
+    void connectSignals(std::shared_ptr<ReceivedTexts> texts);
     static void post(gpointer context, Event event);
     void handle(Event event);
     void changeState(DataChannelState state);

@@ -5,6 +5,7 @@
 #include "core/Lines.h"
 #include "core/MainThread.h"
 #include "core/OneShot.h"
+#include "core/PendingWaits.h"
 #include "platform/rtc/GstBusLog.h"
 #include "platform/rtc/GstMediaTracks.h"
 #include "platform/rtc/GstPacketProbes.h"
@@ -197,6 +198,7 @@ void GstPeerConnection::build(const Configuration &configuration)
     m_signals.add(m_webrtcbin,
                   connectWeakly(m_webrtcbin, "on-ice-candidate", G_CALLBACK(onIceCandidate), self));
     probePackets(m_pipeline.get(), m_packets, m_signals);
+    ReceivedTexts::watch(m_pipeline.get(), m_receivedTexts, m_signals);
     logBus(m_pipeline.get());
     m_peerCheck = DtlsPeerCheck::create({[self] {
                                              if (auto connection = self.lock()) {
@@ -239,8 +241,7 @@ std::shared_ptr<RtpSender> GstPeerConnection::addTrack(std::shared_ptr<VideoTrac
                                                         true,
                                                         m_shared.videoCodec,
                                                         source->format());
-        source->attach(branch);
-        m_videoSources.push_back(source);
+        m_videoFeeds.emplace_back(source, branch);
         if (!m_videoBranch) {
             m_videoBranch = branch;
         }
@@ -299,15 +300,28 @@ std::shared_ptr<Branch> GstPeerConnection::makeSendingBranch(const std::string &
     }
 }
 
-// The device records while a connection that sends its sound can reach the peer.
-void GstPeerConnection::startRecording()
+void GstPeerConnection::startMedia()
 {
-    AudioDevice *device = m_shared.audioDevice.get();
-    if (!device || !m_audioBranch || m_recording) {
+    m_mediaStarted = true;
+    sendMediaWhenAllowed();
+}
+
+// Media leaves only for a peer that proved its certificate, and only once the owner started it:
+// frames reach the encoders and the device records from then on.
+void GstPeerConnection::sendMediaWhenAllowed()
+{
+    if (m_closed || m_peerRefused || !m_peerVerified || !m_mediaStarted || m_sendingMedia) {
         return;
     }
-    m_shared.audioRouter->route(m_audioBranch);
-    m_recording = device->initializeRecording() && device->startRecording();
+    m_sendingMedia = true;
+    for (const auto &[source, branch] : m_videoFeeds) {
+        source->attach(branch);
+    }
+    AudioDevice *device = m_shared.audioDevice.get();
+    if (device && m_audioBranch) {
+        m_shared.audioRouter->route(m_audioBranch);
+        m_recording = device->initializeRecording() && device->startRecording();
+    }
 }
 
 std::shared_ptr<DataChannel> GstPeerConnection::createDataChannel(const std::string &label,
@@ -324,7 +338,7 @@ std::shared_ptr<DataChannel> GstPeerConnection::createDataChannel(const std::str
     if (!raw) {
         return nullptr;
     }
-    auto channel = GstDataChannel::wrap(raw);
+    auto channel = GstDataChannel::wrap(raw, m_receivedTexts);
     m_channels.push_back(channel);
     if (m_peerVerified) {
         channel->release();
@@ -340,7 +354,8 @@ GstPeerConnection::ask(const char *signal, GstWebRTCSessionDescription *descript
     }
     OneShot<Reply> answered;
     const auto fire = answered.trigger();
-    m_abandonPending.push_back([fire] { fire(Reply{std::nullopt, "the connection was closed"}); });
+    const PendingWaits::Key pending =
+        m_pending.add([fire] { fire(Reply{std::nullopt, "the connection was closed"}); });
     auto *reader =
         new PromiseReader{[fire](std::optional<std::string> sdp, std::optional<std::string> error) {
             postToMain([fire, reply = Reply{std::move(sdp), std::move(error)}] { fire(reply); });
@@ -353,12 +368,16 @@ GstPeerConnection::ask(const char *signal, GstWebRTCSessionDescription *descript
         g_signal_emit_by_name(m_webrtcbin, signal, nullptr, promise);
     }
     gst_promise_unref(promise);
+    const std::weak_ptr<GstPeerConnection> self = weak_from_this();
     // From here on, `this` may be gone.
-    const std::optional<Reply> reply = co_await answered.wait();
-    co_return reply.value_or(Reply{std::nullopt, "the connection was closed"});
+    std::optional<Reply> reply = co_await answered.wait();
+    if (auto connection = self.lock()) {
+        connection->m_pending.complete(pending);
+    }
+    co_return std::move(reply).value_or(Reply{std::nullopt, "the connection was closed"});
 }
 
-QCoro::Task<SessionDescription> GstPeerConnection::createOffer()
+QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::createOffer()
 {
     play();
     const Reply reply = co_await ask("create-offer", nullptr);
@@ -366,7 +385,7 @@ QCoro::Task<SessionDescription> GstPeerConnection::createOffer()
         throw Error(*reply.error);
     }
     if (!reply.sdp) {
-        throw Error("no offer");
+        co_return std::nullopt;
     }
     co_return SessionDescription{SdpType::offer, *reply.sdp};
 }
@@ -390,7 +409,6 @@ QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription descrip
     }
     if (auto connection = self.lock(); connection && !connection->m_closed) {
         connection->m_peerCheck->watch(connection->m_webrtcbin, description.sdp);
-        connection->startRecording();
     }
 }
 
@@ -414,7 +432,7 @@ QCoro::Task<StatsReport> GstPeerConnection::getStats()
     }
     OneShot<std::vector<RawStatsEntry>> answered;
     const auto fire = answered.trigger();
-    m_abandonPending.push_back([fire] { fire({}); });
+    const PendingWaits::Key pending = m_pending.add([fire] { fire({}); });
     GstPromise *promise = gst_promise_new_with_change_func(
         [](GstPromise *reply, gpointer data) {
             std::vector<RawStatsEntry> raw = gst_promise_wait(reply) == GST_PROMISE_RESULT_REPLIED
@@ -432,10 +450,13 @@ QCoro::Task<StatsReport> GstPeerConnection::getStats()
         (co_await answered.wait()).value_or(std::vector<RawStatsEntry>{});
     // The sender's own figures are read when the report is in, so both describe the same moment.
     VideoSenderFigures video;
-    if (auto connection = self.lock(); connection && connection->m_videoBranch) {
-        video = {connection->m_videoBranch->framesEncoded(),
-                 connection->m_videoBranch->outputSize(),
-                 connection->m_videoBranch->encoderName()};
+    if (auto connection = self.lock()) {
+        connection->m_pending.complete(pending);
+        if (connection->m_videoBranch) {
+            video = {connection->m_videoBranch->framesEncoded(),
+                     connection->m_videoBranch->outputSize(),
+                     connection->m_videoBranch->encoderName()};
+        }
     }
     co_return translateStats(raw, video);
 }
@@ -479,8 +500,8 @@ void GstPeerConnection::stop()
     for (const auto &channel : m_channels) {
         channel->shutDown();
     }
-    for (const auto &source : m_videoSources) {
-        source->attach(nullptr);
+    for (const auto &feed : m_videoFeeds) {
+        feed.first->attach(nullptr);
     }
     if (m_audioBranch) {
         m_shared.audioRouter->unroute(m_audioBranch.get());
@@ -496,9 +517,7 @@ void GstPeerConnection::stop()
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
         stopLoggingBus(m_pipeline.get());
     }
-    for (const auto &abandon : std::exchange(m_abandonPending, {})) {
-        abandon();
-    }
+    m_pending.abandonAll();
 }
 
 // Only a peer that proved to hold the certificate of its answer gets the channel reported open.
@@ -511,6 +530,7 @@ void GstPeerConnection::peerVerified()
     for (const auto &channel : m_channels) {
         channel->release();
     }
+    sendMediaWhenAllowed();
 }
 
 void GstPeerConnection::refuseThePeer(const std::string &why)

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTimer>
 
+#include "core/PendingWaits.h"
 #include "platform/rtc/DtlsPeerCheck.h"
 #include "platform/rtc/GstDataChannel.h"
 #include "platform/rtc/GstMediaTracks.h"
@@ -48,7 +50,7 @@ public:
                                         std::vector<std::string> streamIds) override;
     std::shared_ptr<DataChannel> createDataChannel(const std::string &label,
                                                    const DataChannelInit &init) override;
-    QCoro::Task<SessionDescription> createOffer() override;
+    QCoro::Task<std::optional<SessionDescription>> createOffer() override;
     QCoro::Task<> setLocalDescription(SessionDescription description) override;
     QCoro::Task<> setRemoteDescription(SessionDescription description) override;
     std::optional<SessionDescription> localDescription() const override;
@@ -56,6 +58,10 @@ public:
     void addIceCandidate(const IceCandidate &candidate,
                          std::function<void(std::optional<std::string>)> done) override;
     void close() override;
+    void startMedia() override;
+
+    // Waits still outstanding: statistics requests and description changes not yet answered.
+    std::size_t pendingWaits() const { return m_pending.size(); }
 
 private:
     // What a promise of webrtcbin answers: the description's text, or an error text.
@@ -73,7 +79,7 @@ private:
     template<class Branch, class... Arguments>
     std::shared_ptr<Branch>
     makeSendingBranch(const std::string &streamId, bool nack, Arguments &&...arguments);
-    void startRecording();
+    void sendMediaWhenAllowed();
     void play();
     QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
 
@@ -100,11 +106,15 @@ private:
     bool m_closed = false;
     std::vector<TrackName> m_trackNames;
     std::vector<std::shared_ptr<GstDataChannel>> m_channels;
-    std::vector<std::shared_ptr<GstVideoSource>> m_videoSources; // fed into this pipeline
+    // Sources and the branches they feed once media may leave.
+    std::vector<std::pair<std::shared_ptr<GstVideoSource>, std::shared_ptr<GstVideoBranch>>>
+        m_videoFeeds;
     std::shared_ptr<GstVideoBranch> m_videoBranch; // the first, whose figures the report gives
     std::shared_ptr<GstAudioBranch> m_audioBranch;
+    bool m_mediaStarted = false;
+    bool m_sendingMedia = false;
     bool m_recording = false;
-    std::vector<std::function<void()>> m_abandonPending; // ends waits that close() cuts short
+    PendingWaits m_pending; // ends the waits that close() cuts short
 
     // The peer's certificate against the fingerprint of its description.
     std::shared_ptr<DtlsPeerCheck> m_peerCheck;
@@ -113,6 +123,7 @@ private:
 
     LivenessWatch m_liveness;
     std::shared_ptr<PacketClock> m_packets; // written by the threads that receive and send
+    std::shared_ptr<ReceivedTexts> m_receivedTexts = std::make_shared<ReceivedTexts>();
     QTimer m_livenessTimer;
 };
 

@@ -47,8 +47,8 @@ public:
     virtual std::shared_ptr<DataChannel> createDataChannel(const std::string &label,
                                                            const DataChannelInit &init) = 0;
 
-    // All throw Error on failure.
-    virtual QCoro::Task<SessionDescription> createOffer() = 0;
+    // All throw Error on failure. An offer may also come back as none, with no error.
+    virtual QCoro::Task<std::optional<SessionDescription>> createOffer() = 0;
     virtual QCoro::Task<> setLocalDescription(SessionDescription description) = 0;
     virtual QCoro::Task<> setRemoteDescription(SessionDescription description) = 0;
 
@@ -62,7 +62,13 @@ public:
     virtual void addIceCandidate(const IceCandidate &candidate,
                                  std::function<void(std::optional<std::string> error)> done) = 0;
 
-    // Stops everything; no event follows. Safe to call more than once.
+    // Media may leave from now on. Until then, and until the peer proved to hold the certificate
+    // its description announced, no frame reaches an encoder and the sound device does not record.
+    virtual void startMedia() = 0;
+
+    // Stops everything; no event follows. Safe to call more than once. Operations still awaited
+    // end afterwards, from the event loop, never inside this call: a statistics request with an
+    // empty report, the others with an Error.
     virtual void close() = 0;
 };
 

@@ -113,7 +113,7 @@ TEST_F(Media, TheSoundDevicesBlocksArriveAtTheirLevel)
         RtcSender sender(harness, {.audioDevice = device});
         sender.startPicture(30);
         connect(sender, "MEDIA3");
-        EXPECT_EQ(device->calls, (std::vector<const char *>{"initialize", "startRecording"}));
+        EXPECT_EQ(device->calls, (std::vector<std::string>{"initialize", "startRecording"}));
 
         const Json heard =
             harness.waitForReceiver("r.stats.audioPackets > 100 && r.stats.audioLevel > 0");
@@ -126,6 +126,24 @@ TEST_F(Media, TheSoundDevicesBlocksArriveAtTheirLevel)
         EXPECT_EQ(device->calls.back(), std::string("stopRecording"));
     }
     EXPECT_EQ(device->calls.back(), std::string("terminate")) << "with the factory";
+}
+
+TEST_F(Media, NothingLeavesBeforeTheMediaStart)
+{
+    auto device = std::make_shared<TestSoundDevice>(0.5);
+    RtcSender sender(harness, {.audioDevice = device, .startMedia = false});
+    sender.startPicture(30);
+    harness.openReceiver("MEDIA4");
+    sender.connect("MEDIA4");
+    ASSERT_TRUE(sender.spinUntil([&] { return sender.channelOpen(); }));
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"initialize"}))
+        << "the peer is verified, but the media was not started";
+    sender.spinUntil([] { return false; }, std::chrono::milliseconds(500)); // frames offered
+    EXPECT_EQ(videoSent(sender).value("framesEncoded", 0.0), 0.0);
+
+    sender.connection().startMedia();
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"initialize", "startRecording"}));
+    harness.waitForReceiver("r.stats.framesDecoded > 0 && r.stats.audioPackets > 0");
 }
 
 struct ReportCase

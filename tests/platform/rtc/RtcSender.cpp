@@ -44,6 +44,8 @@ RtcSender::RtcSender(ReceiverHarness &harness, Options options)
     , m_factory(PeerConnectionFactory::create({.audioDevice = options.audioDevice}))
     , m_width(options.width)
     , m_height(options.height)
+    , m_startMedia(options.startMedia)
+    , m_alterAnswer(std::move(options.alterAnswer))
 {
     m_started.start();
     options.configuration.extraLocalAddresses = {"127.0.0.1"};
@@ -92,8 +94,11 @@ void RtcSender::startPicture(int framesPerSecond, Picture kind)
 
 void RtcSender::offer()
 {
-    const SessionDescription offer = runTask(m_connection->createOffer());
-    runTask(m_connection->setLocalDescription(offer));
+    const std::optional<SessionDescription> offer = runTask(m_connection->createOffer());
+    if (!offer) {
+        throw std::runtime_error("no offer");
+    }
+    runTask(m_connection->setLocalDescription(*offer));
     spinUntil([this] {
         return !gatheringStates.empty() && gatheringStates.back() == IceGatheringState::complete;
     });
@@ -113,7 +118,11 @@ void RtcSender::answer(const std::string &room)
     if (!answer) {
         throw std::runtime_error("no answer: " + writeCompact(reply));
     }
-    runTask(m_connection->setRemoteDescription({SdpType::answer, *answer}));
+    runTask(m_connection->setRemoteDescription(
+        {SdpType::answer, m_alterAnswer ? m_alterAnswer(*answer) : *answer}));
+    if (m_startMedia) {
+        m_connection->startMedia();
+    }
 }
 
 void RtcSender::connect(const std::string &room)

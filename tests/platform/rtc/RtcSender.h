@@ -22,6 +22,9 @@ struct RtcSenderOptions
     std::shared_ptr<rtc::AudioDevice> audioDevice{};
     int width = 640;
     int height = 360;
+    bool startMedia = true; // once the answer is applied, as the session does once it trusts it
+    // Changes the receiver's answer before it is applied, as a party in the middle could.
+    std::function<std::string(std::string)> alterAnswer{};
 };
 
 // The sending side of a browser test: one peer connection with the session's tracks and "stats"
@@ -36,7 +39,7 @@ public:
     ~RtcSender() override;
 
     // Offers, waits for the gathering, posts the offer for `room`, and once the receiver
-    // answered, applies its answer (as the service hands it out).
+    // answered, applies its answer (as the service hands it out) and starts the media.
     void connect(const std::string &room);
     void offer();
     void post(const std::string &room);
@@ -95,6 +98,8 @@ private:
     std::shared_ptr<rtc::RtpSender> m_audioSender;
     int m_width;
     int m_height;
+    bool m_startMedia;
+    std::function<std::string(std::string)> m_alterAnswer;
     QTimer m_frames;
     std::string m_offer;
     std::function<void()> m_wake;

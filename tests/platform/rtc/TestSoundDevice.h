@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <QTimer>
@@ -98,7 +99,7 @@ public:
         return true;
     }
 
-    std::vector<const char *> calls;
+    std::vector<std::string> calls;
     int accepted = 0;
     int refused = 0;
 
