@@ -5,7 +5,7 @@
 
 #include "TolvoStream/SessionTexts.h"
 #include "core/Base64.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ StreamSession::Options LiveSession::options()
 
 LiveSession::LiveSession(StreamSession::Options options)
 {
-    m_desktop.layOut(XvfbDesktop::Framebuffer::whole);
-    m_backends = std::make_unique<DesktopSessionPlatform>();
+    m_desktop.layOut(XvfbDesktop::Layout::whole);
+    m_backends = std::make_unique<LoopbackSessionPlatform>();
     m_harness.openPairedReceiver(room, base64Encode(pairingSecret()));
     m_session =
         StreamSession::make(m_backends->platform({m_harness.transport(), m_harness.origin()}),

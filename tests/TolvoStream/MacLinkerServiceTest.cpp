@@ -2,10 +2,10 @@
 
 #include "TolvoStream/MacLinker.h"
 #include "core/Json.h"
+#include "harness/TestCertificates.h"
 #include "platform/crypto/X25519.h"
 #include "platform/http/QtHttpTransport.h"
 #include "support/LinkServiceStandIn.h"
-#include "support/TestCertificates.h"
 
 namespace {
 

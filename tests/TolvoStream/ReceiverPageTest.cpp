@@ -11,11 +11,11 @@
 #include "VerificationVectors.h"
 #include "core/Base64.h"
 #include "core/Scheduler.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "platform/rtc/PeerConnectionFactory.h"
 #include "support/CaseName.h"
 #include "support/EventWait.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/Clock.h"
 #include "core/OutsideBounds.h"
 #include "core/Scheduler.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 
 namespace {
 

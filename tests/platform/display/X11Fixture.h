@@ -9,9 +9,9 @@
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Scheduler.h"
+#include "harness/XvfbDesktop.h"
 #include "platform/display/X11DisplayServer.h"
 #include "support/CaseName.h"
-#include "support/XvfbDesktop.h"
 
 class QScreen;
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "RtcSender.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "platform/rtc/DataChannel.h"
 #include "support/CaseName.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 using namespace rtc;
 
