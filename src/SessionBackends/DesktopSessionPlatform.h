@@ -7,7 +7,6 @@
 #include "TolvoStream/SessionWebRtc.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Clock.h"
-#include "core/Scheduler.h"
 #include "platform/audio/PulseSoundTap.h"
 #include "platform/capture/X11CaptureService.h"
 #include "platform/devices/V4l2CaptureDevices.h"
@@ -15,6 +14,7 @@
 #include "platform/input/X11PointerEvents.h"
 #include "platform/network/SystemInterfaceAddresses.h"
 #include "platform/power/ScreenSaverKeepAwake.h"
+#include "platform/time/EventLoopScheduler.h"
 
 class UserDefaults;
 

@@ -5,6 +5,7 @@
 #include "harness/TestCertificates.h"
 #include "platform/crypto/X25519.h"
 #include "platform/http/QtHttpTransport.h"
+#include "platform/time/EventLoopScheduler.h"
 #include "support/LinkServiceStandIn.h"
 
 namespace {

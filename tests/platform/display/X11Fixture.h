@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "core/Scheduler.h"
 #include "harness/XvfbDesktop.h"
 #include "platform/display/X11DisplayServer.h"
+#include "platform/time/EventLoopScheduler.h"
 #include "support/CaseName.h"
 
 class QScreen;
