@@ -43,9 +43,12 @@ LiveSession::LiveSession(StreamSession::Options options)
     m_session->confirm = [](std::string) -> QCoro::Task<bool> {
         co_return false;
     };
-    // The ladder's moves, so that a run shows where the picture settled.
+    // The ladder's moves (their lines start as its text does before the first placeholder), so
+    // that a run shows where the picture settled.
     m_session->onLog = [](const std::string &line) {
-        if (line.starts_with(sessionTexts::automatic)) {
+        static const std::string_view ladderMove =
+            sessionTexts::automatic.substr(0, sessionTexts::automatic.find('{'));
+        if (line.starts_with(ladderMove)) {
             std::fprintf(stderr, "[session] %s\n", line.c_str());
         }
     };
