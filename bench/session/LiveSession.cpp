@@ -5,7 +5,7 @@
 
 #include "TolvoStream/SessionTexts.h"
 #include "core/Base64.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ StreamSession::Options LiveSession::options()
 
 LiveSession::LiveSession(StreamSession::Options options)
 {
-    m_desktop.layOut(XvfbDesktop::Framebuffer::whole);
-    m_backends = std::make_unique<DesktopSessionPlatform>();
+    m_desktop.layOut(XvfbDesktop::Layout::whole);
+    m_backends = std::make_unique<LoopbackSessionPlatform>();
     m_harness.openPairedReceiver(room, base64Encode(pairingSecret()));
     m_session =
         StreamSession::make(m_backends->platform({m_harness.transport(), m_harness.origin()}),
@@ -43,9 +43,12 @@ LiveSession::LiveSession(StreamSession::Options options)
     m_session->confirm = [](std::string) -> QCoro::Task<bool> {
         co_return false;
     };
-    // The ladder's moves, so that a run shows where the picture settled.
+    // The ladder's moves (their lines start as its text does before the first placeholder), so
+    // that a run shows where the picture settled.
     m_session->onLog = [](const std::string &line) {
-        if (line.starts_with(sessionTexts::automatic)) {
+        static const std::string_view ladderMove =
+            sessionTexts::automatic.substr(0, sessionTexts::automatic.find('{'));
+        if (line.starts_with(ladderMove)) {
             std::fprintf(stderr, "[session] %s\n", line.c_str());
         }
     };

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "TolvoStream/StreamSession.h"
-#include "support/DesktopSessionPlatform.h"
-#include "support/ReceiverHarness.h"
-#include "support/XvfbDesktop.h"
+#include "harness/LoopbackSessionPlatform.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/XvfbDesktop.h"
 
 // A whole session of this computer's real backends, live with the receiver page of a paired car
 // screen in headless Chromium: the extra display on the X server, its capture, the stand-in
@@ -37,7 +37,7 @@ public:
 
 private:
     XvfbDesktop m_desktop;
-    std::unique_ptr<DesktopSessionPlatform> m_backends; // made on the desktop as laid out
+    std::unique_ptr<LoopbackSessionPlatform> m_backends; // made on the desktop as laid out
     ReceiverHarness m_harness;
     std::shared_ptr<StreamSession> m_session;
     std::optional<std::string> m_ended;

@@ -17,7 +17,7 @@
 
 #include "TolvoStream/TestPictureWindow.h"
 #include "core/Clock.h"
-#include "core/Scheduler.h"
+#include "platform/time/EventLoopScheduler.h"
 
 namespace {
 

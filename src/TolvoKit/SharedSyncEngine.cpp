@@ -5,6 +5,7 @@
 #include "platform/http/QtHttpTransport.h"
 #include "platform/keychain/LibsecretStore.h"
 #include "platform/push/PushTokenSource.h"
+#include "platform/time/EventLoopScheduler.h"
 
 SharedSyncEngine::SharedSyncEngine(CalendarStore &calendarStore, PushTokenSource &pushTokens)
     : m_transport(std::make_unique<QtHttpTransport>())

@@ -4,6 +4,7 @@
 
 #include "PhoneTexts.h"
 #include "RecordFields.h"
+#include "core/Placeholders.h"
 #include "core/Text.h"
 #include "platform/http/HttpTransport.h"
 
@@ -16,10 +17,8 @@ TolvoError unexpectedReply()
 
 TolvoError errorStatus(int status)
 {
-    std::string text(phoneTexts::errorStatus);
-    const std::string_view placeholder = "{status}";
-    text.replace(text.find(placeholder), placeholder.size(), std::to_string(status));
-    return TolvoError::server(std::move(text));
+    return TolvoError::server(
+        fillIn(phoneTexts::errorStatus, {{"status", std::to_string(status)}}));
 }
 
 // A credential goes into a header as it stands, so it may hold only visible ASCII: a line break

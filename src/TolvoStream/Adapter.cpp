@@ -5,6 +5,7 @@
 #include "ReceiverStats.h"
 #include "SessionTexts.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -72,14 +73,14 @@ Adapter::judge(int sentFps, const Json &receiver, double roundTripMs, std::chron
     std::optional<std::string> reason;
     const bool judgedFps = sentFps >= minimumJudgedFps;
     if (judgedFps && rate && 0.7 * sentFps > *rate) {
-        reason = std::string(text::receiverShows) + whole(*rate) + std::string(text::framesOf)
-            + std::to_string(sentFps) + std::string(text::framesASecond);
+        reason = fillIn(text::receiverShows,
+                        {{"shown", whole(*rate)}, {"sent", std::to_string(sentFps)}});
     } else if (judgedFps && freezeGrowth >= 2 && 0.9 * sentFps > rate.value_or(fps)) {
-        reason = std::string(text::pictureFroze) + whole(freezeGrowth) + std::string(text::times);
+        reason = fillIn(text::pictureFroze, {{"count", whole(freezeGrowth)}});
     } else if (judgedFps && dropGrowth > sentFps * 5 * 0.1) {
-        reason = std::string(text::receiverDropped) + whole(dropGrowth) + std::string(text::frames);
+        reason = fillIn(text::receiverDropped, {{"count", whole(dropGrowth)}});
     } else if (bufferNow > bufferLimit) {
-        reason = std::string(text::bufferGrew) + whole(bufferNow) + std::string(text::milliseconds);
+        reason = fillIn(text::bufferGrew, {{"milliseconds", whole(bufferNow)}});
     }
 
     if (reason) {

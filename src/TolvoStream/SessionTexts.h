@@ -2,19 +2,18 @@
 
 #include <string_view>
 
-// What the streaming session writes for the owner and into its log, in one place.
+// What the streaming session writes for the owner and into its log, in one place. A text with
+// figures in it is whole, its figures named in braces (see core/Placeholders.h).
 namespace sessionTexts {
 
-// The reasons of the adaptation ladder, joined with the figures they name.
-inline constexpr std::string_view receiverShows = "the receiver shows ";
-inline constexpr std::string_view framesOf = " of ";
-inline constexpr std::string_view framesASecond = " frames a second";
-inline constexpr std::string_view pictureFroze = "the picture froze ";
-inline constexpr std::string_view times = " times";
-inline constexpr std::string_view receiverDropped = "the receiver dropped ";
-inline constexpr std::string_view frames = " frames";
-inline constexpr std::string_view bufferGrew = "the receiver's buffer grew to ";
-inline constexpr std::string_view milliseconds = " ms";
+// The reasons of the adaptation ladder.
+// {shown}: the frame rate the receiver shows; {sent}: the rate sent.
+inline constexpr std::string_view receiverShows =
+    "the receiver shows {shown} of {sent} frames a second";
+// {count}: how many more times than at the last look.
+inline constexpr std::string_view pictureFroze = "the picture froze {count} times";
+inline constexpr std::string_view receiverDropped = "the receiver dropped {count} frames";
+inline constexpr std::string_view bufferGrew = "the receiver's buffer grew to {milliseconds} ms";
 inline constexpr std::string_view steady = "steady for 30 seconds";
 
 // Why a session ended by itself, as the owner is told.
@@ -56,16 +55,20 @@ inline constexpr std::string_view mirroringResumed =
 inline constexpr std::string_view captureNotResumed = "the capture could not be resumed: ";
 inline constexpr std::string_view slowToSettle =
     "the display was slow to settle after resizing; starting the capture anyway";
-inline constexpr std::string_view refitted = "display refitted to the car's window: ";
-inline constexpr std::string_view pointsSending = " points, sending ";
-inline constexpr std::string_view resizeRefused = "macOS refused ";
-inline constexpr std::string_view forTheDisplayKeeping = " for the display; keeping ";
+// {points}: the display's size in points, {pixels}: the size sent, {size}: the size asked for;
+// each as "1280x732".
+inline constexpr std::string_view refitted =
+    "display refitted to the car's window: {points} points, sending {pixels}";
+inline constexpr std::string_view resizeRefused =
+    "macOS refused {size} for the display; keeping {points}";
 inline constexpr std::string_view refitRestartFailed =
     "could not restart the capture after resizing the display: ";
 
-inline constexpr std::string_view automatic = "automatic: ";
-inline constexpr std::string_view nowAt = "; now ";
-inline constexpr std::string_view atUpTo = ", at up to ";
+// A move on the ladder: {reason} is one of the reasons above, {level} the name of the level
+// moved to, {fps} the frame rate it sends at most (given where the source is not a display).
+inline constexpr std::string_view automatic = "automatic: {reason}; now {level}";
+inline constexpr std::string_view automaticAtFrameRate =
+    "automatic: {reason}; now {level}, at up to {fps} frames a second";
 inline constexpr std::string_view pictureSettingChanged = "picture setting changed";
 inline constexpr std::string_view pictureRestartFailed =
     "could not restart the capture for the new picture setting: ";

@@ -8,6 +8,7 @@
 #include "DeviceSource.h"
 #include "FrameCounter.h"
 #include "FrameSource.h"
+#include "IceServersReply.h"
 #include "Link.h"
 #include "SessionStart.h"
 #include "SessionWebRtc.h"
@@ -30,62 +31,6 @@ constexpr double softStartShare = 0.4;
 constexpr std::int64_t soundBitrateBps = 128000;
 constexpr auto soundReportInterval = 5s;
 constexpr std::string_view iceCommand = "ice";
-
-// The texts of an array of nothing but texts.
-std::optional<std::vector<std::string>> texts(const Json &value)
-{
-    if (!value.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> found;
-    for (const Json &entry : value) {
-        if (!entry.is_string()) {
-            return std::nullopt;
-        }
-        found.push_back(entry.get<std::string>());
-    }
-    return found;
-}
-
-std::optional<std::string> text(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
-
-rtc::IceServer iceServer(const Json &object)
-{
-    rtc::IceServer server;
-    const auto urls = object.find("urls");
-    if (urls != object.end()) {
-        if (urls->is_string()) {
-            server.urls = {urls->get<std::string>()};
-        } else {
-            server.urls = texts(*urls).value_or(std::vector<std::string>{});
-        }
-    }
-    server.username = text(object, "username");
-    server.credential = text(object, "credential");
-    return server;
-}
-
-// One server for each entry of an array of nothing but objects; none for anything else.
-std::vector<rtc::IceServer> iceServers(const Json &reply)
-{
-    const auto listed = reply.find("iceServers");
-    if (listed == reply.end() || !listed->is_array()
-        || !std::ranges::all_of(*listed, [](const Json &entry) { return entry.is_object(); })) {
-        return {};
-    }
-    std::vector<rtc::IceServer> servers;
-    for (const Json &entry : *listed) {
-        servers.push_back(iceServer(entry));
-    }
-    return servers;
-}
 
 // The capture device as the session's teardown drives it.
 class SessionDeviceSource final : public SessionDevice

@@ -8,6 +8,7 @@
 #include "StreamSession.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/Placeholders.h"
 #include "platform/rtc/MediaTracks.h"
 
 namespace {
@@ -53,13 +54,12 @@ void StreamSession::apply(const Adapter::Change &change)
         encoding.maxBitrateBps = bitrateBps(change.level, m_soft);
     }
     m_rtpSender->setParameters(parameters);
-    std::string line = std::string(sessionTexts::automatic) + change.reason
-        + std::string(sessionTexts::nowAt) + std::string(rung.name);
-    if (!m_options.source.isDisplay()) {
-        line += std::string(sessionTexts::atUpTo) + std::to_string(framesPerSecond)
-            + std::string(sessionTexts::framesASecond);
-    }
-    log(line);
+    log(m_options.source.isDisplay()
+            ? fillIn(sessionTexts::automatic, {{"reason", change.reason}, {"level", rung.name}})
+            : fillIn(sessionTexts::automaticAtFrameRate,
+                     {{"reason", change.reason},
+                      {"level", rung.name},
+                      {"fps", std::to_string(framesPerSecond)}}));
 }
 
 void StreamSession::follow(bool moving)

@@ -12,6 +12,7 @@
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Clock.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/MediaTracks.h"
 
@@ -237,11 +238,12 @@ QCoro::Task<> StreamSession::refit(std::int32_t w, std::int32_t h)
         showTestPicture(*display);
     }
     if (taken) {
-        log(std::string(sessionTexts::refitted) + size(pointsWide, pointsHigh)
-            + std::string(sessionTexts::pointsSending) + size(pixelsWide, pixelsHigh));
+        log(fillIn(
+            sessionTexts::refitted,
+            {{"points", size(pointsWide, pointsHigh)}, {"pixels", size(pixelsWide, pixelsHigh)}}));
     } else {
-        log(std::string(sessionTexts::resizeRefused) + size(wide, high)
-            + std::string(sessionTexts::forTheDisplayKeeping) + size(pointsWide, pointsHigh));
+        log(fillIn(sessionTexts::resizeRefused,
+                   {{"size", size(wide, high)}, {"points", size(pointsWide, pointsHigh)}}));
     }
     m_refitting = false;
 }

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "SoundBlocks.h"
-#include "SoundResampler.h"
+#include "platform/audio/SoundResampler.h"
 
 // The block count since the start and the level since the last reading, on the 16-bit scale
 // (0 to 32767).

@@ -47,18 +47,3 @@ public:
     // (or was cancelled already), false when the time ran out.
     QCoro::Task<bool> sleep(Duration delay, CancelToken token);
 };
-
-// The real scheduler on the Qt event loop of the main thread.
-class EventLoopScheduler final : public Scheduler
-{
-public:
-    EventLoopScheduler();
-    ~EventLoopScheduler() override;
-
-    void post(Work work) override;
-    Timer schedule(TimerSpec spec) override;
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
-};

@@ -1,6 +1,6 @@
 #include "CaptureFixture.h"
+#include "harness/RunTask.h"
 #include "support/CaseName.h"
-#include "support/RunTask.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <functional>
 
 #include "CaptureFixture.h"
+#include "harness/RunTask.h"
 #include "support/CaseName.h"
-#include "support/RunTask.h"
 
 namespace {
 

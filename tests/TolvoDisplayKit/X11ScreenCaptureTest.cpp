@@ -5,12 +5,12 @@
 
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "core/Clock.h"
+#include "harness/RunTask.h"
 #include "platform/capture/X11CaptureService.h"
 #include "platform/display/X11Fixture.h"
 #include "support/Arrivals.h"
 #include "support/CaseName.h"
 #include "support/ProbeWindow.h"
-#include "support/RunTask.h"
 
 namespace {
 

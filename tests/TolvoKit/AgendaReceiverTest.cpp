@@ -6,8 +6,8 @@
 
 #include "TolvoKit/EndToEnd.h"
 #include "core/Base64.h"
+#include "harness/ReceiverHarness.h"
 #include "platform/crypto/Random.h"
-#include "support/ReceiverHarness.h"
 
 namespace {
 

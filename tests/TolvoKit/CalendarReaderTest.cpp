@@ -4,7 +4,7 @@
 
 #include "TolvoKit/CalendarReader.h"
 #include "support/CaseName.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 #include "support/SimCalendarStore.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "support/FakeHttpTransport.h"
 #include "support/MemorySecretStore.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 #include "support/SimCalendarStore.h"
 #include "support/VirtualTime.h"
 

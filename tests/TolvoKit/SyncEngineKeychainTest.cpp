@@ -9,7 +9,7 @@
 #include "platform/keychain/LibsecretStore.h"
 #include "platform/push/PushTokenSource.h"
 #include "support/FakeHttpTransport.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 #include "support/SimCalendarStore.h"
 #include "support/VirtualTime.h"
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "TolvoKit/TolvoAPI.h"
+#include "harness/RunTask.h"
+#include "harness/TestCertificates.h"
 #include "platform/http/QtHttpTransport.h"
 #include "support/CaseName.h"
 #include "support/LoopbackHttpsServer.h"
-#include "support/RunTask.h"
-#include "support/TestCertificates.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TolvoKit/TolvoAPI.h"
+#include "harness/RunTask.h"
 #include "support/CaseName.h"
 #include "support/FakeHttpTransport.h"
-#include "support/RunTask.h"
 
 namespace {
 

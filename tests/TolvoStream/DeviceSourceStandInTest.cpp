@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "TolvoStream/DeviceSource.h"
+#include "harness/RunTask.h"
 #include "platform/devices/FourCC.h"
 #include "support/Arrivals.h"
 #include "support/CaseName.h"
-#include "support/RunTask.h"
 #include "support/StandInCaptureDevices.h"
 #include "support/VirtualTime.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "TolvoStream/DeviceSource.h"
+#include "harness/RunTask.h"
 #include "platform/devices/FourCC.h"
 #include "support/Arrivals.h"
-#include "support/RunTask.h"
 #include "support/SimCaptureDevices.h"
 #include "support/VirtualTime.h"
 

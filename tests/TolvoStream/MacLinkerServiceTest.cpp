@@ -2,10 +2,11 @@
 
 #include "TolvoStream/MacLinker.h"
 #include "core/Json.h"
+#include "harness/TestCertificates.h"
 #include "platform/crypto/X25519.h"
 #include "platform/http/QtHttpTransport.h"
+#include "platform/time/EventLoopScheduler.h"
 #include "support/LinkServiceStandIn.h"
-#include "support/TestCertificates.h"
 
 namespace {
 

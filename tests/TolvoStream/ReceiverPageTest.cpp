@@ -10,12 +10,12 @@
 #include "TolvoStream/StreamSession.h"
 #include "VerificationVectors.h"
 #include "core/Base64.h"
-#include "core/Scheduler.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "platform/rtc/PeerConnectionFactory.h"
+#include "platform/time/EventLoopScheduler.h"
 #include "support/CaseName.h"
 #include "support/EventWait.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "TolvoStream/StreamSession.h"
 #include "core/OutsideBounds.h"
+#include "harness/RunTask.h"
 #include "support/CaseName.h"
 #include "support/FakeHttpTransport.h"
 #include "support/NestedJson.h"
-#include "support/RunTask.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoStream/TestPictureWindow.h"
 #include "core/Clock.h"
+#include "harness/RunTask.h"
 #include "platform/capture/X11CaptureService.h"
 #include "platform/display/X11Fixture.h"
 #include "support/BarCodeReader.h"
-#include "support/RunTask.h"
 
 namespace {
 

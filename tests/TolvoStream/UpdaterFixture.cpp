@@ -12,8 +12,8 @@
 #include "platform/files/FileDigest.h"
 #include "platform/http/QtHttpTransport.h"
 #include "platform/signing/BundleSigner.h"
-#include "support/RunTask.h"
-#include "support/TestCertificates.h"
+#include "harness/RunTask.h"
+#include "harness/TestCertificates.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include "UpdaterFixture.h"
 #include "core/Json.h"
 #include "platform/http/QtHttpTransport.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 
 namespace {
 

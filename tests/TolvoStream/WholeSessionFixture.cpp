@@ -7,13 +7,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 
 WholeSession::WholeSession()
     : room("ROOM-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()))
 {
     desktop.layOut(XvfbDesktop::Layout::whole);
-    backends = std::make_unique<DesktopSessionPlatform>();
+    backends = std::make_unique<LoopbackSessionPlatform>();
 }
 
 WholeSession::~WholeSession()

@@ -14,10 +14,10 @@
 
 #include "TolvoStream/StreamSession.h"
 #include "core/Json.h"
-#include "support/DesktopSessionPlatform.h"
+#include "harness/LoopbackSessionPlatform.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/XvfbDesktop.h"
 #include "support/EventWait.h"
-#include "support/ReceiverHarness.h"
-#include "support/XvfbDesktop.h"
 
 // A whole session of this computer's real backends with the receiver page in headless Chromium:
 // the extra display on the test's X server, its capture, XTest, the computer's sound on the
@@ -56,7 +56,7 @@ protected:
     static std::int64_t milliseconds(Clock::time_point at);
 
     XvfbDesktop desktop;
-    std::unique_ptr<DesktopSessionPlatform> backends;
+    std::unique_ptr<LoopbackSessionPlatform> backends; // made on the desktop as laid out
     ReceiverHarness harness;
     std::string room;
     std::shared_ptr<StreamSession> session;

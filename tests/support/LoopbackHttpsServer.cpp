@@ -7,7 +7,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
-#include "TestCertificates.h"
+#include "harness/TestCertificates.h"
 
 namespace {
 

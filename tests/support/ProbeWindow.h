@@ -6,7 +6,7 @@
 #include <optional>
 #include <ostream>
 
-#include "XvfbDesktop.h"
+#include "harness/XvfbDesktop.h"
 
 struct _XDisplay;
 

@@ -18,8 +18,8 @@
 #include "TolvoStream/StreamSession.h"
 #include "core/Clock.h"
 #include "core/OutsideBounds.h"
-#include "core/Scheduler.h"
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
+#include "platform/time/EventLoopScheduler.h"
 
 namespace {
 

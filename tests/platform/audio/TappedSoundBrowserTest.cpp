@@ -6,9 +6,9 @@
 #include "TolvoStream/SoundDevice.h"
 #include "TolvoStream/SystemSound.h"
 #include "core/Clock.h"
+#include "harness/ReceiverHarness.h"
 #include "platform/audio/PulseSoundTap.h"
 #include "support/PulseTestServer.h"
-#include "support/ReceiverHarness.h"
 
 // Runs under run-isolated and with-pulseaudio: the computer's sound, tapped, goes through the
 // sound device and WebRTC to the receiver page, which hears the tone that was played.

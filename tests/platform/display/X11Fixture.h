@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "core/Scheduler.h"
+#include "harness/XvfbDesktop.h"
 #include "platform/display/X11DisplayServer.h"
+#include "platform/time/EventLoopScheduler.h"
 #include "support/CaseName.h"
-#include "support/XvfbDesktop.h"
 
 class QScreen;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
 #include "support/FakeHttpTransport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
-#include "support/RunTask.h"
 #include "TransportFixture.h"
+#include "harness/RunTask.h"
 
 using namespace std::chrono_literals;
 using Reply = LoopbackHttpsServer::Reply;
@@ -154,8 +154,7 @@ TEST_F(QtHttpTransportExchange, ClosingTheTransportEndsRequestsInFlight)
 {
     server.answer("/silent", {.delivery = Reply::Delivery::never});
     auto task = transport->send({.url = server.url("/silent")});
-    const auto arrived =
-        runTask(qCoro(&server, &LoopbackHttpsServer::requestReceived, safetyNet));
+    const auto arrived = runTask(qCoro(&server, &LoopbackHttpsServer::requestReceived, safetyNet));
     ASSERT_TRUE(arrived.has_value());
 
     transport.reset();

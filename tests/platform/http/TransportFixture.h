@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RunTask.h"
+#include "harness/RunTask.h"
+#include "harness/TestCertificates.h"
 #include "platform/http/QtHttpTransport.h"
 #include "support/LoopbackHttpsServer.h"
-#include "support/TestCertificates.h"
 
 void PrintTo(const HttpError &error, std::ostream *out);
 void PrintTo(const HttpResponse &response, std::ostream *out);

@@ -9,11 +9,11 @@
 #include "RtcSender.h"
 #include "TestSoundDevice.h"
 #include "core/Lines.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "platform/rtc/GstPeerConnection.h"
 #include "platform/rtc/DataChannel.h"
 #include "support/CaseName.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 using namespace rtc;
 

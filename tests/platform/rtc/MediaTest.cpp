@@ -7,9 +7,9 @@
 
 #include "RtcSender.h"
 #include "TestSoundDevice.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "support/CaseName.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 using namespace rtc;
 

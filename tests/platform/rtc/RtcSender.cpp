@@ -7,9 +7,9 @@
 
 #include "TestPicture.h"
 #include "core/Json.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/RunTask.h"
 #include "platform/http/HttpTransport.h"
-#include "support/ReceiverHarness.h"
-#include "support/RunTask.h"
 
 using namespace rtc;
 

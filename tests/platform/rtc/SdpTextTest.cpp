@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/TestCertificates.h"
 #include "platform/rtc/CertificateFingerprint.h"
 #include "platform/rtc/SdpText.h"
-#include "support/TestCertificates.h"
 #include "support/TurkishLocale.h"
 
 using namespace rtc;

@@ -6,8 +6,8 @@ class Clock;
 class DisplayServer;
 class Scheduler;
 
-// The test picture in a window of this toolkit over the screen of the extra display, as the
-// program puts it up: the stage a session on the test's X server shows its picture on.
+// The test picture in a window of this toolkit over the screen of the extra display: the stage a
+// session on this desktop shows its picture on.
 class WindowTestPictureStage final : public TestPictureStage
 {
 public:

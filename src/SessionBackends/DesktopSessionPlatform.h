@@ -1,30 +1,40 @@
 #pragma once
 
-#include <memory>
+#include <string>
+#include <vector>
 
+#include "SessionBackends/WindowTestPictureStage.h"
 #include "TolvoStream/SessionWebRtc.h"
 #include "TolvoStream/StreamSession.h"
-#include "WindowTestPictureStage.h"
 #include "core/Clock.h"
-#include "core/Scheduler.h"
 #include "platform/audio/PulseSoundTap.h"
 #include "platform/capture/X11CaptureService.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/devices/V4l2CaptureDevices.h"
 #include "platform/display/X11DisplayServer.h"
 #include "platform/input/X11PointerEvents.h"
-#include "platform/network/InterfaceAddresses.h"
+#include "platform/network/SystemInterfaceAddresses.h"
 #include "platform/power/ScreenSaverKeepAwake.h"
+#include "platform/time/EventLoopScheduler.h"
 
-// What a session runs on in an end-to-end test: the real backends, on the X server and the sound
-// server that the test's wrappers started. The program's own filling of the platform comes with
-// its application model; this one holds the same services for a test, with two settings of the
-// test's own: the computer is never on a phone's hotspot, and ICE gathers on loopback, the only
-// way to the receiver page.
+class UserDefaults;
+
+// What a session runs on in this program: the real backends of this desktop, on the X server
+// and the sound server of the user's session. Main thread only.
 class DesktopSessionPlatform
 {
 public:
-    DesktopSessionPlatform();
+    // Where ICE looks for this computer's addresses.
+    struct Network
+    {
+        // Null: the addresses the kernel lists.
+        const network::InterfaceAddresses *interfaces = nullptr;
+        // Gathered besides those ICE finds by itself.
+        std::vector<std::string> extraLocalAddresses{};
+    };
+
+    // `defaults` (the address offered on the phone's hotspot) outlives this object; `{}` for the
+    // network is this computer's own.
+    DesktopSessionPlatform(const UserDefaults &defaults, Network network);
     ~DesktopSessionPlatform();
 
     DesktopSessionPlatform(const DesktopSessionPlatform &) = delete;
@@ -43,16 +53,10 @@ public:
     SystemWebRtc webRtc;
     V4l2CaptureDevices captureDevices;
     PulseSoundTap systemSound;
-    std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
     ScreenSaverKeepAwake keepAwake{"Pendrowel Display"};
 
 private:
-    // Loopback alone, as in the test's network namespace: no address of a phone's hotspot.
-    class LoopbackOnly final : public network::InterfaceAddresses
-    {
-    public:
-        std::optional<std::vector<network::InterfaceAddress>> read() const override;
-    };
-
-    LoopbackOnly m_interfaces;
+    const UserDefaults &m_defaults;
+    network::SystemInterfaceAddresses m_systemInterfaces;
+    Network m_network;
 };

@@ -8,9 +8,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "harness/RunTask.h"
+#include "harness/TestCertificates.h"
 #include "platform/http/QtHttpTransport.h"
-#include "support/RunTask.h"
-#include "support/TestCertificates.h"
 
 namespace {
 

@@ -4,7 +4,10 @@
 
 #include "TolvoStream/ComputerName.h"
 
-DesktopSessionPlatform::DesktopSessionPlatform() = default;
+DesktopSessionPlatform::DesktopSessionPlatform(const UserDefaults &defaults, Network network)
+    : m_defaults(defaults)
+    , m_network(std::move(network))
+{}
 
 DesktopSessionPlatform::~DesktopSessionPlatform() = default;
 
@@ -15,21 +18,14 @@ StreamSession::Platform DesktopSessionPlatform::platform(StreamSession::Service 
             .displays = displays,
             .captures = captures,
             .pointerEvents = pointerEvents,
-            .interfaces = m_interfaces,
+            .interfaces = m_network.interfaces ? *m_network.interfaces : m_systemInterfaces,
             .testPicture = testPicture,
             .service = std::move(service),
             .webRtc = webRtc,
             .captureDevices = captureDevices,
             .systemSound = &systemSound,
-            .defaults = *defaults,
+            .defaults = m_defaults,
             .keepAwake = keepAwake,
             .computerName = computerName(),
-            .extraLocalAddresses = {"127.0.0.1"}};
-}
-
-std::optional<std::vector<network::InterfaceAddress>>
-DesktopSessionPlatform::LoopbackOnly::read() const
-{
-    return std::vector<network::InterfaceAddress>{
-        {"lo", std::array<std::uint8_t, 4>{127, 0, 0, 1}}};
+            .extraLocalAddresses = m_network.extraLocalAddresses};
 }

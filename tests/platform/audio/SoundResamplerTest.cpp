@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/SoundResampler.h"
+#include "platform/audio/SoundResampler.h"
 
 namespace {
 

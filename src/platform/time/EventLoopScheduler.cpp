@@ -1,5 +1,8 @@
+#include "EventLoopScheduler.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,9 +13,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "Log.h"
-#include "Scheduler.h"
-#include "SerialQueue.h"
+#include "core/SerialQueue.h"
 
 namespace {
 
