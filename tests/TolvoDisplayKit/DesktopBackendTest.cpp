@@ -45,6 +45,28 @@ int lumaAt(const PixelBuffer &picture, double fractionX, double fractionY)
     return picture.plane(0)[y * picture.stride(0) + x];
 }
 
+// Wakes the main thread's event loop from another thread.
+void wakeMain()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+// Runs the event loop until `done` holds, looking again at every event: a Wayland client's
+// window reaches the compositor only while its event loop runs. False when it still does not
+// hold after a generous while.
+bool waitWithEvents(const std::function<bool()> &done)
+{
+    bool expired = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] { expired = true; });
+    limit.start(20s);
+    while (!done() && !expired) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return done();
+}
+
 struct BackendCase
 {
     std::string name;
@@ -213,7 +235,10 @@ protected:
     SystemClock clock;
     Arrivals<ScreenCapture::Frame> frames;
     ScreenCapture capture{{backend->capture(), scheduler, clock},
-                          [this](const ScreenCapture::Frame &frame) { frames.add(frame); }};
+                          [this](const ScreenCapture::Frame &frame) {
+                              frames.add(frame);
+                              wakeMain();
+                          }};
 };
 
 // The first picture may still show the screen from before the probe: the window system paints
@@ -227,7 +252,8 @@ TEST_P(BackendCaptureSize, DeliversTheTwoHalvesAtTheRequestedSize)
         return frame.pixels && std::abs(lumaAt(*frame.pixels, 0.25, 0.5) - 100) <= 3
             && std::abs(lumaAt(*frame.pixels, 0.75, 0.5) - 235) <= 3;
     };
-    ASSERT_TRUE(frames.waitUntil([&](const auto &arrived) {
+    ASSERT_TRUE(waitWithEvents([&] {
+        const auto arrived = frames.values();
         return std::any_of(arrived.begin(), arrived.end(), probed);
     }));
     const auto arrived = frames.values();
@@ -248,7 +274,11 @@ INSTANTIATE_TEST_SUITE_P(ScreenCapture,
 class RecordingSink final : public CaptureSink
 {
 public:
-    void didOutputSample(const CaptureSample &sample) override { samples.add(sample); }
+    void didOutputSample(const CaptureSample &sample) override
+    {
+        samples.add(sample);
+        wakeMain();
+    }
 
     void didStop(const std::string &reason) override { stops.add(reason); }
 
@@ -278,7 +308,8 @@ protected:
     bool settle()
     {
         constexpr std::size_t count = 3;
-        return sink.samples.waitUntil([](const std::vector<CaptureSample> &samples) {
+        return waitWithEvents([this] {
+            const auto samples = sink.samples.values();
             return samples.size() >= count
                 && std::all_of(samples.end() - count, samples.end(), [](const auto &sample) {
                        return statusOf(sample) == frameStatus::idle && !sample.image;
@@ -295,14 +326,15 @@ TEST_P(BackendStream, AStillScreenIsIdleAndADrawingIsCaptured)
     const auto stream = start();
     ASSERT_TRUE(settle());
     const std::size_t settled = sink.samples.size();
-    ASSERT_TRUE(sink.samples.waitForMore(3));
+    ASSERT_TRUE(waitWithEvents([&] { return sink.samples.size() >= settled + 3; }));
     const auto still = sink.samples.values();
     EXPECT_TRUE(std::none_of(still.begin() + settled, still.end(), [](const auto &sample) {
         return sample.image != nullptr;
     })) << "a still screen gives no picture";
 
     ASSERT_TRUE(probe->paintAll(black));
-    ASSERT_TRUE(sink.samples.waitUntil([&](const std::vector<CaptureSample> &samples) {
+    ASSERT_TRUE(waitWithEvents([&] {
+        const auto samples = sink.samples.values();
         return std::any_of(samples.begin() + settled, samples.end(), [](const auto &sample) {
             return sample.image && lumaAt(*sample.image, 0.75, 0.5) == 16;
         });
