@@ -67,6 +67,34 @@ bool waitWithEvents(const std::function<bool()> &done)
     return done();
 }
 
+// What a test needs of a picture: keeping the picture itself would hold the capture's few
+// pictures, and a capture without a free one skips what the screen shows.
+struct Seen
+{
+    bool picture = false;
+    std::int64_t status = -1;
+    PixelBuffer::Format format = PixelBuffer::Format::nv12;
+    int width = 0;
+    int height = 0;
+    int leftLuma = -1;
+    int rightLuma = -1;
+    std::uint64_t hostTime = 0;
+
+    static Seen of(const PixelBuffer *picture)
+    {
+        if (!picture) {
+            return {};
+        }
+        return {true,
+                -1,
+                picture->format(),
+                picture->width(),
+                picture->height(),
+                lumaAt(*picture, 0.25, 0.5),
+                lumaAt(*picture, 0.75, 0.5)};
+    }
+};
+
 struct BackendCase
 {
     std::string name;
@@ -233,10 +261,12 @@ class BackendCaptureSize : public BackendWithProbe, public testing::WithParamInt
 {
 protected:
     SystemClock clock;
-    Arrivals<ScreenCapture::Frame> frames;
+    Arrivals<Seen> frames;
     ScreenCapture capture{{backend->capture(), scheduler, clock},
                           [this](const ScreenCapture::Frame &frame) {
-                              frames.add(frame);
+                              Seen seen = Seen::of(frame.pixels.get());
+                              seen.hostTime = frame.hostTime;
+                              frames.add(seen);
                               wakeMain();
                           }};
 };
@@ -248,19 +278,19 @@ TEST_P(BackendCaptureSize, DeliversTheTwoHalvesAtTheRequestedSize)
     const auto [name, wide, high] = GetParam();
     runTask(capture.start(display->displayID(), wide, high, 30));
     // Scaling may round a little.
-    const auto probed = [](const ScreenCapture::Frame &frame) {
-        return frame.pixels && std::abs(lumaAt(*frame.pixels, 0.25, 0.5) - 100) <= 3
-            && std::abs(lumaAt(*frame.pixels, 0.75, 0.5) - 235) <= 3;
+    const auto probed = [](const Seen &frame) {
+        return frame.picture && std::abs(frame.leftLuma - 100) <= 3
+            && std::abs(frame.rightLuma - 235) <= 3;
     };
     ASSERT_TRUE(waitWithEvents([&] {
         const auto arrived = frames.values();
         return std::any_of(arrived.begin(), arrived.end(), probed);
     }));
     const auto arrived = frames.values();
-    const ScreenCapture::Frame frame = *std::find_if(arrived.begin(), arrived.end(), probed);
-    EXPECT_EQ(frame.pixels->format(), PixelBuffer::Format::nv12);
-    EXPECT_EQ(frame.pixels->width(), wide);
-    EXPECT_EQ(frame.pixels->height(), high);
+    const Seen frame = *std::find_if(arrived.begin(), arrived.end(), probed);
+    EXPECT_EQ(frame.format, PixelBuffer::Format::nv12);
+    EXPECT_EQ(frame.width, wide);
+    EXPECT_EQ(frame.height, high);
     EXPECT_LE(frame.hostTime, clock.hostTimeNs());
     runTask(capture.stop());
 }
@@ -276,20 +306,17 @@ class RecordingSink final : public CaptureSink
 public:
     void didOutputSample(const CaptureSample &sample) override
     {
-        samples.add(sample);
+        Seen seen = Seen::of(sample.image.get());
+        seen.status = std::get<std::int64_t>(*sample.attachments->front().status);
+        samples.add(seen);
         wakeMain();
     }
 
     void didStop(const std::string &reason) override { stops.add(reason); }
 
-    Arrivals<CaptureSample> samples;
+    Arrivals<Seen> samples;
     Arrivals<std::string> stops;
 };
-
-std::int64_t statusOf(const CaptureSample &sample)
-{
-    return std::get<std::int64_t>(*sample.attachments->front().status);
-}
 
 class BackendStream : public BackendWithProbe, public testing::WithParamInterface<BackendCase>
 {
@@ -304,15 +331,16 @@ protected:
         return stream;
     }
 
-    // Waits until the last `count` samples are idle: the screen has settled.
+    // Waits until the last second's samples are idle: the screen has settled, the window
+    // system's own late pictures of the probe included.
     bool settle()
     {
-        constexpr std::size_t count = 3;
+        constexpr std::size_t count = 10;
         return waitWithEvents([this] {
             const auto samples = sink.samples.values();
             return samples.size() >= count
-                && std::all_of(samples.end() - count, samples.end(), [](const auto &sample) {
-                       return statusOf(sample) == frameStatus::idle && !sample.image;
+                && std::all_of(samples.end() - count, samples.end(), [](const Seen &sample) {
+                       return sample.status == frameStatus::idle && !sample.picture;
                    });
         });
     }
@@ -328,23 +356,23 @@ TEST_P(BackendStream, AStillScreenIsIdleAndADrawingIsCaptured)
     const std::size_t settled = sink.samples.size();
     ASSERT_TRUE(waitWithEvents([&] { return sink.samples.size() >= settled + 3; }));
     const auto still = sink.samples.values();
-    EXPECT_TRUE(std::none_of(still.begin() + settled, still.end(), [](const auto &sample) {
-        return sample.image != nullptr;
+    EXPECT_TRUE(std::none_of(still.begin() + settled, still.end(), [](const Seen &sample) {
+        return sample.picture;
     })) << "a still screen gives no picture";
 
     ASSERT_TRUE(probe->paintAll(black));
     ASSERT_TRUE(waitWithEvents([&] {
         const auto samples = sink.samples.values();
-        return std::any_of(samples.begin() + settled, samples.end(), [](const auto &sample) {
-            return sample.image && lumaAt(*sample.image, 0.75, 0.5) == 16;
+        return std::any_of(samples.begin() + settled, samples.end(), [](const Seen &sample) {
+            return sample.picture && sample.rightLuma == 16;
         });
     }));
     const auto samples = sink.samples.values();
     const auto drawn = std::find_if(samples.begin() + settled, samples.end(), [](auto &sample) {
-        return sample.image != nullptr;
+        return sample.picture;
     });
-    EXPECT_EQ(statusOf(*drawn), frameStatus::complete);
-    EXPECT_EQ(drawn->image->width(), 1280);
+    EXPECT_EQ(drawn->status, frameStatus::complete);
+    EXPECT_EQ(drawn->width, 1280);
     EXPECT_TRUE(sink.stops.values().empty());
 }
 

@@ -29,7 +29,16 @@ PipeWireConsumer::start(std::uint32_t node, PixelSize size, std::string &failure
         return nullptr;
     }
     const std::string path = std::to_string(node);
-    g_object_set(source.get(), "path", path.c_str(), "client-name", "pendrowel-display", nullptr);
+    // Copied out of PipeWire's buffers at once: a picture kept here or by a puller then never
+    // holds one of the compositor's few buffers, which would stop its stream.
+    g_object_set(source.get(),
+                 "path",
+                 path.c_str(),
+                 "client-name",
+                 "pendrowel-display",
+                 "always-copy",
+                 TRUE,
+                 nullptr);
     const glib::GstCapsPtr caps(gst_caps_new_simple("video/x-raw",
                                                     "format",
                                                     G_TYPE_STRING,
