@@ -220,6 +220,26 @@ TEST_P(Backend, AnOutsideRemovalIsReportedOnTheMainThread)
     EXPECT_FALSE(display->resize(1000, 600));
 }
 
+// Neither window system has room above the main screen without moving it: the display parks
+// beside the others. Other places are ours to choose; the main screen never moves.
+TEST_P(Backend, ParkingAndMovingMoveOnlyOurDisplay)
+{
+    const auto display = make(640, 400);
+    DisplayServer &displays = backend->displays();
+    const DisplayId main = displays.mainDisplay();
+
+    display->parkOutOfTheWay();
+    EXPECT_EQ(displays.bounds(display->displayID()), (RectF{960, 0, 640, 400}));
+
+    const auto configuration = displays.beginConfiguration();
+    ASSERT_TRUE(configuration);
+    ASSERT_TRUE(configuration->setOrigin(display->displayID(), 0, 540));
+    ASSERT_TRUE(configuration->completeForSession());
+    EXPECT_EQ(displays.bounds(display->displayID()), (RectF{0, 540, 640, 400}));
+    EXPECT_EQ(displays.bounds(main), (RectF{0, 0, 960, 540}));
+    EXPECT_FALSE(displays.beginConfiguration()->setOrigin(main, 0, 100)) << "not ours";
+}
+
 INSTANTIATE_TEST_SUITE_P(VirtualDisplay, Backend, testing::ValuesIn(backendCases()), CaseName());
 
 // A display of 640 × 366 points (1280 × 732 pixels) covered by a probe painted blue on its
@@ -385,6 +405,22 @@ TEST_P(BackendStream, AnOutsideRemovalStopsTheStream)
 
     ASSERT_TRUE(sink.stops.waitUntil([](const auto &reasons) { return !reasons.empty(); }));
     EXPECT_EQ(sink.stops.values(), std::vector<std::string>{"the display was removed"});
+}
+
+// The compositor sizes its monitor by the one stream the capture reads: that size holds while a
+// capture runs.
+TEST_P(BackendStream, TheCompositorsMonitorKeepsItsSizeWhileCaptured)
+{
+    if (backendName() != "Mutter") {
+        GTEST_SKIP() << "an X server resizes a monitor under a running capture";
+    }
+    auto stream = start();
+    EXPECT_FALSE(display->resize(320, 200));
+    EXPECT_EQ(backend->displays().bounds(display->displayID()), (RectF{960, 0, 640, 366}));
+
+    stream.reset();
+    EXPECT_TRUE(display->resize(320, 200));
+    EXPECT_EQ(backend->displays().bounds(display->displayID()), (RectF{960, 0, 320, 200}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CaptureStream, BackendStream, testing::ValuesIn(backendCases()), CaseName());
