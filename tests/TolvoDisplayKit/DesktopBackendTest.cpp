@@ -48,7 +48,10 @@ int lumaAt(const PixelBuffer &picture, double fractionX, double fractionY)
 // Wakes the main thread's event loop from another thread.
 void wakeMain()
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {},
+        Qt::QueuedConnection);
 }
 
 // Runs the event loop until `done` holds, looking again at every event: a Wayland client's
@@ -344,8 +347,9 @@ protected:
     // At the display's own size, ten times a second.
     std::unique_ptr<CaptureStream> start()
     {
-        auto stream =
-            backend->capture().makeStream(display->displayID(), {1280, 732, {1, 10}, true, 3}, sink);
+        auto stream = backend->capture().makeStream(display->displayID(),
+                                                    {1280, 732, {1, 10}, true, 3},
+                                                    sink);
         stream->addScreenOutput(queue);
         stream->startCapture();
         return stream;
@@ -423,7 +427,10 @@ TEST_P(BackendStream, TheCompositorsMonitorKeepsItsSizeWhileCaptured)
     EXPECT_EQ(backend->displays().bounds(display->displayID()), (RectF{960, 0, 320, 200}));
 }
 
-INSTANTIATE_TEST_SUITE_P(CaptureStream, BackendStream, testing::ValuesIn(backendCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(CaptureStream,
+                         BackendStream,
+                         testing::ValuesIn(backendCases()),
+                         CaseName());
 
 // The car's touches on the display: the fraction 0.25 of 640 points is at 1 + 0.25 × 638 =
 // 160.5 points from its left edge, pixel 321.
@@ -443,8 +450,7 @@ protected:
             arrival = probe->nextEvent(200ms);
         }
         ASSERT_TRUE(arrival) << "the probe takes no pointer events";
-        while (probe->nextEvent(0ms)) {
-        }
+        while (probe->nextEvent(0ms)) {}
     }
 
     SystemClock clock;

@@ -19,7 +19,8 @@ std::string busSocket()
 {
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string text = address ? address : "";
-    for (const auto &[key, prefix] : {std::pair{"unix:path=", ""}, std::pair{"unix:abstract=", "@"}}) {
+    for (const auto &[key, prefix] :
+         {std::pair{"unix:path=", ""}, std::pair{"unix:abstract=", "@"}}) {
         if (text.starts_with(key)) {
             const std::string rest = text.substr(std::string(key).size());
             return prefix + rest.substr(0, rest.find(','));

@@ -62,17 +62,22 @@ void ScreenProbe::paintEvent(QPaintEvent *)
 
 void ScreenProbe::mousePressEvent(QMouseEvent *event)
 {
-    record({Event::Kind::press, event->position().toPoint(), bool(event->buttons() & Qt::LeftButton)});
+    record(
+        {Event::Kind::press, event->position().toPoint(), bool(event->buttons() & Qt::LeftButton)});
 }
 
 void ScreenProbe::mouseReleaseEvent(QMouseEvent *event)
 {
-    record({Event::Kind::release, event->position().toPoint(), bool(event->buttons() & Qt::LeftButton)});
+    record({Event::Kind::release,
+            event->position().toPoint(),
+            bool(event->buttons() & Qt::LeftButton)});
 }
 
 void ScreenProbe::mouseMoveEvent(QMouseEvent *event)
 {
-    record({Event::Kind::motion, event->position().toPoint(), bool(event->buttons() & Qt::LeftButton)});
+    record({Event::Kind::motion,
+            event->position().toPoint(),
+            bool(event->buttons() & Qt::LeftButton)});
 }
 
 // One wheel step is 120 eighths of a degree.

@@ -25,5 +25,8 @@ MutterCaptureService::makeStream(DisplayId display,
                                  const StreamConfiguration &configuration,
                                  CaptureSink &sink)
 {
-    return std::make_unique<MutterCaptureStream>(m_displays.desktop(), display, configuration, sink);
+    return std::make_unique<MutterCaptureStream>(m_displays.desktop(),
+                                                 display,
+                                                 configuration,
+                                                 sink);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <gst/video/video.h>
+
 #include <pthread.h>
 
 #include "CaptureLog.h"
@@ -40,7 +41,8 @@ std::shared_ptr<Nv12Buffer> convert(GstSample *sample,
     std::shared_ptr<Nv12Buffer> target =
         pool.acquire(configuration.pixelsWide, configuration.pixelsHigh);
     GstVideoFrame frame;
-    if (!target || !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    if (!target
+        || !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
         return nullptr;
     }
     const BgrxImage image{static_cast<std::uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
@@ -116,7 +118,8 @@ void MutterCaptureStream::run(std::stop_token stop, MutterDesktop::Pictures &pic
     auto nextPicture = Clock::now();
     auto nextIdleReport = nextPicture;
     const auto post = [&](CaptureSample sample) {
-        m_queue->post([sink = &m_sink, sample = std::move(sample)] { sink->didOutputSample(sample); });
+        m_queue->post(
+            [sink = &m_sink, sample = std::move(sample)] { sink->didOutputSample(sample); });
     };
     while (!stop.stop_requested()) {
         if (pictures.waitUntilGone(0ms)) {
@@ -143,8 +146,8 @@ void MutterCaptureStream::run(std::stop_token stop, MutterDesktop::Pictures &pic
         const auto wait = std::clamp<Clock::duration>(until - now, 0ns, stopLatency);
         PipeWireConsumer::Pulled pulled = consumer.pull(wait);
         if (pulled.ended) {
-            const std::string reason = pictures.waitUntilGone(removalNewsWait) ? displayGone
-                                                                                 : *pulled.ended;
+            const std::string reason =
+                pictures.waitUntilGone(removalNewsWait) ? displayGone : *pulled.ended;
             qCInfo(lcCapture, "the capture stopped: %s", reason.c_str());
             m_sink.didStop(reason);
             return;

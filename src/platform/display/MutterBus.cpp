@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gio/gio.h>
+
 #include <pthread.h>
 
 #include "DisplayLog.h"
@@ -77,9 +78,7 @@ void MutterBus::Thread::run()
                                            nullptr);
         g_signal_connect(connection.get(), "closed", G_CALLBACK(&Thread::closed), this);
     } else {
-        qCInfo(lcDisplay,
-               "no session bus: %s",
-               failure ? failure->message : "no address");
+        qCInfo(lcDisplay, "no session bus: %s", failure ? failure->message : "no address");
     }
     {
         const std::lock_guard lock(mutex);
@@ -91,15 +90,13 @@ void MutterBus::Thread::run()
         g_signal_handlers_disconnect_by_data(connection.get(), this);
         g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
         // What the close left to dispatch goes before the context does.
-        while (g_main_context_iteration(context.get(), FALSE)) {
-        }
+        while (g_main_context_iteration(context.get(), FALSE)) {}
     }
     g_main_context_pop_thread_default(context.get());
 }
 
-std::unique_ptr<MutterBus> MutterBus::open(const std::string &address,
-                                           SignalHandler onSignal,
-                                           ClosedHandler onClosed)
+std::unique_ptr<MutterBus>
+MutterBus::open(const std::string &address, SignalHandler onSignal, ClosedHandler onClosed)
 {
     auto thread = std::make_unique<Thread>();
     thread->address = address;

@@ -21,7 +21,7 @@ public:
     struct Signal
     {
         std::string path{};
-        std::string interface{};
+        std::string interface {};
         std::string member{};
         glib::GVariantPtr parameters{};
     };
@@ -39,9 +39,8 @@ public:
 
     // Null when no bus answers at that address (empty: the session bus). The handlers run on the
     // bus thread and must outlive the bus.
-    static std::unique_ptr<MutterBus> open(const std::string &address,
-                                           SignalHandler onSignal,
-                                           ClosedHandler onClosed);
+    static std::unique_ptr<MutterBus>
+    open(const std::string &address, SignalHandler onSignal, ClosedHandler onClosed);
     // Closes the connection, which ends its sessions, and stops the thread.
     ~MutterBus();
 

@@ -235,11 +235,12 @@ std::optional<std::string> MutterDesktop::createSessions(Own &own)
     if (own.remoteSession.empty()) {
         return "CreateSession: " + remote.error;
     }
-    const MutterBus::Reply id = m_bus->call(remoteDesktopService,
-                                            own.remoteSession,
-                                            "org.freedesktop.DBus.Properties",
-                                            "Get",
-                                            g_variant_new("(ss)", remoteDesktopSession, "SessionId"));
+    const MutterBus::Reply id =
+        m_bus->call(remoteDesktopService,
+                    own.remoteSession,
+                    "org.freedesktop.DBus.Properties",
+                    "Get",
+                    g_variant_new("(ss)", remoteDesktopSession, "SessionId"));
     GVariant *boxed = nullptr;
     if (!id || !g_variant_is_of_type(id.value.get(), G_VARIANT_TYPE("(v)"))) {
         return "SessionId: " + id.error;
@@ -254,22 +255,22 @@ std::optional<std::string> MutterDesktop::createSessions(Own &own)
         "/org/gnome/Mutter/ScreenCast",
         screenCastService,
         "CreateSession",
-        g_variant_new("(@a{sv})",
-                      dictionary({{"remote-desktop-session-id",
-                                   g_variant_new_string(g_variant_get_string(sessionId.get(),
-                                                                             nullptr))}})));
+        g_variant_new(
+            "(@a{sv})",
+            dictionary({{"remote-desktop-session-id",
+                         g_variant_new_string(g_variant_get_string(sessionId.get(), nullptr))}})));
     const std::string castSession = objectPath(cast);
     if (castSession.empty()) {
         return "ScreenCast CreateSession: " + cast.error;
     }
-    const MutterBus::Reply stream = m_bus->call(
-        screenCastService,
-        castSession,
-        screenCastSession,
-        "RecordVirtual",
-        g_variant_new("(@a{sv})",
-                      dictionary({{"cursor-mode", g_variant_new_uint32(cursorEmbedded)},
-                                  {"is-platform", g_variant_new_boolean(TRUE)}})));
+    const MutterBus::Reply stream =
+        m_bus->call(screenCastService,
+                    castSession,
+                    screenCastSession,
+                    "RecordVirtual",
+                    g_variant_new("(@a{sv})",
+                                  dictionary({{"cursor-mode", g_variant_new_uint32(cursorEmbedded)},
+                                              {"is-platform", g_variant_new_boolean(TRUE)}})));
     own.stream = objectPath(stream);
     if (own.stream.empty()) {
         return "RecordVirtual: " + stream.error;
@@ -306,7 +307,8 @@ bool MutterDesktop::resize(DisplayId display, PixelSize size)
     if (own->connector.empty()) {
         // Whatever shows now is someone else's: ours is the monitor that comes.
         const auto before = layout();
-        for (const MutterMonitor &monitor : before ? before->monitors : std::vector<MutterMonitor>{}) {
+        for (const MutterMonitor &monitor :
+             before ? before->monitors : std::vector<MutterMonitor>{}) {
             if (!isOwnConnector(monitor.connector)) {
                 idOf(monitor.connector);
             }
@@ -353,9 +355,12 @@ std::optional<std::string> MutterDesktop::waitForMonitor(const Own &own, PixelSi
             }
         }
         std::unique_lock lock(m_events->mutex);
-        if (!m_events->changed.wait_until(lock, deadline, [&] {
-                return m_events->layoutChanges != seen || m_events->isClosed(own.remoteSession);
-            })
+        if (!m_events->changed.wait_until(lock,
+                                          deadline,
+                                          [&] {
+                                              return m_events->layoutChanges != seen
+                                                  || m_events->isClosed(own.remoteSession);
+                                          })
             || m_events->isClosed(own.remoteSession)) {
             return std::nullopt;
         }
@@ -482,9 +487,14 @@ void MutterDesktop::noticeRemovals()
     }
 }
 
-MutterBus::Reply MutterDesktop::callSession(const Own &own, const char *method, GVariant *parameters)
+MutterBus::Reply
+MutterDesktop::callSession(const Own &own, const char *method, GVariant *parameters)
 {
-    return m_bus->call(remoteDesktopService, own.remoteSession, remoteDesktopSession, method, parameters);
+    return m_bus->call(remoteDesktopService,
+                       own.remoteSession,
+                       remoteDesktopSession,
+                       method,
+                       parameters);
 }
 
 MutterDesktop::Own *MutterDesktop::live(DisplayId display)

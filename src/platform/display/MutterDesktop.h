@@ -87,6 +87,7 @@ public:
         double x = 0;
         double y = 0;
     };
+
     std::optional<PointerPlace> pointer();
 
     // Pointer events in the display's own pixels. False when they could not be sent.

@@ -130,10 +130,11 @@ private:
                       const Change &change,
                       const MutterDesktop &desktop)
     {
-        const auto holder = std::find_if(arrangement.begin(), arrangement.end(), [&](auto &logical) {
-            return std::find(logical.connectors.begin(), logical.connectors.end(), connector)
-                != logical.connectors.end();
-        });
+        const auto holder =
+            std::find_if(arrangement.begin(), arrangement.end(), [&](auto &logical) {
+                return std::find(logical.connectors.begin(), logical.connectors.end(), connector)
+                    != logical.connectors.end();
+            });
         if (holder == arrangement.end()) {
             return false;
         }
@@ -171,8 +172,9 @@ private:
 // A PNP id of three capitals as EDID packs it; 0 for anything else.
 std::uint32_t edidVendor(const std::string &vendor)
 {
-    if (vendor.size() != 3
-        || !std::all_of(vendor.begin(), vendor.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    if (vendor.size() != 3 || !std::all_of(vendor.begin(), vendor.end(), [](char c) {
+            return c >= 'A' && c <= 'Z';
+        })) {
         return 0;
     }
     return std::uint32_t(vendor[0] - '@') << 10 | std::uint32_t(vendor[1] - '@') << 5

@@ -25,9 +25,8 @@ public:
     };
 
     // Null, with the reason in `failure`, when the pipeline cannot be made.
-    static std::unique_ptr<PipeWireConsumer> start(std::uint32_t node,
-                                                   PixelSize size,
-                                                   std::string &failure);
+    static std::unique_ptr<PipeWireConsumer>
+    start(std::uint32_t node, PixelSize size, std::string &failure);
     ~PipeWireConsumer();
 
     PipeWireConsumer(const PipeWireConsumer &) = delete;

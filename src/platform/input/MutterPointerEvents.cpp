@@ -27,7 +27,9 @@ bool MutterPointerEvents::postMouse(Mouse kind, DisplayId display, PointF point)
     const bool ours = desktop && desktop->descriptor(display) && bounds.contains(point);
     const double scale = desktop ? desktop->settings().pointScale : 1;
     const bool landed = ours
-        && desktop->pointerMotion(display, (point.x - bounds.x) * scale, (point.y - bounds.y) * scale);
+        && desktop->pointerMotion(display,
+                                  (point.x - bounds.x) * scale,
+                                  (point.y - bounds.y) * scale);
     if (kind == Mouse::leftDown && landed && !m_pressed) {
         m_pressed = desktop->pointerButton(display, true);
         m_pressedOn = display;

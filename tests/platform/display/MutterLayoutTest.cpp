@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <glib.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/display/MutterLayout.h"
 #include "platform/glib/GLibHandles.h"
