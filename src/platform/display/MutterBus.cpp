@@ -120,7 +120,14 @@ MutterBus::MutterBus(std::unique_ptr<Thread> thread)
 
 MutterBus::~MutterBus()
 {
-    g_main_loop_quit(m_thread->loop.get());
+    // Through the loop's own context: a quit before the loop runs would be lost.
+    g_main_context_invoke(
+        m_thread->context.get(),
+        [](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop *>(loop));
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        m_thread->loop.get());
     m_thread->thread.join();
 }
 

@@ -129,6 +129,10 @@ std::shared_ptr<MutterDesktop> MutterDesktop::open(Settings settings)
     desktop->m_bus = MutterBus::open(desktop->m_settings.busAddress, onSignal, onClosed);
     if (!desktop->m_bus || !desktop->m_bus->hasOwner(screenCastService)
         || !desktop->m_bus->hasOwner(remoteDesktopService)) {
+        qCInfo(lcDisplay,
+               "GNOME's compositor is not on the session bus: no %s and %s there",
+               screenCastService,
+               remoteDesktopService);
         return nullptr;
     }
     return desktop;
