@@ -32,9 +32,9 @@ bool flag(GVariant *dictionary, const char *key)
 MutterMonitor readMonitor(GVariant *entry)
 {
     MutterMonitor monitor;
-    const auto spec = glib::adoptVariant(g_variant_get_child_value(entry, 0));
+    const auto identity = glib::adoptVariant(g_variant_get_child_value(entry, 0));
     const char *fields[4] = {};
-    g_variant_get(spec.get(), "(&s&s&s&s)", &fields[0], &fields[1], &fields[2], &fields[3]);
+    g_variant_get(identity.get(), "(&s&s&s&s)", &fields[0], &fields[1], &fields[2], &fields[3]);
     monitor.connector = fields[0];
     monitor.vendor = fields[1];
     monitor.product = fields[2];
@@ -78,11 +78,11 @@ MutterLogicalMonitor readLogicalMonitor(GVariant *entry)
     logical.x = x;
     logical.y = y;
     logical.primary = primary;
-    const auto specs = glib::adoptVariant(g_variant_get_child_value(entry, 5));
-    const gsize count = g_variant_n_children(specs.get());
+    const auto shown = glib::adoptVariant(g_variant_get_child_value(entry, 5));
+    const gsize count = g_variant_n_children(shown.get());
     for (gsize i = 0; i < count; ++i) {
         const char *connector = nullptr;
-        g_variant_get_child(specs.get(), i, "(&s&s&s&s)", &connector, nullptr, nullptr, nullptr);
+        g_variant_get_child(shown.get(), i, "(&s&s&s&s)", &connector, nullptr, nullptr, nullptr);
         logical.connectors.emplace_back(connector);
     }
     return logical;
