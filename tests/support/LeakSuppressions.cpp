@@ -3,10 +3,14 @@
 //   returned, so a test that ends right after closing a transport can exit before that.
 // - GLib and GStreamer keep their type system, plugin registry and thread pools for the life of
 //   the process by design.
+// - Qt's Wayland platform keeps the protocol objects of outputs that a compositor removed until
+//   the process ends; a toolkit window's look-ups on the session bus (libdbus) keep theirs too.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libcrypto.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n";
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libwayland-client.so\n"
+           "leak:libdbus-1.so\n";
 }

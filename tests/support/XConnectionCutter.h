@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class ConnectionRelay;
+
 // A second name for the test's X server: clients that connect through it reach the server over a
 // relay in this process, which the test can cut, as a server does when it kills a client.
 class XConnectionCutter
@@ -21,7 +23,6 @@ public:
     void cut();
 
 private:
-    struct Relay;
-
-    std::unique_ptr<Relay> m_relay;
+    int m_number = 0;
+    std::unique_ptr<ConnectionRelay> m_relay;
 };

@@ -7,6 +7,7 @@
 
 #include "CaptureLog.h"
 #include "PollUntil.h"
+#include "ScreenSamples.h"
 #include "StopSignal.h"
 #include "X11CaptureConnection.h"
 #include "X11Capturer.h"
@@ -14,14 +15,6 @@
 #include "core/SerialQueue.h"
 
 namespace {
-
-std::chrono::nanoseconds frameInterval(MediaTime interval)
-{
-    if (interval.value <= 0 || interval.timescale <= 0) {
-        return {};
-    }
-    return std::chrono::nanoseconds(interval.value * 1'000'000'000 / interval.timescale);
-}
 
 // Sleeps until the deadline or the stop.
 void waitUntil(std::chrono::steady_clock::time_point deadline, int stopped)
@@ -57,15 +50,7 @@ void X11CaptureStream::startCapture()
     if (m_thread.joinable()) {
         throw CaptureError("the capture is running already");
     }
-    if (!m_queue) {
-        throw CaptureError("the capture has no output");
-    }
-    if (m_configuration.pixelsWide <= 0 || m_configuration.pixelsHigh <= 0) {
-        throw CaptureError("the capture's picture size is not positive");
-    }
-    if (frameInterval(m_configuration.minimumFrameInterval).count() <= 0) {
-        throw CaptureError("the capture's frame rate is not positive");
-    }
+    checkStreamSettings(m_queue, m_configuration);
     std::string failure;
     auto connection = X11CaptureConnection::open(m_displayName, failure);
     if (!connection) {

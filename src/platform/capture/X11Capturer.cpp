@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ScreenSamples.h"
 #include "X11CaptureConnection.h"
 #include "X11ScreenChanges.h"
 #include "X11ScreenGrabber.h"
@@ -12,21 +13,6 @@ namespace {
 const char *const displayGone = "the display was removed";
 const char *const connectionBroke = "the connection to the X server broke";
 const char *const pictureRefused = "the X server did not hand out the display's picture";
-
-MediaTime monotonicNow()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return {std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), 1'000'000'000};
-}
-
-CaptureSample sample(std::int64_t status, std::shared_ptr<const PixelBuffer> image)
-{
-    return {.kind = SampleKind::screen,
-            .valid = true,
-            .image = std::move(image),
-            .displayTime = monotonicNow(),
-            .attachments = std::vector<FrameInfo>{FrameInfo{status}}};
-}
 
 bool overlaps(PixelRect a, PixelRect b)
 {
@@ -70,7 +56,7 @@ X11Capturer::Tick X11Capturer::tick()
     }
     m_changed = m_changed || seen.drawnIn || pointerChanged;
     if (!m_changed) {
-        return {.sample = sample(frameStatus::idle, nullptr)};
+        return {.sample = screenSample(frameStatus::idle, nullptr)};
     }
     return picture();
 }
@@ -152,5 +138,5 @@ X11Capturer::Tick X11Capturer::picture()
     }
     m_converter.convert(image, *target);
     m_changed = false;
-    return {.sample = sample(frameStatus::complete, target)};
+    return {.sample = screenSample(frameStatus::complete, target)};
 }

@@ -38,3 +38,40 @@ struct RectF
 
     friend bool operator==(const RectF &, const RectF &) = default;
 };
+
+// Whole pixels of one layout, for backends that count in pixels.
+struct PixelPoint
+{
+    int x = 0;
+    int y = 0;
+};
+
+struct PixelSize
+{
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const PixelSize &, const PixelSize &) = default;
+};
+
+struct PixelRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int right() const { return x + width; }
+
+    int bottom() const { return y + height; }
+
+    PixelRect movedBy(PixelPoint delta) const { return {x + delta.x, y + delta.y, width, height}; }
+
+    // Half-open, as a display server counts a pixel of a monitor.
+    bool contains(PixelPoint point) const
+    {
+        return point.x >= x && point.x < right() && point.y >= y && point.y < bottom();
+    }
+
+    friend bool operator==(const PixelRect &, const PixelRect &) = default;
+};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Geometry.h"
+
 // Xlib's Display, declared the way Xlib declares it, so that no X header leaks from here.
 struct _XDisplay;
 
@@ -18,42 +20,6 @@ using XDisplayPtr = std::unique_ptr<_XDisplay, XDisplayCloser>;
 
 // Atoms, outputs, CRTCs and modes are all XIDs.
 using XId = unsigned long;
-
-struct PixelPoint
-{
-    int x = 0;
-    int y = 0;
-};
-
-struct PixelSize
-{
-    int width = 0;
-    int height = 0;
-
-    friend bool operator==(const PixelSize &, const PixelSize &) = default;
-};
-
-struct PixelRect
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    int right() const { return x + width; }
-
-    int bottom() const { return y + height; }
-
-    PixelRect movedBy(PixelPoint delta) const { return {x + delta.x, y + delta.y, width, height}; }
-
-    // Half-open, as the server counts a pixel on a CRTC.
-    bool contains(PixelPoint point) const
-    {
-        return point.x >= x && point.x < right() && point.y >= y && point.y < bottom();
-    }
-
-    friend bool operator==(const PixelRect &, const PixelRect &) = default;
-};
 
 struct ScreenMonitor
 {

@@ -39,4 +39,31 @@ struct GErrorFree
 
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+struct GVariantUnref
+{
+    void operator()(GVariant *variant) const { g_variant_unref(variant); }
+};
+
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+// Takes ownership of a variant, sinking a floating one first.
+inline GVariantPtr adoptVariant(GVariant *variant)
+{
+    return GVariantPtr(variant ? g_variant_take_ref(variant) : nullptr);
+}
+
+struct GMainContextUnref
+{
+    void operator()(GMainContext *context) const { g_main_context_unref(context); }
+};
+
+using GMainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
+
+struct GMainLoopUnref
+{
+    void operator()(GMainLoop *loop) const { g_main_loop_unref(loop); }
+};
+
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+
 } // namespace glib

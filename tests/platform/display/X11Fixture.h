@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,8 +11,7 @@
 #include "platform/display/X11DisplayServer.h"
 #include "platform/time/EventLoopScheduler.h"
 #include "support/CaseName.h"
-
-class QScreen;
+#include "support/ToolkitScreens.h"
 
 // Each test starts from the same desktop: a main screen of 1920 × 1080 pixels at the origin
 // (by default a primary monitor "MAIN" that a client set), the pointer on it, and nothing else a
@@ -59,9 +57,3 @@ protected:
         return GetParam().layout == XvfbDesktop::Layout::whole;
     }
 };
-
-// Runs the event loop until `done` holds, looking again whenever the toolkit's screens change;
-// false when it still does not after a generous while.
-bool waitForScreens(const std::function<bool()> &done);
-// The toolkit's screen of that name, or null.
-QScreen *screenNamed(const std::string &name);
