@@ -80,7 +80,9 @@ QCoro::Task<bool> StreamSession::statisticsSecond(StatisticsLoop &loop,
                                                   FrameCounter &fiveSeconds)
 {
     // Checked again after every wait: a stop under way (its goodbye is out) ends the loop too.
-    const auto carriesOn = [this] { return m_isRunning && !m_stopping; };
+    const auto carriesOn = [this] {
+        return m_isRunning && !m_stopping;
+    };
     if (!carriesOn()) {
         co_return false;
     }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TolvoKit/CalendarReader.h"
-#include "support/CaseName.h"
 #include "harness/RunTask.h"
+#include "support/CaseName.h"
 #include "support/SimCalendarStore.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "TolvoKit/PhoneStore.h"
 #include "TolvoKit/SyncEngine.h"
 #include "core/Base64.h"
+#include "harness/RunTask.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/FakeHttpTransport.h"
 #include "support/MemorySecretStore.h"
-#include "harness/RunTask.h"
 #include "support/SimCalendarStore.h"
 #include "support/VirtualTime.h"
 

@@ -5,11 +5,11 @@
 #include "TolvoKit/SharedSyncEngine.h"
 #include "TolvoKit/SyncEngine.h"
 #include "core/Base64.h"
+#include "harness/RunTask.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/LibsecretStore.h"
 #include "platform/push/PushTokenSource.h"
 #include "support/FakeHttpTransport.h"
-#include "harness/RunTask.h"
 #include "support/SimCalendarStore.h"
 #include "support/VirtualTime.h"
 

@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 
 #include "core/Hex.h"
+#include "harness/RunTask.h"
+#include "harness/TestCertificates.h"
 #include "platform/files/FileDigest.h"
 #include "platform/http/QtHttpTransport.h"
 #include "platform/signing/BundleSigner.h"
-#include "harness/RunTask.h"
-#include "harness/TestCertificates.h"
 
 namespace fs = std::filesystem;
 

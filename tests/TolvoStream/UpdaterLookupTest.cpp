@@ -2,8 +2,8 @@
 
 #include "UpdaterFixture.h"
 #include "core/Json.h"
-#include "platform/http/QtHttpTransport.h"
 #include "harness/RunTask.h"
+#include "platform/http/QtHttpTransport.h"
 
 namespace {
 

@@ -172,7 +172,8 @@ void GstDataChannel::onText(GstWebRTCDataChannel *channel, const gchar *text, gp
 {
     gint streamId = -1;
     g_object_get(channel, "id", &streamId, nullptr);
-    std::optional<std::string> whole = static_cast<TextContext *>(data)->texts->take(streamId, text);
+    std::optional<std::string> whole =
+        static_cast<TextContext *>(data)->texts->take(streamId, text);
     std::string message = whole ? std::move(*whole) : std::string(text ? text : "");
     post(data, [message = std::move(message)](GstDataChannel &target) {
         target.receive(message, false);

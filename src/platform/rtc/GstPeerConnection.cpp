@@ -354,8 +354,9 @@ GstPeerConnection::ask(const char *signal, GstWebRTCSessionDescription *descript
     }
     OneShot<Reply> answered;
     const auto fire = answered.trigger();
-    const PendingWaits::Key pending =
-        m_pending.add([fire] { fire(Reply{std::nullopt, "the connection was closed"}); });
+    const PendingWaits::Key pending = m_pending.add([fire] {
+        fire(Reply{std::nullopt, "the connection was closed"});
+    });
     auto *reader =
         new PromiseReader{[fire](std::optional<std::string> sdp, std::optional<std::string> error) {
             postToMain([fire, reply = Reply{std::move(sdp), std::move(error)}] { fire(reply); });

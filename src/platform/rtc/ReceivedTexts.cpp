@@ -49,12 +49,11 @@ void onPadAdded(GstElement *, GstPad *pad, gpointer data)
     if (!name || std::sscanf(name.get(), "src_%d", &streamId) != 1 || streamId < 0) {
         return;
     }
-    gst_pad_add_probe(
-        pad,
-        GST_PAD_PROBE_TYPE_BUFFER,
-        onBuffer,
-        new std::pair<Texts, int>(*static_cast<Texts *>(data), streamId),
-        [](gpointer probe) { delete static_cast<std::pair<Texts, int> *>(probe); });
+    gst_pad_add_probe(pad,
+                      GST_PAD_PROBE_TYPE_BUFFER,
+                      onBuffer,
+                      new std::pair<Texts, int>(*static_cast<Texts *>(data), streamId),
+                      [](gpointer probe) { delete static_cast<std::pair<Texts, int> *>(probe); });
 }
 
 // Runs on whichever thread adds the element.
@@ -65,12 +64,13 @@ void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
         return;
     }
     // The connection lives as long as the decoder, which holds its own reference to the texts.
-    g_signal_connect_data(element,
-                          "pad-added",
-                          G_CALLBACK(onPadAdded),
-                          new Texts(*static_cast<Texts *>(data)),
-                          [](gpointer texts, GClosure *) { delete static_cast<Texts *>(texts); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        element,
+        "pad-added",
+        G_CALLBACK(onPadAdded),
+        new Texts(*static_cast<Texts *>(data)),
+        [](gpointer texts, GClosure *) { delete static_cast<Texts *>(texts); },
+        GConnectFlags{});
 }
 
 } // namespace

@@ -21,9 +21,8 @@ class ReceivedTexts
 {
 public:
     // Watches every SCTP decoder that joins `pipeline` from now on.
-    static void watch(GstElement *pipeline,
-                      std::shared_ptr<ReceivedTexts> texts,
-                      SignalConnections &signals);
+    static void
+    watch(GstElement *pipeline, std::shared_ptr<ReceivedTexts> texts, SignalConnections &signals);
 
     // One text message of the stream: its whole bytes.
     void record(int streamId, std::string_view whole);

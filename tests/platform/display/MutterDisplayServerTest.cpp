@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "platform/time/EventLoopScheduler.h"
 #include "platform/display/MutterDisplayServer.h"
+#include "platform/time/EventLoopScheduler.h"
 
 namespace {
 

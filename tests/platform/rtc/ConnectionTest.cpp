@@ -11,8 +11,8 @@
 #include "core/Lines.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/RunTask.h"
-#include "platform/rtc/GstPeerConnection.h"
 #include "platform/rtc/DataChannel.h"
+#include "platform/rtc/GstPeerConnection.h"
 #include "support/CaseName.h"
 
 using namespace rtc;
