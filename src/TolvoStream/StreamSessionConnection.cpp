@@ -98,7 +98,7 @@ void StreamSession::makeFactory(Start &start)
 QCoro::Task<rtc::Configuration> StreamSession::iceConfiguration(Start &start)
 {
     Json body = {{"room", m_options.room}};
-    const Json reply = co_await api(m_platform.service, std::string(iceCommand), std::move(body));
+    const Json reply = co_await rendezvous::api(m_platform.service, std::string(iceCommand), std::move(body));
     checkRunning(start);
     const auto relay = reply.find("relay");
     const bool hasRelay = relay != reply.end() && relay->is_boolean() && relay->get<bool>();

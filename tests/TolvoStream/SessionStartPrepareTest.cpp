@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionStartFixture.h"
+#include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/TaskCancelled.h"
 #include "support/CaseName.h"
 
@@ -44,7 +45,7 @@ TEST_F(SessionStartTest, AFailedStartIsStoppedAndLetsTheComputerSleep)
     settleDisplay();
 
     ASSERT_TRUE(ended());
-    EXPECT_THROW(rethrowFailure(), StreamSession::TransportFailure);
+    EXPECT_THROW(rethrowFailure(), rendezvous::TransportFailure);
     EXPECT_FALSE(session->isRunning());
     EXPECT_EQ(keepAwake.holding, 0);
     EXPECT_TRUE(displays.onlineDisplays() == std::vector<DisplayId>{mainDisplay});

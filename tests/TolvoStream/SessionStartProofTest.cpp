@@ -6,6 +6,7 @@
 
 #include "SessionStartFixture.h"
 #include "TolvoStream/TaskCancelled.h"
+#include "TolvoStream/Verification.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -14,19 +15,19 @@ using testCases::PrintTo;
 
 Bytes secret(std::uint8_t fill)
 {
-    return Bytes(StreamSession::secretSize, fill);
+    return Bytes(verification::secretSize, fill);
 }
 
-std::string tag(const Bytes &secret, StreamSession::Role role)
+std::string tag(const Bytes &secret, verification::Role role)
 {
-    return *StreamSession::authTag(secret,
+    return *verification::authTag(secret,
                                    role,
                                    SessionStartTest::offerText(),
                                    SessionStartTest::answerText());
 }
 
 const std::string checkNumber =
-    *StreamSession::checkNumber(SessionStartTest::offerText(), SessionStartTest::answerText());
+    *verification::checkNumber(SessionStartTest::offerText(), SessionStartTest::answerText());
 
 // The start has the answer applied and waits for the channel.
 class Proof : public SessionStartTest
@@ -111,9 +112,9 @@ TEST_P(ProofBySecret, ProvesOnlyWithTheCarsTagOfOneOfTheSecrets)
 
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"auth"});
     EXPECT_EQ(channel().sent.front().second,
-              Json({tag(secret(1), StreamSession::Role::mac),
-                    tag(secret(2), StreamSession::Role::mac),
-                    tag(secret(3), StreamSession::Role::mac)}));
+              Json({tag(secret(1), verification::Role::mac),
+                    tag(secret(2), verification::Role::mac),
+                    tag(secret(3), verification::Role::mac)}));
     const auto asking = time.continuousNow();
     if (c.reply) {
         channel().receive(*c.reply);
@@ -140,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
     Replies,
     ProofBySecret,
     testing::Values(ProofCase{"carTagOfTheThirdSecret",
-                              Json{{"authOk", tag(secret(3), StreamSession::Role::car)}},
+                              Json{{"authOk", tag(secret(3), verification::Role::car)}},
                               true},
                     ProofCase{"macTagOfTheFirstSecret",
-                              Json{{"authOk", tag(secret(1), StreamSession::Role::mac)}},
+                              Json{{"authOk", tag(secret(1), verification::Role::mac)}},
                               false},
                     ProofCase{"carTagOfAnotherSecret",
-                              Json{{"authOk", tag(secret(4), StreamSession::Role::car)}},
+                              Json{{"authOk", tag(secret(4), verification::Role::car)}},
                               false},
                     ProofCase{"authNo", Json{{"authNo", true}}, false},
                     ProofCase{"silence", std::nullopt, false}),
@@ -160,7 +161,7 @@ TEST_F(Proof, AProofAfterSixSecondsIsIgnored)
     channelOpens();
     time.advance(6s);
     ASSERT_EQ(asked.size(), 1u) << "the fallback was taken";
-    channel().receive({{"authOk", tag(secret(3), StreamSession::Role::car)}});
+    channel().receive({{"authOk", tag(secret(3), verification::Role::car)}});
     time.runPosted();
 
     EXPECT_FALSE(loggedStarting("the receiver proved"));
