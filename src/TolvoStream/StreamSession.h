@@ -20,6 +20,7 @@
 #include "SessionOptions.h"
 #include "SessionSources.h"
 #include "TestPictureStage.h"
+#include "TolvoDisplayKit/PointerInjector.h"
 #include "core/Bytes.h"
 #include "core/CancelToken.h"
 #include "core/Failure.h"
@@ -36,7 +37,6 @@ class FrameCounter;
 class FrameSource;
 class Link;
 class PointerEvents;
-class PointerInjector;
 class Scheduler;
 class ScreenCapture;
 class ScreenCaptureService;
@@ -198,7 +198,9 @@ private:
     // Runs `work` as a task of its own on the main thread, after the current event and only
     // while the session exists; the task holds the session until it ends.
     void spawn(std::function<QCoro::Task<>(StreamSession &)> work);
-    // The same from any thread.
+    // The same at once, up to the task's first wait.
+    void runNow(std::function<QCoro::Task<>(StreamSession &)> work);
+    // The same as spawn() from any thread.
     static void spawn(std::weak_ptr<StreamSession> session,
                       Scheduler &main,
                       std::function<QCoro::Task<>(StreamSession &)> work);
@@ -226,9 +228,19 @@ private:
     std::int64_t bitrateBps(int level, double soft) const;
 
     // Car messages.
+    void receiveCarMessage(const CarMessage &message,
+                           const std::weak_ptr<Link> &link,
+                           const std::shared_ptr<double> &bestRoundTripMs);
+    // A message that waits: the car's goodbye, or its window size to refit to.
     QCoro::Task<> handleCarMessage(CarMessage message,
                                    std::weak_ptr<Link> link,
                                    std::shared_ptr<double> bestRoundTripMs);
+    // The receiver's figures and capabilities.
+    void readReports(const CarMessage &message);
+    void readSound(const CarMessage &message);
+    // Touches, scrolls and the answers to pings.
+    void followInput(const CarMessage &message, const std::weak_ptr<Link> &link, double &bestRoundTripMs);
+    PointerInjector::Platform pointerPlatform() const;
     void answerPong(const CarMessage::Pong &pong, Link &link, double &bestRoundTripMs);
     void send(ToCar key, const Json &value);
 

@@ -187,14 +187,8 @@ void StreamSession::makeConnection(Start &start, const rtc::Configuration &confi
     start.channel = m_channel;
 
     if (m_options.acceptTouch && start.display) {
-        if (PointerInjector::isAllowed(m_platform.pointerEvents)) {
-            m_pointer = std::make_unique<PointerInjector>(
-                PointerInjector::Platform{m_platform.displays,
-                                          m_platform.pointerEvents,
-                                          m_platform.clock},
-                start.display->displayID());
-        } else {
-            PointerInjector::askForPermission(m_platform.pointerEvents);
+        m_pointer = PointerInjector::create(pointerPlatform(), start.display->displayID());
+        if (!m_pointer) {
             log(startTexts::touchNotAllowed);
         }
     }

@@ -82,6 +82,11 @@ void StreamSession::spawn(std::function<QCoro::Task<>(StreamSession &)> work)
     spawn(weak_from_this(), m_platform.main, std::move(work));
 }
 
+void StreamSession::runNow(std::function<QCoro::Task<>(StreamSession &)> work)
+{
+    detach(holding(shared_from_this(), std::move(work)), "a session task");
+}
+
 void StreamSession::spawn(std::weak_ptr<StreamSession> session,
                           Scheduler &main,
                           std::function<QCoro::Task<>(StreamSession &)> work)

@@ -183,11 +183,7 @@ void StreamSessionProbe::goLive()
 
 void StreamSessionProbe::touchOn()
 {
-    s.m_pointer =
-        std::make_unique<PointerInjector>(PointerInjector::Platform{s.m_platform.displays,
-                                                                    s.m_platform.pointerEvents,
-                                                                    s.m_platform.clock},
-                                          s.m_display->displayID());
+    s.m_pointer = PointerInjector::create(s.pointerPlatform(), s.m_display->displayID());
 }
 
 SessionFixture::SessionFixture()
