@@ -306,8 +306,8 @@ TEST_F(SessionStartTest, TheVideoTrackComesFirstAndStartsAtItsLimits)
         EXPECT_EQ(sent.encodings.front().maxFramerate, 30);
         EXPECT_EQ(sent.degradationPreference, rtc::DegradationPreference::maintainResolution);
         EXPECT_FALSE(loggedStarting("automatic: starting small")) << "nothing applied at level 0";
-        ASSERT_FALSE(stack.videoSource->adapted.empty());
-        EXPECT_EQ(stack.videoSource->adapted.front(), std::make_tuple(1280, 732, 30));
+        ASSERT_FALSE(stack.videoSource->formats.empty());
+        EXPECT_EQ(stack.videoSource->formats.front(), (fakeRtc::VideoSource::Format{1280, 732, 30}));
         finish();
     }
 }
@@ -346,7 +346,7 @@ TEST_F(SessionStartTest, RefusalsOfWebRtcEndTheStartWithTheirSentence)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        stack = {};
+        stack = fakeRtc::Stack(time);
         stack.offerSdp = offerText();
         c.refuse(stack);
         begin();
@@ -388,7 +388,7 @@ TEST_F(SessionStartTest, TouchIsTakenOnlyOnTheExtraDisplayAndOnlyWhenAllowed)
                   c.refusedLine);
         EXPECT_EQ(pointer.trustAsked, c.trustAsked);
         ASSERT_TRUE(stack.connection && stack.connection->channel);
-        const auto &sent = channel().sent;
+        const auto &sent = channel().entries();
         const auto touchOk =
             std::ranges::find_if(sent, [](const auto &m) { return m.first == "touchOk"; });
         ASSERT_NE(touchOk, sent.end());

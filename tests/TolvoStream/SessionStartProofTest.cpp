@@ -51,7 +51,7 @@ TEST_F(Proof, WithoutSecretsTheOwnerComparesTheCheckNumberAndTheCarIsGreeted)
     EXPECT_EQ(asked, std::vector<std::string>{checkNumber});
     EXPECT_EQ(sentKeys(),
               (std::vector<std::string>{"sasAsk", "sasOk", "touchOk", "hello", "viewAsk"}));
-    const auto &sent = channel().sent;
+    const auto &sent = channel().entries();
     EXPECT_EQ(sent[1].second, true);
     EXPECT_EQ(sent[2].second, false);
     EXPECT_EQ(sent[3].second, "Dana's laptop");
@@ -72,7 +72,7 @@ TEST_F(Proof, AComputerWithoutANameGreetsAsMacAndACaptureDeviceIsNeverAskedItsVi
     options.matchWindow = true;
     startToLive();
 
-    const auto &sent = channel().sent;
+    const auto &sent = channel().entries();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[3], (std::pair<std::string, Json>{"hello", "Mac"}));
     EXPECT_EQ(std::ranges::count(sentKeys(), "viewAsk"), 0);
@@ -111,7 +111,7 @@ TEST_P(ProofBySecret, ProvesOnlyWithTheCarsTagOfOneOfTheSecrets)
     channelOpens();
 
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"auth"});
-    EXPECT_EQ(channel().sent.front().second,
+    EXPECT_EQ(channel().entries().front().second,
               Json({tag(secret(1), verification::Role::mac),
                     tag(secret(2), verification::Role::mac),
                     tag(secret(3), verification::Role::mac)}));
@@ -409,7 +409,7 @@ TEST_F(Proof, GoingLiveStartsTheKeepAliveAndTheLoopsOfTheLiveSession)
     startToLive();
 
     ASSERT_TRUE(ended());
-    EXPECT_EQ(testPicture.shown, 1);
+    EXPECT_EQ(testPicture.shows, 1);
     EXPECT_EQ(keepAwake.holding, 1) << "the computer is kept awake while the display is sent";
     // The car's messages are followed from now on.
     channel().receive({{"bye", true}});

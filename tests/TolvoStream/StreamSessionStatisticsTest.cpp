@@ -387,7 +387,7 @@ TEST_P(PhonePath, IsRetriedEveryTenSecondsWhileOnTheRelay)
     options.adapt = false;
     options.followMotion = false;
     if (phone.onHotspot) {
-        interfaces.listed = {{"wlan0", std::array<std::uint8_t, 4>{172, 20, 10, 3}}};
+        interfaces.list = {{"wlan0", std::array<std::uint8_t, 4>{172, 20, 10, 3}}};
     }
     running(options);
     if (phone.phoneOffered) {
