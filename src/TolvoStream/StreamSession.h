@@ -14,6 +14,7 @@
 #include "Adapter.h"
 #include "CarMessage.h"
 #include "MotionProfile.h"
+#include "PhonePathWatch.h"
 #include "Rendezvous.h"
 #include "SessionFailure.h"
 #include "SessionNumbers.h"
@@ -259,7 +260,6 @@ private:
     void ping(int tick, Link &link);
     void
     statisticsStep(const rtc::StatsReport &report, StatisticsLoop &loop, FrameCounter &fiveSeconds);
-    void followPhonePath(const std::string &path);
 
     Platform m_platform;
     const Options m_options;
@@ -298,9 +298,7 @@ private:
     int m_captureRestarts = 0;
     std::optional<CancelToken> m_lostTask;
     std::chrono::nanoseconds m_started; // on the continuous clock
-    std::optional<std::string> m_phoneMid;
-    int m_phoneTries = 0; // statistics readings on the relay while the phone's path was offered
-    int m_phoneRetries = 0;
+    PhonePathWatch m_phonePath;
 
     // Startup.
     // The working values that the stages of one start hand on; defined in SessionStart.h.

@@ -35,7 +35,7 @@ QCoro::Task<> StreamSession::prove(Start &start)
 {
     if (start.phonePath) {
         const std::optional<std::string> mid = PhoneHub::mid(start.answer);
-        m_phoneMid = mid.value_or("0");
+        m_phonePath.offered(mid.value_or("0"));
         start.connection->addIceCandidate(
             {PhoneHub::remoteCandidate(), 0, mid},
             [session = weak_from_this()](std::optional<std::string> error) {

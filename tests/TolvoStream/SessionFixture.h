@@ -70,8 +70,6 @@ public:
         s.startStatistics(std::move(oneSecond), std::move(fiveSeconds));
     }
 
-    void setPhoneMid(std::string mid) { s.m_phoneMid = std::move(mid); }
-
     void setSoft(double soft) { s.m_soft = soft; }
 
     void setMoving(bool moving) { s.m_motion.moving = moving; }
