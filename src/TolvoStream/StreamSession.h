@@ -32,6 +32,7 @@
 #include "platform/rtc/Rtc.h"
 #include "platform/rtc/StatsReport.h"
 
+class CaptureDevices;
 class Clock;
 class DisplayServer;
 class FrameCounter;
@@ -41,13 +42,11 @@ class PointerEvents;
 class Scheduler;
 class ScreenCapture;
 class ScreenCaptureService;
-class VirtualDisplay;
-enum class ToCar;
-// Startup.
-class CaptureDevices;
 class SessionWebRtc;
 class SoundTap;
 class UserDefaults;
+class VirtualDisplay;
+enum class ToCar;
 
 namespace network {
 class InterfaceAddresses;
@@ -100,7 +99,6 @@ public:
         PointerEvents &pointerEvents;
         const network::InterfaceAddresses &interfaces;
         TestPictureStage &testPicture;
-        // Startup.
         Service service; // where the rendezvous commands go
         SessionWebRtc &webRtc;
         CaptureDevices &captureDevices;
@@ -135,7 +133,6 @@ public:
     // Just before the session tears itself down after ending by itself.
     std::function<void()> onWillEnd;
 
-    // Startup.
     // From the knock at the service to the live session, keeping the computer awake meanwhile;
     // returns at once when the session runs already. On a failure the session is stopped and
     // the failure passed on: Failure, Cancelled when stop() ran during a wait, TaskCancelled at
@@ -261,6 +258,26 @@ private:
     void
     statisticsStep(const rtc::StatsReport &report, StatisticsLoop &loop, FrameCounter &fiveSeconds);
 
+    // Start-up stages, from the knock at the service to the live session. The working values
+    // that the stages of one start hand on are defined in SessionStart.h.
+    struct Start;
+    QCoro::Task<> run(CancelToken token, int number);
+    QCoro::Task<> prepareSource(Start &start);
+    void makeFactory(Start &start);
+    QCoro::Task<rtc::Configuration> iceConfiguration(Start &start);
+    void makeConnection(Start &start, const rtc::Configuration &configuration);
+    void addSound(Start &start);
+    void makeCaptureObject(Start &start);
+    QCoro::Task<> exchange(Start &start);
+    QCoro::Task<> waitForGathering(Start &start, rtc::SessionDescription offer);
+    QCoro::Task<std::string> pollAnswer(Start &start);
+    QCoro::Task<> prove(Start &start);
+    QCoro::Task<> confirmCheckNumber(Start &start);
+    QCoro::Task<> startMedia(Start &start);
+    QCoro::Task<> goLive(Start &start);
+    // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
+    void checkRunning(const Start &start) const;
+
     Platform m_platform;
     const Options m_options;
     bool m_isRunning = false;
@@ -299,26 +316,6 @@ private:
     std::optional<CancelToken> m_lostTask;
     std::chrono::nanoseconds m_started; // on the continuous clock
     PhonePathWatch m_phonePath;
-
-    // Startup.
-    // The working values that the stages of one start hand on; defined in SessionStart.h.
-    struct Start;
-    QCoro::Task<> run(CancelToken token, int number);
-    QCoro::Task<> prepareSource(Start &start);
-    void makeFactory(Start &start);
-    QCoro::Task<rtc::Configuration> iceConfiguration(Start &start);
-    void makeConnection(Start &start, const rtc::Configuration &configuration);
-    void addSound(Start &start);
-    void makeCaptureObject(Start &start);
-    QCoro::Task<> exchange(Start &start);
-    QCoro::Task<> waitForGathering(Start &start, rtc::SessionDescription offer);
-    QCoro::Task<std::string> pollAnswer(Start &start);
-    QCoro::Task<> prove(Start &start);
-    QCoro::Task<> confirmCheckNumber(Start &start);
-    QCoro::Task<> startMedia(Start &start);
-    QCoro::Task<> goLive(Start &start);
-    // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
-    void checkRunning(const Start &start) const;
     std::unique_ptr<KeepAwake::Hold> m_awake;
     int m_starts = 0; // a start left behind by a stop and a new start is cancelled
 };
