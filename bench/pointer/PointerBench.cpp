@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "this X server takes no pointer events\n");
         return 1;
     }
-    if (!injector->touch("move", 0.5, 0.5)) {
+    if (!injector->touch(TouchKind::move, 0.5, 0.5)) {
         std::fprintf(stderr, "the pointer cannot go onto the display on this X server\n");
         return 1;
     }
@@ -143,10 +143,10 @@ int main(int argc, char **argv)
     const Cost roundTrip = measure([own] { XSync(own, False); });
     bool right = false;
     const Cost move =
-        measure([&] { injector->touch("move", (right = !right) ? 0.75 : 0.25, 0.5); });
+        measure([&] { injector->touch(TouchKind::move, (right = !right) ? 0.75 : 0.25, 0.5); });
     const Cost press = measure([&] {
-        injector->touch("down", 0.25, 0.5);
-        injector->touch("up", 0.25, 0.5);
+        injector->touch(TouchKind::down, 0.25, 0.5);
+        injector->touch(TouchKind::up, 0.25, 0.5);
     });
     XCloseDisplay(own);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "TolvoStream/SessionTexts.h"
+#include "TolvoStream/Verification.h"
 #include "core/Base64.h"
 #include "harness/RunTask.h"
 
@@ -13,7 +14,7 @@ const std::string room = "BENCH";
 
 const Bytes &pairingSecret()
 {
-    static const Bytes secret(StreamSession::secretSize, 0x5B);
+    static const Bytes secret(verification::secretSize, 0x5B);
     return secret;
 }
 

@@ -1,7 +1,7 @@
 #include "WindowTestPictureStage.h"
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/DisplayScreen.h"
 #include "TolvoStream/TestPictureWindow.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::unique_ptr<TestPictureStage::Shown> WindowTestPictureStage::show(const Virt
                                                                       ClickLog onClick)
 {
     auto window = TestPictureWindow::show({m_main, m_clock},
-                                          StreamSession::screen(display, m_displays),
+                                          displayScreen::find(display, m_displays),
                                           display.pointsWide(),
                                           [onClick = std::move(onClick)](QPointF point) {
                                               if (onClick) {

@@ -37,7 +37,7 @@ PointerInjector::PointerInjector(Platform platform, DisplayId displayID)
     , m_displayID(displayID)
 {}
 
-std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, double y)
+std::optional<PointF> PointerInjector::touch(TouchKind kind, double x, double y)
 {
     if (!m_platform.events.isTrusted() || !allowed() || target().mirrored) {
         return std::nullopt;
@@ -47,28 +47,31 @@ std::optional<PointF> PointerInjector::touch(std::string_view kind, double x, do
         return std::nullopt;
     }
     if (!m_platform.displays.pointerCanReach(*at)) {
-        if (kind == "up" || kind == "cancel") {
+        if (kind == TouchKind::up || kind == TouchKind::cancel) {
             release();
         }
         return std::nullopt;
     }
     using Mouse = PointerEvents::Mouse;
-    if (kind == "down") {
+    switch (kind) {
+    case TouchKind::down:
         if (m_pressed) {
             post(Mouse::leftUp, *at);
         }
         post(Mouse::moved, *at);
         post(Mouse::leftDown, *at);
         m_pressed = true;
-    } else if (kind == "move") {
+        break;
+    case TouchKind::move:
         post(m_pressed ? Mouse::leftDragged : Mouse::moved, *at);
-    } else if (kind == "up" || kind == "cancel") {
+        break;
+    case TouchKind::up:
+    case TouchKind::cancel:
         if (m_pressed) {
             post(Mouse::leftUp, *at);
             m_pressed = false;
         }
-    } else {
-        return std::nullopt;
+        break;
     }
     return at;
 }
@@ -104,6 +107,15 @@ void PointerInjector::release()
     }
     post(PointerEvents::Mouse::leftUp, *centre);
     m_pressed = false;
+}
+
+void PointerInjector::restart()
+{
+    release();
+    m_pressed = false;
+    m_target = {};
+    m_windowStart.reset();
+    m_inWindow = 0;
 }
 
 const PointerInjector::Target &PointerInjector::target()

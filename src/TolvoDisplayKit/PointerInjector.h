@@ -2,10 +2,10 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "platform/display/DisplayServer.h"
 #include "platform/display/LayoutCache.h"
+#include "TouchKind.h"
 #include "platform/input/PointerEvents.h"
 
 class Clock;
@@ -39,12 +39,15 @@ public:
 
     DisplayId displayID() const { return m_displayID; }
 
-    // kind: "down", "move", "up" or "cancel". The global point the events went to; empty when
-    // refused. A held button is lifted even where the pointer cannot go.
-    std::optional<PointF> touch(std::string_view kind, double x, double y);
+    // The global point the events went to; empty when refused. A held button is lifted even
+    // where the pointer cannot go.
+    std::optional<PointF> touch(TouchKind kind, double x, double y);
     void scroll(double dx, double dy);
     // Lifts a held button at the display's centre; nothing else is checked.
     void release();
+    // After the display changed its size: lifts a held button and starts over as a new injector
+    // would, without asking for the permission again.
+    void restart();
 
 private:
     struct Target

@@ -22,7 +22,40 @@ std::optional<double> number(const Json &object, std::string_view key)
     return readField<double>(object, key).value;
 }
 
+constexpr TouchKind touchKinds[] = {
+    TouchKind::down,
+    TouchKind::move,
+    TouchKind::up,
+    TouchKind::cancel,
+};
+
+// None for a kind the injector has no events for.
+std::optional<TouchKind> touchKind(std::string_view name)
+{
+    for (const TouchKind kind : touchKinds) {
+        if (CarMessage::touchKindName(kind) == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string_view CarMessage::touchKindName(TouchKind kind)
+{
+    switch (kind) {
+    case TouchKind::down:
+        return "down";
+    case TouchKind::move:
+        return "move";
+    case TouchKind::up:
+        return "up";
+    case TouchKind::cancel:
+        return "cancel";
+    }
+    return {};
+}
 
 CarMessage::CarMessage(Json object)
     : m_object(std::move(object))
@@ -101,13 +134,13 @@ std::optional<CarMessage::Touch> CarMessage::touch() const
     if (!touch) {
         return std::nullopt;
     }
-    std::optional<std::string> t = readField<std::string>(*touch, "t").value;
+    const std::optional<TouchKind> kind = touchKind(readField<std::string>(*touch, "t").valueOr({}));
     const std::optional<double> x = number(*touch, "x");
     const std::optional<double> y = number(*touch, "y");
-    if (!t || !x || !y) {
+    if (!kind || !x || !y) {
         return std::nullopt;
     }
-    return Touch{std::move(*t), *x, *y};
+    return Touch{*kind, *x, *y};
 }
 
 std::optional<CarMessage::Scroll> CarMessage::scroll() const

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TolvoDisplayKit/TouchKind.h"
 #include "core/Json.h"
 
 // One message from the car's receiver page on the data channel "stats": a JSON object that may
@@ -34,7 +35,7 @@ public:
 
     struct Touch
     {
-        std::string t; // "down", "move", "up" or "cancel"; the injector refuses anything else
+        TouchKind kind;
         double x = 0; // fractions of the extra display's width and height
         double y = 0;
 
@@ -81,6 +82,9 @@ public:
     std::optional<Touch> touch() const;
     std::optional<Scroll> scroll() const;
     std::optional<Pong> pong() const;
+
+    // A touch kind's name in the protocol: "down", "move", "up" or "cancel".
+    static std::string_view touchKindName(TouchKind kind);
 
 private:
     explicit CarMessage(Json object);

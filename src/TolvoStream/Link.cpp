@@ -119,8 +119,11 @@ void Link::messageReceived(std::string_view data)
     if (std::optional<CarMessage::ProofReply> reply = message->proofReply()) {
         later([tag = std::move(reply->tag)](Link &link) { call(link.onAuth, tag); });
     }
-    if (const std::optional<View> reported = message->view()) {
-        later([reported](Link &link) { link.view = reported; });
-    }
-    later([message = std::move(*message)](Link &link) { call(link.onMessage, message); });
+    // The view and the hand-on in one queued call: a touch waits for no other turn of the loop.
+    later([message = std::move(*message)](Link &link) {
+        if (const std::optional<View> reported = message.view()) {
+            link.view = reported;
+        }
+        call(link.onMessage, message);
+    });
 }

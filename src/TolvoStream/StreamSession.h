@@ -14,10 +14,14 @@
 #include "Adapter.h"
 #include "CarMessage.h"
 #include "MotionProfile.h"
+#include "PhonePathWatch.h"
+#include "Rendezvous.h"
+#include "SessionFailure.h"
 #include "SessionNumbers.h"
 #include "SessionOptions.h"
 #include "SessionSources.h"
 #include "TestPictureStage.h"
+#include "TolvoDisplayKit/PointerInjector.h"
 #include "core/Bytes.h"
 #include "core/CancelToken.h"
 #include "core/Failure.h"
@@ -28,24 +32,21 @@
 #include "platform/rtc/Rtc.h"
 #include "platform/rtc/StatsReport.h"
 
+class CaptureDevices;
 class Clock;
 class DisplayServer;
 class FrameCounter;
 class FrameSource;
 class Link;
 class PointerEvents;
-class PointerInjector;
-class QScreen;
 class Scheduler;
 class ScreenCapture;
 class ScreenCaptureService;
-class VirtualDisplay;
-enum class ToCar;
-// Startup.
-class CaptureDevices;
 class SessionWebRtc;
 class SoundTap;
 class UserDefaults;
+class VirtualDisplay;
+enum class ToCar;
 
 namespace network {
 class InterfaceAddresses;
@@ -69,9 +70,6 @@ class VideoSource;
 // Main thread only: every operation runs there, and every callback installed on another object
 // holds the session weakly and moves its work there. The owner holds the session in a
 // shared_ptr and awaits stop() before letting it go.
-//
-// The static operations need no session: the client of the service's rendezvous commands, the
-// verification of the receiver page, and small utilities of the session's stages.
 class StreamSession : public std::enable_shared_from_this<StreamSession>
 {
     struct Passkey
@@ -81,60 +79,14 @@ public:
     using Options = SessionOptions;
     using Numbers = SessionNumbers;
 
-    // A refused request, or a start that cannot go on; the description is shown to the owner.
-    class Failure : public ::Failure
-    {
-    public:
-        using ::Failure::Failure;
-    };
+    using Failure = SessionFailure;
+    using Service = rendezvous::Service;
 
     // What the start throws when it finds, after one of its waits, that stop() ran meanwhile.
     class Cancelled : public std::exception
     {
     public:
         const char *what() const noexcept override { return "the session was stopped"; }
-    };
-
-    // A request that got no answer at all (no network, a time-out, refused TLS), described in
-    // the transport's own words.
-    class TransportFailure : public ::Failure
-    {
-    public:
-        explicit TransportFailure(const HttpError &error);
-
-        HttpError::Kind kind() const { return m_kind; }
-
-    private:
-        HttpError::Kind m_kind;
-    };
-
-    // Where the rendezvous commands go. The transport must outlive every call.
-    struct Service
-    {
-        HttpTransport &http;
-        std::string origin; // "https://host[:port]"
-    };
-
-    struct WaitingScreen
-    {
-        std::string room;
-        Bytes secret;
-
-        bool operator==(const WaitingScreen &) const = default;
-    };
-
-    struct Size
-    {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-
-        bool operator==(const Size &) const = default;
-    };
-
-    // Whose proof tag: the one the Mac sends, or the one it expects from the receiver page.
-    enum class Role {
-        mac,
-        car,
     };
 
     // What a session runs on. Every service must outlive the session.
@@ -147,7 +99,6 @@ public:
         PointerEvents &pointerEvents;
         const network::InterfaceAddresses &interfaces;
         TestPictureStage &testPicture;
-        // Startup.
         Service service; // where the rendezvous commands go
         SessionWebRtc &webRtc;
         CaptureDevices &captureDevices;
@@ -160,10 +111,6 @@ public:
         // reachable only through loopback).
         std::vector<std::string> extraLocalAddresses{};
     };
-
-    static constexpr std::chrono::seconds commandTimeout{20};
-    static constexpr std::chrono::seconds findTimeout{10};
-    static constexpr std::size_t secretSize = 32;
 
     // A session at rest: nothing is opened.
     static std::shared_ptr<StreamSession> make(Platform platform, Options options);
@@ -186,7 +133,6 @@ public:
     // Just before the session tears itself down after ending by itself.
     std::function<void()> onWillEnd;
 
-    // Startup.
     // From the knock at the service to the live session, keeping the computer awake meanwhile;
     // returns at once when the session runs already. On a failure the session is stopped and
     // the failure passed on: Failure, Cancelled when stop() ran during a wait, TaskCancelled at
@@ -214,42 +160,6 @@ public:
     bool setTouch(bool on);
     // Tells the car that this computer's screen was locked or unlocked.
     void setLocked(bool locked);
-
-    // Sends a rendezvous command ("knock", "ice", "offer", "answer-poll") with its body and
-    // gives the reply, an empty object when the reply is not a JSON object. Throws Failure when
-    // the service refuses (status 400 or more), TransportFailure when the request fails, and
-    // nlohmann::json's type_error when the body cannot be written.
-    static QCoro::Task<Json> api(Service service, std::string command, Json body);
-
-    // The size to send of a capture device's picture: fitted into 1920 × 1080, never enlarged,
-    // each side even and at least 2; 1280 × 720 for a size without area.
-    static Size sendSize(std::int32_t wide, std::int32_t high);
-    // The candidates of a description by type, for the log: "host x2, relay x1".
-    static std::string candidateTypes(std::string_view sdp);
-    // The toolkit's screen that shows the display, or null while it has none. Built into the
-    // TolvoStreamScreen library, the only part that needs Qt Gui.
-    static QScreen *screen(const VirtualDisplay &display, DisplayServer &displays);
-
-    // Under which id a waiting receiver page of this screen is listed; none unless the secret is
-    // secretSize bytes. Always 22 base64url characters.
-    static std::optional<std::string> rendezvousID(ByteView secret);
-    // Asks the service which of these screens is waiting, and gives the first the service lists
-    // with its room. Never throws: any failure is no answer.
-    static QCoro::Task<std::optional<WaitingScreen>> findWaitingScreen(Service service,
-                                                                       std::vector<Bytes> secrets);
-    static QCoro::Task<std::optional<std::string>> findWaiting(Service service,
-                                                               std::vector<Bytes> secrets);
-
-    // The SHA-256 certificate fingerprint a description announces, upper-cased.
-    static std::optional<std::string> fingerprint(std::string_view sdp);
-    // The proof tag of a screen secret bound to the fingerprints of the session's offer and
-    // answer, in base64; none for an unusable secret or a description without a fingerprint.
-    static std::optional<std::string>
-    authTag(ByteView secret, Role role, std::string_view offer, std::string_view answer);
-    // Equality of two texts in a time that depends only on their length.
-    static bool same(std::string_view a, std::string_view b);
-    // The six digits the owner compares by eye, as "123 456"; none without both fingerprints.
-    static std::optional<std::string> checkNumber(std::string_view offer, std::string_view answer);
 
 private:
     // Tests bring a session to the state its startup leaves and drive its inner operations.
@@ -286,7 +196,9 @@ private:
     // Runs `work` as a task of its own on the main thread, after the current event and only
     // while the session exists; the task holds the session until it ends.
     void spawn(std::function<QCoro::Task<>(StreamSession &)> work);
-    // The same from any thread.
+    // The same at once, up to the task's first wait.
+    void runNow(std::function<QCoro::Task<>(StreamSession &)> work);
+    // The same as spawn() from any thread.
     static void spawn(std::weak_ptr<StreamSession> session,
                       Scheduler &main,
                       std::function<QCoro::Task<>(StreamSession &)> work);
@@ -314,9 +226,19 @@ private:
     std::int64_t bitrateBps(int level, double soft) const;
 
     // Car messages.
+    void receiveCarMessage(const CarMessage &message,
+                           const std::weak_ptr<Link> &link,
+                           const std::shared_ptr<double> &bestRoundTripMs);
+    // A message that waits: the car's goodbye, or its window size to refit to.
     QCoro::Task<> handleCarMessage(CarMessage message,
                                    std::weak_ptr<Link> link,
                                    std::shared_ptr<double> bestRoundTripMs);
+    // The receiver's figures and capabilities.
+    void readReports(const CarMessage &message);
+    void readSound(const CarMessage &message);
+    // Touches, scrolls and the answers to pings.
+    void followInput(const CarMessage &message, const std::weak_ptr<Link> &link, double &bestRoundTripMs);
+    PointerInjector::Platform pointerPlatform() const;
     void answerPong(const CarMessage::Pong &pong, Link &link, double &bestRoundTripMs);
     void send(ToCar key, const Json &value);
 
@@ -335,7 +257,26 @@ private:
     void ping(int tick, Link &link);
     void
     statisticsStep(const rtc::StatsReport &report, StatisticsLoop &loop, FrameCounter &fiveSeconds);
-    void followPhonePath(const std::string &path);
+
+    // Start-up stages, from the knock at the service to the live session. The working values
+    // that the stages of one start hand on are defined in SessionStart.h.
+    struct Start;
+    QCoro::Task<> run(CancelToken token, int number);
+    QCoro::Task<> prepareSource(Start &start);
+    void makeFactory(Start &start);
+    QCoro::Task<rtc::Configuration> iceConfiguration(Start &start);
+    void makeConnection(Start &start, const rtc::Configuration &configuration);
+    void addSound(Start &start);
+    void makeCaptureObject(Start &start);
+    QCoro::Task<> exchange(Start &start);
+    QCoro::Task<> waitForGathering(Start &start, rtc::SessionDescription offer);
+    QCoro::Task<std::string> pollAnswer(Start &start);
+    QCoro::Task<> prove(Start &start);
+    QCoro::Task<> confirmCheckNumber(Start &start);
+    QCoro::Task<> startMedia(Start &start);
+    QCoro::Task<> goLive(Start &start);
+    // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
+    void checkRunning(const Start &start) const;
 
     Platform m_platform;
     const Options m_options;
@@ -374,29 +315,7 @@ private:
     int m_captureRestarts = 0;
     std::optional<CancelToken> m_lostTask;
     std::chrono::nanoseconds m_started; // on the continuous clock
-    std::optional<std::string> m_phoneMid;
-    int m_phoneTries = 0; // statistics readings on the relay while the phone's path was offered
-    int m_phoneRetries = 0;
-
-    // Startup.
-    // The working values that the stages of one start hand on; defined in SessionStart.h.
-    struct Start;
-    QCoro::Task<> run(CancelToken token, int number);
-    QCoro::Task<> prepareSource(Start &start);
-    void makeFactory(Start &start);
-    QCoro::Task<rtc::Configuration> iceConfiguration(Start &start);
-    void makeConnection(Start &start, const rtc::Configuration &configuration);
-    void addSound(Start &start);
-    void makeCaptureObject(Start &start);
-    QCoro::Task<> exchange(Start &start);
-    QCoro::Task<> waitForGathering(Start &start, rtc::SessionDescription offer);
-    QCoro::Task<std::string> pollAnswer(Start &start);
-    QCoro::Task<> prove(Start &start);
-    QCoro::Task<> confirmCheckNumber(Start &start);
-    QCoro::Task<> startMedia(Start &start);
-    QCoro::Task<> goLive(Start &start);
-    // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
-    void checkRunning(const Start &start) const;
+    PhonePathWatch m_phonePath;
     std::unique_ptr<KeepAwake::Hold> m_awake;
     int m_starts = 0; // a start left behind by a stop and a new start is cancelled
 };

@@ -23,16 +23,45 @@ void StreamSession::listenToCar()
                          link = std::weak_ptr<Link>(m_link),
                          bestRoundTripMs](const CarMessage &message) {
         if (const auto held = session.lock()) {
-            held->spawn([message, link, bestRoundTripMs](StreamSession &s) {
-                return s.handleCarMessage(message, link, bestRoundTripMs);
-            });
+            held->receiveCarMessage(message, link, bestRoundTripMs);
         }
     };
+}
+
+void StreamSession::receiveCarMessage(const CarMessage &message,
+                                      const std::weak_ptr<Link> &link,
+                                      const std::shared_ptr<double> &bestRoundTripMs)
+{
+    if (message.bye() || (message.view() && m_options.matchWindow)) {
+        // Started here, not queued: a later message runs after this one reached its first wait.
+        runNow([message, link, bestRoundTripMs](StreamSession &s) {
+            return s.handleCarMessage(message, link, bestRoundTripMs);
+        });
+        return;
+    }
+    // The common case, touches above all, needs no wait and no task of its own.
+    readReports(message);
+    readSound(message);
+    followInput(message, link, *bestRoundTripMs);
 }
 
 QCoro::Task<> StreamSession::handleCarMessage(CarMessage message,
                                               std::weak_ptr<Link> link,
                                               std::shared_ptr<double> bestRoundTripMs)
+{
+    readReports(message);
+    if (message.bye()) {
+        co_await endByItself(std::string(sessionTexts::endedFromCar));
+        co_return; // nothing after the goodbye counts
+    }
+    readSound(message);
+    if (const auto view = message.view(); view && m_options.matchWindow) {
+        co_await refit(view->w, view->h);
+    }
+    followInput(message, link, *bestRoundTripMs);
+}
+
+void StreamSession::readReports(const CarMessage &message)
 {
     if (std::optional<Json> stats = message.stats()) {
         m_numbers.receiver = std::move(*stats);
@@ -43,22 +72,26 @@ QCoro::Task<> StreamSession::handleCarMessage(CarMessage message,
             log(sessionTexts::receiverCapability, capability);
         }
     }
-    if (message.bye()) {
-        co_await endByItself(std::string(sessionTexts::endedFromCar));
-        co_return; // nothing after the goodbye counts
-    }
+}
+
+void StreamSession::readSound(const CarMessage &message)
+{
     if (const auto sound = message.sound()) {
         log(*sound == CarMessage::Sound::playing ? sessionTexts::soundPlaying
                                                  : sessionTexts::soundBlocked);
     }
-    if (const auto view = message.view(); view && m_options.matchWindow) {
-        co_await refit(view->w, view->h);
-    }
+}
+
+void StreamSession::followInput(const CarMessage &message,
+                                const std::weak_ptr<Link> &link,
+                                double &bestRoundTripMs)
+{
     if (m_pointer) {
         if (const auto touch = message.touch()) {
-            const bool posted = m_pointer->touch(touch->t, touch->x, touch->y).has_value();
-            if (posted && touch->t != "move") {
-                log(std::string(sessionTexts::touchKind) + touch->t);
+            const bool posted = m_pointer->touch(touch->kind, touch->x, touch->y).has_value();
+            if (posted && touch->kind != TouchKind::move) {
+                log(std::string(sessionTexts::touchKind)
+                    + std::string(CarMessage::touchKindName(touch->kind)));
             }
         }
         if (const auto scroll = message.scroll()) {
@@ -67,7 +100,7 @@ QCoro::Task<> StreamSession::handleCarMessage(CarMessage message,
     }
     if (const auto pong = message.pong()) {
         if (const std::shared_ptr<Link> held = link.lock()) {
-            answerPong(*pong, *held, *bestRoundTripMs);
+            answerPong(*pong, *held, bestRoundTripMs);
         }
     }
 }
@@ -102,20 +135,19 @@ bool StreamSession::setTouch(bool on)
         m_pointer->release(); // no button stays held
         m_pointer.reset();
     } else if (on && !m_pointer) {
-        if (PointerInjector::isAllowed(m_platform.pointerEvents)) {
-            m_pointer = std::make_unique<PointerInjector>(
-                PointerInjector::Platform{m_platform.displays,
-                                          m_platform.pointerEvents,
-                                          m_platform.clock},
-                m_display->displayID());
-        } else {
-            PointerInjector::askForPermission(m_platform.pointerEvents);
+        m_pointer = PointerInjector::create(pointerPlatform(), m_display->displayID());
+        if (!m_pointer) {
             log(sessionTexts::touchNotAllowed);
         }
     }
     const bool touchOn = m_pointer != nullptr;
     send(ToCar::touchOk, touchOn);
     return touchOn;
+}
+
+PointerInjector::Platform StreamSession::pointerPlatform() const
+{
+    return {m_platform.displays, m_platform.pointerEvents, m_platform.clock};
 }
 
 void StreamSession::setLocked(bool locked)

@@ -98,7 +98,7 @@ void StreamSession::makeFactory(Start &start)
 QCoro::Task<rtc::Configuration> StreamSession::iceConfiguration(Start &start)
 {
     Json body = {{"room", m_options.room}};
-    const Json reply = co_await api(m_platform.service, std::string(iceCommand), std::move(body));
+    const Json reply = co_await rendezvous::api(m_platform.service, std::string(iceCommand), std::move(body));
     checkRunning(start);
     const auto relay = reply.find("relay");
     const bool hasRelay = relay != reply.end() && relay->is_boolean() && relay->get<bool>();
@@ -187,14 +187,8 @@ void StreamSession::makeConnection(Start &start, const rtc::Configuration &confi
     start.channel = m_channel;
 
     if (m_options.acceptTouch && start.display) {
-        if (PointerInjector::isAllowed(m_platform.pointerEvents)) {
-            m_pointer = std::make_unique<PointerInjector>(
-                PointerInjector::Platform{m_platform.displays,
-                                          m_platform.pointerEvents,
-                                          m_platform.clock},
-                start.display->displayID());
-        } else {
-            PointerInjector::askForPermission(m_platform.pointerEvents);
+        m_pointer = PointerInjector::create(pointerPlatform(), start.display->displayID());
+        if (!m_pointer) {
             log(startTexts::touchNotAllowed);
         }
     }

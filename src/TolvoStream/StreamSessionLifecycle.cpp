@@ -41,6 +41,16 @@ StreamSession::StreamSession(Passkey, Platform platform, Options options)
     : m_platform(platform)
     , m_options(std::move(options))
     , m_started(platform.clock.continuousNow())
+    , m_phonePath(platform.interfaces,
+                  {.addCandidate =
+                       [this](const rtc::IceCandidate &candidate) {
+                           if (m_connection) {
+                               m_connection->addIceCandidate(candidate,
+                                                             [](std::optional<std::string>) {});
+                           }
+                       },
+                   .log = [this](std::string_view message) { log(message); },
+                   .notice = [this](std::string_view text) { notice(text); }})
 {}
 
 StreamSession::~StreamSession() = default;
@@ -80,6 +90,11 @@ void StreamSession::notice(std::string_view text)
 void StreamSession::spawn(std::function<QCoro::Task<>(StreamSession &)> work)
 {
     spawn(weak_from_this(), m_platform.main, std::move(work));
+}
+
+void StreamSession::runNow(std::function<QCoro::Task<>(StreamSession &)> work)
+{
+    detach(holding(shared_from_this(), std::move(work)), "a session task");
 }
 
 void StreamSession::spawn(std::weak_ptr<StreamSession> session,

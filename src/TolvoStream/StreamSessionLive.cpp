@@ -1,6 +1,7 @@
 // The end of the start: the picture source started, and the hand-over to the live session.
 #include <optional>
 
+#include "SendSize.h"
 #include "DeviceSource.h"
 #include "FrameSource.h"
 #include "Link.h"
@@ -43,7 +44,7 @@ QCoro::Task<> StreamSession::startMedia(Start &start)
                                                                      limitHigh,
                                                                      !m_options.adapt,
                                                                      std::move(onSound));
-    const Size sent = sendSize(opened.wide, opened.high);
+    const sizes::Size sent = sizes::sendSize(opened.wide, opened.high);
     start.videoSource->adaptOutputFormat(sent.width, sent.height, m_options.framesPerSecond);
     log(std::string(startTexts::captureDevice) + oneLine(opened.name) + ": "
         + std::to_string(opened.wide) + "x" + std::to_string(opened.high) + " at "

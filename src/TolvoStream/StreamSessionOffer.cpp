@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "SdpCandidates.h"
 #include "Link.h"
 #include "PhoneHub.h"
 #include "SessionLog.h"
@@ -75,7 +76,7 @@ QCoro::Task<> StreamSession::exchange(Start &start)
         throw Failure(std::string(startTexts::noLocalDescription));
     }
     start.offer = local->sdp;
-    log(std::string(startTexts::offerReady) + candidateTypes(start.offer)
+    log(std::string(startTexts::offerReady) + sdpCandidates::typeCounts(start.offer)
         + std::string(startTexts::closing));
     std::string posted = start.offer;
     if (!m_options.relayOnly && PhoneHub::onHotspot(m_platform.interfaces)) {
@@ -84,10 +85,10 @@ QCoro::Task<> StreamSession::exchange(Start &start)
         posted = PhoneHub::offering(start.offer, m_platform.defaults);
     }
     Json body = {{"room", m_options.room}, {"sdp", posted}};
-    co_await api(m_platform.service, std::string(offerCommand), std::move(body));
+    co_await rendezvous::api(m_platform.service, std::string(offerCommand), std::move(body));
     start.answer = co_await pollAnswer(start);
     // The answer is the car's own text.
-    log(std::string(startTexts::answerReceived) + oneLine(candidateTypes(start.answer))
+    log(std::string(startTexts::answerReceived) + oneLine(sdpCandidates::typeCounts(start.answer))
         + std::string(startTexts::closing));
     // Made before the co_await: GCC 12 cannot keep a braced list alive across one.
     rtc::SessionDescription answer{rtc::SdpType::answer, start.answer};
@@ -122,7 +123,7 @@ QCoro::Task<std::string> StreamSession::pollAnswer(Start &start)
         std::exception_ptr failure;
         try {
             Json body = {{"room", m_options.room}};
-            reply = co_await api(m_platform.service, std::string(pollCommand), std::move(body));
+            reply = co_await rendezvous::api(m_platform.service, std::string(pollCommand), std::move(body));
         } catch (const std::exception &) {
             failure = std::current_exception();
         }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Verification.h"
 #include "Link.h"
 #include "PhoneHub.h"
 #include "SendToCar.h"
@@ -34,7 +35,7 @@ QCoro::Task<> StreamSession::prove(Start &start)
 {
     if (start.phonePath) {
         const std::optional<std::string> mid = PhoneHub::mid(start.answer);
-        m_phoneMid = mid.value_or("0");
+        m_phonePath.offered(mid.value_or("0"));
         start.connection->addIceCandidate(
             {PhoneHub::remoteCandidate(), 0, mid},
             [session = weak_from_this()](std::optional<std::string> error) {
@@ -69,7 +70,7 @@ QCoro::Task<> StreamSession::prove(Start &start)
     std::vector<Proof> proofs;
     for (const Bytes &secret : m_options.screenSecrets) {
         if (std::optional<std::string> tag =
-                authTag(secret, Role::mac, start.offer, start.answer)) {
+                verification::authTag(secret, verification::Role::mac, start.offer, start.answer)) {
             proofs.push_back({secret, std::move(*tag)});
         }
     }
@@ -100,8 +101,8 @@ QCoro::Task<> StreamSession::prove(Start &start)
         if (*reply && **reply) {
             for (const Proof &proof : proofs) {
                 const std::optional<std::string> expected =
-                    authTag(proof.secret, Role::car, start.offer, start.answer);
-                if (expected && same(*expected, ***reply)) {
+                    verification::authTag(proof.secret, verification::Role::car, start.offer, start.answer);
+                if (expected && verification::same(*expected, ***reply)) {
                     proven = true;
                     break;
                 }
@@ -133,7 +134,7 @@ QCoro::Task<> StreamSession::confirmCheckNumber(Start &start)
     if (m_options.requireProof) {
         throw Failure(std::string(startTexts::notProven));
     }
-    const std::optional<std::string> number = checkNumber(start.offer, start.answer);
+    const std::optional<std::string> number = verification::checkNumber(start.offer, start.answer);
     if (!number) {
         throw Failure(std::string(startTexts::noCheckNumber));
     }

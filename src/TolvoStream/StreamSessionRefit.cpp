@@ -201,12 +201,7 @@ QCoro::Task<> StreamSession::refit(std::int32_t w, std::int32_t h)
     const int pixelsWide = m_scale * pointsWide;
     const int pixelsHigh = m_scale * pointsHigh;
     if (m_pointer) {
-        m_pointer->release();
-        m_pointer =
-            std::make_unique<PointerInjector>(PointerInjector::Platform{m_platform.displays,
-                                                                        m_platform.pointerEvents,
-                                                                        m_platform.clock},
-                                              display->displayID());
+        m_pointer->restart();
     }
     videoSource->adaptOutputFormat(pixelsWide, pixelsHigh, m_options.framesPerSecond);
     if (taken) {

@@ -85,7 +85,7 @@ QCoro::Task<> StreamSession::run(CancelToken token, int number)
     Start start(std::move(token), number);
     try {
         Json body = {{"room", m_options.room}};
-        co_await api(m_platform.service, std::string(knockCommand), std::move(body));
+        co_await rendezvous::api(m_platform.service, std::string(knockCommand), std::move(body));
     } catch (const std::exception &) {
         // The start goes on without its knock; the "ice" call reports a service that is gone.
     }

@@ -1,11 +1,10 @@
 // The one-second loop of a live session, and every fifth second its statistics step: the
-// figures, the path through the phone, the paths line, the ladder's judgement and the census.
+// figures, the path through the phone (PhonePathWatch), the paths line, the ladder's judgement and the census.
 #include <chrono>
 #include <cmath>
 
 #include "FrameCounter.h"
 #include "Link.h"
-#include "PhoneHub.h"
 #include "SendToCar.h"
 #include "SessionTexts.h"
 #include "StatsReading.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr auto second = 1s;
 constexpr int statisticsEvery = 5; // seconds, which the figures per second divide by
-// On the relay this many readings in a row, the owner hears why the phone's path is gone.
-constexpr int relayedReadingsToTell = 3;
 
 double wallClockMs(const Clock &clock)
 {
@@ -148,9 +145,7 @@ void StreamSession::statisticsStep(const rtc::StatsReport &report,
         working.roundTripMs = reading.pair->roundTripMs;
         working.path = reading.pair->path;
     }
-    if (m_phoneMid) {
-        followPhonePath(working.path);
-    }
+    m_phonePath.follow(working.path);
     if (reading.paths && *reading.paths != m_lastCensus) {
         m_lastCensus = *reading.paths;
         log(std::string(sessionTexts::paths) + m_lastCensus);
@@ -170,34 +165,4 @@ void StreamSession::statisticsStep(const rtc::StatsReport &report,
     m_numbers = std::move(working);
     changed();
     log(summary());
-}
-
-// On the relay while the phone's path was offered: a fresh candidate at the phone's gateway
-// every second reading (every 10 seconds), and after three readings a word on why.
-void StreamSession::followPhonePath(const std::string &path)
-{
-    if (path.find("relay") != std::string::npos) {
-        ++m_phoneTries;
-        if (m_phoneTries % 2 == 1) {
-            ++m_phoneRetries;
-            if (m_connection) {
-                m_connection->addIceCandidate(
-                    {PhoneHub::retry(std::uint32_t(m_phoneRetries)), 0, m_phoneMid},
-                    [](std::optional<std::string>) {});
-            }
-        }
-        if (m_phoneTries == relayedReadingsToTell) {
-            if (PhoneHub::onHotspot(m_platform.interfaces)) {
-                log(sessionTexts::relayedOnHotspot);
-            } else {
-                log(sessionTexts::relayedOffHotspot);
-                notice(sessionTexts::hotspotLeft);
-            }
-        }
-    } else if (!path.empty()) {
-        if (m_phoneTries >= relayedReadingsToTell) {
-            log(sessionTexts::phonePathAgain);
-        }
-        m_phoneTries = 0;
-    }
 }

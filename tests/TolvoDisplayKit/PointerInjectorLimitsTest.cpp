@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 using testCases::PrintTo;
 
 // Calls that each take one place in the rate window.
-int touches(PointerInjector &injector, int count, std::string_view kind = "move")
+int touches(PointerInjector &injector, int count, TouchKind kind = TouchKind::move)
 {
     int answered = 0;
     for (int i = 0; i < count; ++i) {
@@ -21,18 +21,21 @@ int touches(PointerInjector &injector, int count, std::string_view kind = "move"
 TEST_F(InjectorFixture, AWindowTakes240CallsAndTheNextSecondOpensANewOne)
 {
     EXPECT_EQ(touches(injector, 240), 240);
-    EXPECT_FALSE(injector.touch("move", 0.5, 0.5));
+    EXPECT_FALSE(injector.touch(TouchKind::move, 0.5, 0.5));
     time.advance(999ms);
-    EXPECT_FALSE(injector.touch("move", 0.5, 0.5));
+    EXPECT_FALSE(injector.touch(TouchKind::move, 0.5, 0.5));
     time.advance(1ms); // 1 s after the window began
-    EXPECT_TRUE(injector.touch("move", 0.5, 0.5));
+    EXPECT_TRUE(injector.touch(TouchKind::move, 0.5, 0.5));
     EXPECT_EQ(touches(injector, 300), 239);
 }
 
 TEST_F(InjectorFixture, RefusedCallsTakeTheirPlaceInTheWindowToo)
 {
-    EXPECT_EQ(touches(injector, 240, "tap"), 0);
-    EXPECT_FALSE(injector.touch("move", 0.5, 0.5));
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 240; ++i) {
+        EXPECT_FALSE(injector.touch(TouchKind::move, notANumber, 0.5));
+    }
+    EXPECT_FALSE(injector.touch(TouchKind::move, 0.5, 0.5));
     EXPECT_TRUE(events.mice.empty());
 }
 
@@ -43,7 +46,7 @@ TEST_F(InjectorFixture, ScrollsTakeTheirPlaceInTheWindow)
     }
     injector.scroll(0, 0.1);
     EXPECT_EQ(events.scrolls.size(), 240u);
-    EXPECT_FALSE(injector.touch("move", 0.5, 0.5));
+    EXPECT_FALSE(injector.touch(TouchKind::move, 0.5, 0.5));
 }
 
 TEST_F(InjectorFixture, WithoutTrustNothingIsPostedAndTheWindowIsLeftAlone)
@@ -63,7 +66,7 @@ TEST_F(InjectorFixture, WithoutTrustNothingIsPostedAndTheWindowIsLeftAlone)
 TEST_F(InjectorFixture, WhileTheDisplayIsMirroredNothingIsPostedButTheCallsCount)
 {
     sim.mirror(display, mainDisplay);
-    EXPECT_EQ(touches(injector, 200, "down"), 0);
+    EXPECT_EQ(touches(injector, 200, TouchKind::down), 0);
     for (int i = 0; i < 40; ++i) {
         injector.scroll(0, 0.1);
     }
@@ -73,9 +76,9 @@ TEST_F(InjectorFixture, WhileTheDisplayIsMirroredNothingIsPostedButTheCallsCount
     const auto configuration = sim.beginConfiguration();
     configuration->mirrorNone(display);
     configuration->completeForSession();
-    EXPECT_FALSE(injector.touch("down", 0.5, 0.5)) << "the window is used up";
+    EXPECT_FALSE(injector.touch(TouchKind::down, 0.5, 0.5)) << "the window is used up";
     time.advance(1s);
-    EXPECT_TRUE(injector.touch("down", 0.5, 0.5));
+    EXPECT_TRUE(injector.touch(TouchKind::down, 0.5, 0.5));
 }
 
 struct ScrollCase

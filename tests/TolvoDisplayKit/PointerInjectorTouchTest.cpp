@@ -45,7 +45,7 @@ TEST_P(Mapping, PutsFractionsInsideTheDisplaysCurrentBounds)
     const DisplayId other = sim.addDisplay(GetParam().bounds);
     PointerInjector onOther(platform(), other);
 
-    EXPECT_EQ(onOther.touch("down", GetParam().x, GetParam().y), GetParam().point);
+    EXPECT_EQ(onOther.touch(TouchKind::down, GetParam().x, GetParam().y), GetParam().point);
     if (GetParam().point) {
         EXPECT_EQ(events.mice.back(),
                   (SimPointerEvents::Posted{Mouse::leftDown, other, *GetParam().point}));
@@ -59,23 +59,22 @@ INSTANTIATE_TEST_SUITE_P(PointerInjector, Mapping, testing::ValuesIn(mappingCase
 struct SequenceCase
 {
     std::string name;
-    std::vector<std::string> kinds;
+    std::vector<TouchKind> kinds;
     std::vector<PointerEvents::Mouse> posted;
-    bool lastAnswered = true;
 };
 
 std::vector<SequenceCase> sequenceCases()
 {
     using enum PointerEvents::Mouse;
+    using enum TouchKind;
     return {
-        {"Down", {"down"}, {moved, leftDown}},
-        {"DownTwiceLiftsFirst", {"down", "down"}, {moved, leftDown, leftUp, moved, leftDown}},
-        {"UpWithoutDownPostsNothing", {"up"}, {}},
-        {"MoveWithoutDownMoves", {"move"}, {moved}},
-        {"MoveAfterDownDrags", {"down", "move"}, {moved, leftDown, leftDragged}},
-        {"UpLifts", {"down", "up", "up"}, {moved, leftDown, leftUp}},
-        {"CancelIsUp", {"down", "cancel", "move"}, {moved, leftDown, leftUp, moved}},
-        {"OtherKindsAreRefused", {"down", "tap"}, {moved, leftDown}, false},
+        {"Down", {down}, {moved, leftDown}},
+        {"DownTwiceLiftsFirst", {down, down}, {moved, leftDown, leftUp, moved, leftDown}},
+        {"UpWithoutDownPostsNothing", {up}, {}},
+        {"MoveWithoutDownMoves", {move}, {moved}},
+        {"MoveAfterDownDrags", {down, move}, {moved, leftDown, leftDragged}},
+        {"UpLifts", {down, up, up}, {moved, leftDown, leftUp}},
+        {"CancelIsUp", {down, cancel, move}, {moved, leftDown, leftUp, moved}},
     };
 }
 
@@ -85,10 +84,10 @@ class Sequence : public InjectorFixture, public testing::WithParamInterface<Sequ
 TEST_P(Sequence, PostsTheButtonEventsOfEachKind)
 {
     std::optional<PointF> answer;
-    for (const std::string &kind : GetParam().kinds) {
+    for (const TouchKind kind : GetParam().kinds) {
         answer = injector.touch(kind, 0.5, 0.5);
     }
-    EXPECT_EQ(answer.has_value(), GetParam().lastAnswered);
+    EXPECT_TRUE(answer.has_value());
     EXPECT_EQ(postedKinds(), GetParam().posted);
     for (const auto &posted : events.mice) {
         EXPECT_EQ(posted.point, (PointF{640, 366}));
@@ -100,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(PointerInjector, Sequence, testing::ValuesIn(sequenceCa
 TEST_F(InjectorFixture, AnEventThatCannotBeMadeIsSkippedButTheButtonStateGoesOn)
 {
     events.eventsFail = true;
-    EXPECT_EQ(injector.touch("down", 0, 0), (PointF{1, 1}));
+    EXPECT_EQ(injector.touch(TouchKind::down, 0, 0), (PointF{1, 1}));
     events.eventsFail = false;
-    injector.touch("move", 0, 0);
+    injector.touch(TouchKind::move, 0, 0);
     EXPECT_EQ(postedKinds(), std::vector{Mouse::leftDragged});
 }
 
@@ -111,19 +110,19 @@ TEST_F(InjectorFixture, AnEventThatCannotBeMadeIsSkippedButTheButtonStateGoesOn)
 TEST_F(InjectorFixture, WhereThePointerCannotGoNothingIsPostedOrAnswered)
 {
     sim.pointerArea = {sim.bounds(mainDisplay)};
-    for (const char *kind : {"down", "move", "up", "cancel"}) {
-        EXPECT_FALSE(injector.touch(kind, 0.5, 0.5)) << kind;
+    for (const TouchKind kind : {TouchKind::down, TouchKind::move, TouchKind::up, TouchKind::cancel}) {
+        EXPECT_FALSE(injector.touch(kind, 0.5, 0.5)) << static_cast<int>(kind);
     }
     EXPECT_TRUE(events.mice.empty());
 }
 
 TEST_F(InjectorFixture, AButtonHeldWhenThePointerIsShutOutIsStillLifted)
 {
-    injector.touch("down", 0.5, 0.5);
+    injector.touch(TouchKind::down, 0.5, 0.5);
     sim.pointerArea = {sim.bounds(mainDisplay)};
 
-    EXPECT_FALSE(injector.touch("move", 0.6, 0.5));
-    EXPECT_FALSE(injector.touch("up", 0.6, 0.5));
+    EXPECT_FALSE(injector.touch(TouchKind::move, 0.6, 0.5));
+    EXPECT_FALSE(injector.touch(TouchKind::up, 0.6, 0.5));
 
     EXPECT_EQ(postedKinds(), (std::vector{Mouse::moved, Mouse::leftDown, Mouse::leftUp}));
     injector.release();
@@ -135,7 +134,7 @@ TEST_F(InjectorFixture, ReleaseLiftsAHeldButtonAtTheCentreOnly)
     injector.release();
     EXPECT_TRUE(events.mice.empty());
 
-    injector.touch("down", 0.1, 0.1);
+    injector.touch(TouchKind::down, 0.1, 0.1);
     events.trusted = false; // release looks at neither trust nor the rate
     injector.release();
     EXPECT_EQ(events.mice.back(), (SimPointerEvents::Posted{Mouse::leftUp, display, {640, 366}}));
@@ -148,7 +147,7 @@ TEST_F(InjectorFixture, ReleaseOnADisplayShrunkTooSmallKeepsTheButtonHeldForLate
     const auto shown = sim.createVirtualDisplay({}, {});
     shown->apply({1280, 732, 60});
     PointerInjector onShown(platform(), shown->id());
-    onShown.touch("down", 0.5, 0.5);
+    onShown.touch(TouchKind::down, 0.5, 0.5);
 
     shown->apply({2, 2, 60});
     onShown.release();

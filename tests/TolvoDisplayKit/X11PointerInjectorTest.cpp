@@ -36,9 +36,9 @@ TEST_P(X11Injector, TouchesAndScrollsReachAWindowOnTheDisplay)
     ProbeWindow window({1920, 0, 1280, 732}, 0x000000);
     ASSERT_TRUE(PointerInjector::isAllowed(events));
 
-    EXPECT_EQ(injector.touch("down", 0.25, 0.5), (PointF{1120.5, 183}));
-    injector.touch("move", 0.75, 0.5);
-    injector.touch("up", 0.75, 0.5);
+    EXPECT_EQ(injector.touch(TouchKind::down, 0.25, 0.5), (PointF{1120.5, 183}));
+    injector.touch(TouchKind::move, 0.75, 0.5);
+    injector.touch(TouchKind::up, 0.75, 0.5);
     injector.scroll(0, -0.1); // 36 points down: one click, 6 kept
 
     EXPECT_EQ(window.nextEvent(), (Event{Kind::motion, 0, {2241, 366}, 0}));
@@ -58,8 +58,8 @@ TEST_P(X11Injector, WhereThePointerCannotGoTouchesAreRefusedAndNothingMoves)
     }
     ProbeWindow mainScreen(XvfbDesktop::mainRect, 0x000000);
 
-    for (const char *kind : {"down", "move", "up"}) {
-        EXPECT_FALSE(injector.touch(kind, 0.25, 0.5)) << kind;
+    for (const TouchKind kind : {TouchKind::down, TouchKind::move, TouchKind::up}) {
+        EXPECT_FALSE(injector.touch(kind, 0.25, 0.5)) << static_cast<int>(kind);
     }
     injector.scroll(0, -0.1);
     injector.release();
@@ -142,22 +142,22 @@ protected:
 
 TEST_P(X11InjectorAfterChange, TheNextTouchGoesWhereTheLayoutIsNow)
 {
-    injector.touch("move", 0.5, 0.5); // the injector and the events read the layout
+    injector.touch(TouchKind::move, 0.5, 0.5); // the injector and the events read the layout
     const auto before = server->layoutGeneration();
     GetParam().change(desktop, monitorName(*display));
     ASSERT_TRUE(waitForLayoutChange(*server, before));
 
     const auto &landsIn = GetParam().landsIn;
     if (!landsIn) {
-        EXPECT_FALSE(injector.touch("down", 0.25, 0.5));
+        EXPECT_FALSE(injector.touch(TouchKind::down, 0.25, 0.5));
         return;
     }
     ProbeWindow window(*landsIn, 0x000000);
-    EXPECT_TRUE(injector.touch("down", 0.25, 0.5));
+    EXPECT_TRUE(injector.touch(TouchKind::down, 0.25, 0.5));
     const XvfbDesktop::Point at{landsIn->x + 321, landsIn->y + 366};
     EXPECT_EQ(window.nextEvent(), (Event{Kind::motion, 0, at, 0}));
     EXPECT_EQ(window.nextEvent(), (Event{Kind::press, 1, at, 0}));
-    injector.touch("up", 0.25, 0.5);
+    injector.touch(TouchKind::up, 0.25, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(PointerInjector,

@@ -6,8 +6,10 @@
 #include "TestPicture.h"
 #include "TolvoStream/Link.h"
 #include "TolvoStream/ReceiverStats.h"
+#include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/SendToCar.h"
 #include "TolvoStream/StreamSession.h"
+#include "TolvoStream/Verification.h"
 #include "VerificationVectors.h"
 #include "core/Base64.h"
 #include "harness/ReceiverHarness.h"
@@ -21,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testCases::PrintTo;
-using Role = StreamSession::Role;
+using Role = verification::Role;
 
 // The Mac's side of a session with the receiver page, put together from the session's building
 // blocks: the service client, the link delegate and the protocol of the "stats" channel.
@@ -61,8 +63,8 @@ protected:
     // for the channel to open.
     void connect(const std::string &room)
     {
-        runTask(StreamSession::api(service, "knock", {{"room", room}}));
-        runTask(StreamSession::api(service, "ice", {{"room", room}}));
+        runTask(rendezvous::api(service, "knock", {{"room", room}}));
+        runTask(rendezvous::api(service, "ice", {{"room", room}}));
         rtc::Configuration configuration;
         configuration.extraLocalAddresses = {"127.0.0.1"};
         connection = factory->createPeerConnection(configuration, link.get());
@@ -81,9 +83,9 @@ protected:
         ASSERT_TRUE(until([&] { return !gatherings.empty(); }));
         offer = connection->localDescription()->sdp;
 
-        runTask(StreamSession::api(service, "offer", {{"room", room}, {"sdp", offer}}));
+        runTask(rendezvous::api(service, "offer", {{"room", room}, {"sdp", offer}}));
         harness.waitForReceiver("r.answered");
-        const Json reply = runTask(StreamSession::api(service, "answer-poll", {{"room", room}}));
+        const Json reply = runTask(rendezvous::api(service, "answer-poll", {{"room", room}}));
         answer = requireField<std::string>(reply, "answer");
         runTask(connection->setRemoteDescription({rtc::SdpType::answer, answer}));
         connection->startMedia();
@@ -165,17 +167,17 @@ TEST_F(ReceiverPage, DerivesTheKnownAnswersLikeTheProgram)
 
 TEST_F(ReceiverPage, APairedScreenIsFoundUnderItsRendezvousId)
 {
-    const Bytes ours(StreamSession::secretSize, 0x31);
-    const Bytes another(StreamSession::secretSize, 0x32);
+    const Bytes ours(verification::secretSize, 0x31);
+    const Bytes another(verification::secretSize, 0x32);
     harness.openPairedReceiver("ROOM11", base64Encode(ours));
     const Json state = harness.waitForReceiver("r.car.rid");
-    EXPECT_EQ(state["car"]["rid"], StreamSession::rendezvousID(ours));
+    EXPECT_EQ(state["car"]["rid"], verification::rendezvousID(ours));
 
     // The page's wait reaches the service in its own time; the program asks again, as it does
     // while the menu is open.
-    std::optional<StreamSession::WaitingScreen> found;
+    std::optional<rendezvous::WaitingScreen> found;
     for (int ask = 0; !found && ask < 200; ++ask) {
-        found = runTask(StreamSession::findWaitingScreen(service, {another, ours}));
+        found = runTask(rendezvous::findWaitingScreen(service, {another, ours}));
     }
     ASSERT_TRUE(found) << "the service never listed the page under our id";
     EXPECT_EQ(found->room, "ROOM11");
@@ -192,7 +194,7 @@ struct ProofCase
 class Proof : public ReceiverPage, public testing::WithParamInterface<ProofCase>
 {};
 
-const Bytes ourSecret(StreamSession::secretSize, 0x5A);
+const Bytes ourSecret(verification::secretSize, 0x5A);
 
 TEST_P(Proof, TheCarAnswersAuthAndShowsTheSameCheckNumber)
 {
@@ -205,18 +207,18 @@ TEST_P(Proof, TheCarAnswersAuthAndShowsTheSameCheckNumber)
     connect(room);
     ASSERT_FALSE(HasFatalFailure());
 
-    const Bytes decoy(StreamSession::secretSize, 0x01);
+    const Bytes decoy(verification::secretSize, 0x01);
     sendToCar(channel.get(),
               ToCar::auth,
-              {*StreamSession::authTag(decoy, Role::mac, offer, answer),
-               *StreamSession::authTag(ourSecret, Role::mac, offer, answer)});
+              {*verification::authTag(decoy, Role::mac, offer, answer),
+               *verification::authTag(ourSecret, Role::mac, offer, answer)});
     ASSERT_TRUE(until([&] { return !auths.empty(); }));
-    const std::string carTag = *StreamSession::authTag(ourSecret, Role::car, offer, answer);
-    EXPECT_EQ(auths[0] && StreamSession::same(*auths[0], carTag), GetParam().proved);
+    const std::string carTag = *verification::authTag(ourSecret, Role::car, offer, answer);
+    EXPECT_EQ(auths[0] && verification::same(*auths[0], carTag), GetParam().proved);
 
     sendToCar(channel.get(), ToCar::sasAsk, true);
     const Json state = harness.waitForReceiver("r.car.checkNumber");
-    EXPECT_EQ(state["car"]["checkNumber"], StreamSession::checkNumber(offer, answer));
+    EXPECT_EQ(state["car"]["checkNumber"], verification::checkNumber(offer, answer));
     // The agent may report "completed" without "connected" before it.
     EXPECT_TRUE(
         std::ranges::find_first_of(states, std::vector<std::string>{"connected", "completed"})
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     Proof,
     testing::Values(ProofCase{"pairedScreen", ourSecret, true},
-                    ProofCase{"otherScreen", Bytes(StreamSession::secretSize, 0x77), false},
+                    ProofCase{"otherScreen", Bytes(verification::secretSize, 0x77), false},
                     ProofCase{"unpairedScreen", std::nullopt, false}),
     CaseName());
 

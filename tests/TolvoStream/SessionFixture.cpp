@@ -6,114 +6,6 @@
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoStream/FrameSource.h"
-#include "core/OneShot.h"
-
-bool FakeChannel::sendText(std::string_view utf8)
-{
-    if (currentState != rtc::DataChannelState::open) {
-        return false;
-    }
-    sent.push_back(Json::parse(utf8));
-    return true;
-}
-
-bool FakeSender::setParameters(const rtc::RtpParameters &parameters)
-{
-    current = parameters;
-    ++writes;
-    return !parameters.encodings.empty();
-}
-
-QCoro::Task<std::optional<rtc::SessionDescription>> FakeConnection::createOffer()
-{
-    co_return rtc::SessionDescription{};
-}
-
-QCoro::Task<> FakeConnection::setLocalDescription(rtc::SessionDescription)
-{
-    co_return;
-}
-
-QCoro::Task<> FakeConnection::setRemoteDescription(rtc::SessionDescription)
-{
-    co_return;
-}
-
-QCoro::Task<rtc::StatsReport> FakeConnection::getStats()
-{
-    ++statsRequests;
-    rtc::StatsReport report;
-    if (!reports.empty()) {
-        report = std::move(reports.front());
-        reports.pop_front();
-    }
-    if (!holdReports || closed) {
-        co_return report;
-    }
-    OneShot<rtc::StatsReport> answered;
-    m_held.push_back({answered.trigger(), std::move(report)});
-    co_return (co_await answered.wait()).value_or(rtc::StatsReport{});
-}
-
-void FakeConnection::releaseReports()
-{
-    for (Held &held : std::exchange(m_held, {})) {
-        held.answer(std::move(held.report));
-    }
-}
-
-void FakeConnection::close()
-{
-    closed = true;
-    for (Held &held : std::exchange(m_held, {})) {
-        m_main.post([answer = std::move(held.answer)] { answer({}); });
-    }
-}
-
-void FakeConnection::addIceCandidate(const rtc::IceCandidate &candidate,
-                                     std::function<void(std::optional<std::string>)> done)
-{
-    candidates.push_back(candidate);
-    done(std::nullopt);
-}
-
-namespace {
-
-// Counts itself in `count` while it exists.
-template<class Base>
-class Counted final : public Base
-{
-public:
-    explicit Counted(std::shared_ptr<int> count)
-        : m_count(std::move(count))
-    {
-        ++*m_count;
-    }
-
-    ~Counted() override { --*m_count; }
-
-private:
-    std::shared_ptr<int> m_count;
-};
-
-} // namespace
-
-std::unique_ptr<KeepAwake::Hold> CountingKeepAwake::hold(const std::string &)
-{
-    return std::make_unique<Counted<Hold>>(holding);
-}
-
-std::unique_ptr<TestPictureStage::Shown> RecordingStage::show(const VirtualDisplay &, ClickLog)
-{
-    ++shows;
-    return std::make_unique<Counted<Shown>>(standing);
-}
-
-QCoro::Task<> FakeDevice::stop()
-{
-    ++stops;
-    co_return;
-}
 
 void RecordingOwner::attach(StreamSession &session)
 {
@@ -183,16 +75,14 @@ void StreamSessionProbe::goLive()
 
 void StreamSessionProbe::touchOn()
 {
-    s.m_pointer =
-        std::make_unique<PointerInjector>(PointerInjector::Platform{s.m_platform.displays,
-                                                                    s.m_platform.pointerEvents,
-                                                                    s.m_platform.clock},
-                                          s.m_display->displayID());
+    s.m_pointer = PointerInjector::create(s.pointerPlatform(), s.m_display->displayID());
 }
 
 SessionFixture::SessionFixture()
     : mainDisplay(displays.addDisplay({0, 0, 1440, 900}, true, 0x0610))
-{}
+{
+    channel->open(); // before anything observes it
+}
 
 SessionFixture::~SessionFixture()
 {

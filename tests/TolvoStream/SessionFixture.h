@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,188 +11,15 @@
 
 #include "TolvoStream/FrameCounter.h"
 #include "TolvoStream/Link.h"
-#include "TolvoStream/SessionWebRtc.h"
 #include "TolvoStream/StreamSession.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/network/InterfaceAddresses.h"
-#include "platform/power/KeepAwake.h"
-#include "platform/rtc/PeerConnection.h"
 #include "support/FakeHttpTransport.h"
+#include "support/SessionFakes.h"
 #include "support/SimCaptureDevices.h"
 #include "support/SimCaptureService.h"
 #include "support/SimDisplayServer.h"
 #include "support/SimPointerEvents.h"
 #include "support/VirtualTime.h"
-
-// The data channel "stats" in memory: its state is the test's, and it keeps what went out.
-class FakeChannel final : public rtc::DataChannel
-{
-public:
-    rtc::DataChannelState currentState = rtc::DataChannelState::open;
-    std::vector<Json> sent;
-
-    std::string label() const override { return "stats"; }
-
-    rtc::DataChannelState state() const override { return currentState; }
-
-    bool sendText(std::string_view utf8) override;
-
-    void setObserver(rtc::DataChannelObserver *) override {}
-
-    void close() override { currentState = rtc::DataChannelState::closed; }
-};
-
-// A video sender whose parameters are read back as they were written, with one encoding unless
-// a test takes it away.
-class FakeSender final : public rtc::RtpSender
-{
-public:
-    rtc::RtpParameters current{{rtc::Encoding{}}, rtc::DegradationPreference::balanced};
-    int writes = 0;
-
-    std::string trackId() const override { return "screen"; }
-
-    rtc::RtpParameters parameters() const override { return current; }
-
-    bool setParameters(const rtc::RtpParameters &parameters) override;
-};
-
-// The video source; keeps the output formats it was asked for.
-class FakeVideoSource final : public rtc::VideoSource
-{
-public:
-    struct Format
-    {
-        int width = 0;
-        int height = 0;
-        int framesPerSecond = 0;
-
-        bool operator==(const Format &) const = default;
-    };
-
-    std::vector<Format> formats;
-
-    void adaptOutputFormat(int width, int height, int framesPerSecond) override
-    {
-        formats.push_back({width, height, framesPerSecond});
-    }
-
-    void onFrame(const rtc::VideoFrame &) override {}
-};
-
-// A peer connection that answers statistics requests with the reports a test queued (an empty
-// report once they run out) and keeps the remote candidates it was given.
-class FakeConnection final : public rtc::PeerConnection
-{
-public:
-    explicit FakeConnection(Scheduler &main)
-        : m_main(main)
-    {}
-
-    std::deque<rtc::StatsReport> reports;
-    std::vector<rtc::IceCandidate> candidates;
-    int statsRequests = 0;
-    bool holdReports = false; // requests wait for releaseReports() or close()
-    bool closed = false;
-
-    void releaseReports();
-
-    std::shared_ptr<rtc::RtpSender> addTrack(std::shared_ptr<rtc::VideoTrack>,
-                                             std::vector<std::string>) override
-    {
-        return nullptr;
-    }
-
-    std::shared_ptr<rtc::RtpSender> addTrack(std::shared_ptr<rtc::AudioTrack>,
-                                             std::vector<std::string>) override
-    {
-        return nullptr;
-    }
-
-    std::shared_ptr<rtc::DataChannel> createDataChannel(const std::string &,
-                                                        const rtc::DataChannelInit &) override
-    {
-        return nullptr;
-    }
-
-    QCoro::Task<std::optional<rtc::SessionDescription>> createOffer() override;
-    QCoro::Task<> setLocalDescription(rtc::SessionDescription) override;
-    QCoro::Task<> setRemoteDescription(rtc::SessionDescription) override;
-
-    std::optional<rtc::SessionDescription> localDescription() const override
-    {
-        return std::nullopt;
-    }
-
-    QCoro::Task<rtc::StatsReport> getStats() override;
-    void addIceCandidate(const rtc::IceCandidate &candidate,
-                         std::function<void(std::optional<std::string>)> done) override;
-
-    void startMedia() override {}
-
-    // As the layer's: a request still awaited ends afterwards, from the event loop.
-    void close() override;
-
-private:
-    struct Held
-    {
-        std::function<bool(rtc::StatsReport)> answer;
-        rtc::StatsReport report;
-    };
-
-    Scheduler &m_main;
-    std::vector<Held> m_held;
-};
-
-// The test picture's stage; counts the pictures standing.
-class RecordingStage final : public TestPictureStage
-{
-public:
-    std::shared_ptr<int> standing = std::make_shared<int>(0);
-    int shows = 0;
-
-    std::unique_ptr<Shown> show(const VirtualDisplay &display, ClickLog onClick) override;
-};
-
-class ListedAddresses final : public network::InterfaceAddresses
-{
-public:
-    std::optional<std::vector<network::InterfaceAddress>> listed =
-        std::vector<network::InterfaceAddress>{};
-
-    std::optional<std::vector<network::InterfaceAddress>> read() const override { return listed; }
-};
-
-// What only the startup uses; a live session never reaches it.
-class NoWebRtc final : public SessionWebRtc
-{
-public:
-    std::vector<rtc::CodecInfo> videoCodecs() override { return {}; }
-
-    std::unique_ptr<rtc::PeerConnectionFactory> factory(std::optional<std::string>,
-                                                        std::shared_ptr<SoundDevice>) override
-    {
-        return nullptr;
-    }
-};
-
-// Counts the holds that keep the computer awake.
-class CountingKeepAwake final : public KeepAwake
-{
-public:
-    std::shared_ptr<int> holding = std::make_shared<int>(0);
-
-    std::unique_ptr<Hold> hold(const std::string &reason) override;
-};
-
-// A capture device that only counts its stops.
-class FakeDevice final : public SessionDevice
-{
-public:
-    int stops = 0;
-
-    QCoro::Task<> stop() override;
-};
 
 // The owner, as the six callbacks tell it: one sequence of log messages (without the seconds)
 // and calls, so a test sees their order.
@@ -243,8 +69,6 @@ public:
     {
         s.startStatistics(std::move(oneSecond), std::move(fiveSeconds));
     }
-
-    void setPhoneMid(std::string mid) { s.m_phoneMid = std::move(mid); }
 
     void setSoft(double soft) { s.m_soft = soft; }
 
@@ -330,10 +154,10 @@ protected:
     DisplayId mainDisplay;
     SimCaptureService captures;
     SimPointerEvents pointerEvents;
-    ListedAddresses interfaces;
+    FixedInterfaces interfaces;
     RecordingStage stage;
     FakeHttpTransport http;
-    NoWebRtc webRtc;
+    fakeRtc::Stack webRtc{time}; // only the startup would use it
     SimCaptureDevices captureDevices;
     std::unique_ptr<UserDefaults> userDefaults = UserDefaults::inMemory();
     CountingKeepAwake keepAwake;
@@ -341,11 +165,12 @@ protected:
 
     std::shared_ptr<StreamSession> session;
     std::optional<StreamSessionProbe> probe;
-    std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>(time);
-    std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
-    std::shared_ptr<FakeSender> sender = std::make_shared<FakeSender>();
-    std::shared_ptr<FakeVideoSource> videoSource = std::make_shared<FakeVideoSource>();
     std::shared_ptr<Link> link = Link::make(time);
+    std::shared_ptr<fakeRtc::Connection> connection =
+        std::make_shared<fakeRtc::Connection>(*link, time);
+    std::shared_ptr<fakeRtc::Channel> channel = std::make_shared<fakeRtc::Channel>();
+    std::shared_ptr<fakeRtc::Sender> sender = std::make_shared<fakeRtc::Sender>("screen");
+    std::shared_ptr<fakeRtc::VideoSource> videoSource = std::make_shared<fakeRtc::VideoSource>();
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     std::weak_ptr<VirtualDisplay> display;
 };

@@ -199,7 +199,7 @@ void SessionStartTest::channelOpens()
 std::vector<std::string> SessionStartTest::sentKeys() const
 {
     std::vector<std::string> keys;
-    for (const auto &[key, value] : stack.connection->channel->sent) {
+    for (const auto &[key, value] : stack.connection->channel->entries()) {
         keys.push_back(key);
     }
     return keys;

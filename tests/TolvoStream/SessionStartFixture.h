@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "SessionStartFakes.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/CancelToken.h"
 #include "core/OneShot.h"
 #include "platform/defaults/UserDefaults.h"
+#include "support/SessionFakes.h"
 #include "support/SimCaptureDevices.h"
 #include "support/SimCaptureService.h"
 #include "support/SimDisplayServer.h"
@@ -77,9 +77,9 @@ public:
     SimCaptureService captures;
     SimPointerEvents pointer;
     FixedInterfaces interfaces;
-    NoTestPicture testPicture;
+    RecordingStage testPicture;
     StandInService service{time};
-    fakeRtc::Stack stack;
+    fakeRtc::Stack stack{time};
     SimCaptureDevices devices;
     SimSoundTap soundTap;
     bool systemSound = true; // the platform offers this computer's sound

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionStartFixture.h"
+#include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/TaskCancelled.h"
 #include "support/CaseName.h"
 
@@ -44,7 +45,7 @@ TEST_F(SessionStartTest, AFailedStartIsStoppedAndLetsTheComputerSleep)
     settleDisplay();
 
     ASSERT_TRUE(ended());
-    EXPECT_THROW(rethrowFailure(), StreamSession::TransportFailure);
+    EXPECT_THROW(rethrowFailure(), rendezvous::TransportFailure);
     EXPECT_FALSE(session->isRunning());
     EXPECT_EQ(keepAwake.holding, 0);
     EXPECT_TRUE(displays.onlineDisplays() == std::vector<DisplayId>{mainDisplay});
@@ -305,8 +306,8 @@ TEST_F(SessionStartTest, TheVideoTrackComesFirstAndStartsAtItsLimits)
         EXPECT_EQ(sent.encodings.front().maxFramerate, 30);
         EXPECT_EQ(sent.degradationPreference, rtc::DegradationPreference::maintainResolution);
         EXPECT_FALSE(loggedStarting("automatic: starting small")) << "nothing applied at level 0";
-        ASSERT_FALSE(stack.videoSource->adapted.empty());
-        EXPECT_EQ(stack.videoSource->adapted.front(), std::make_tuple(1280, 732, 30));
+        ASSERT_FALSE(stack.videoSource->formats.empty());
+        EXPECT_EQ(stack.videoSource->formats.front(), (fakeRtc::VideoSource::Format{1280, 732, 30}));
         finish();
     }
 }
@@ -345,7 +346,7 @@ TEST_F(SessionStartTest, RefusalsOfWebRtcEndTheStartWithTheirSentence)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        stack = {};
+        stack = fakeRtc::Stack(time);
         stack.offerSdp = offerText();
         c.refuse(stack);
         begin();
@@ -387,7 +388,7 @@ TEST_F(SessionStartTest, TouchIsTakenOnlyOnTheExtraDisplayAndOnlyWhenAllowed)
                   c.refusedLine);
         EXPECT_EQ(pointer.trustAsked, c.trustAsked);
         ASSERT_TRUE(stack.connection && stack.connection->channel);
-        const auto &sent = channel().sent;
+        const auto &sent = channel().entries();
         const auto touchOk =
             std::ranges::find_if(sent, [](const auto &m) { return m.first == "touchOk"; });
         ASSERT_NE(touchOk, sent.end());

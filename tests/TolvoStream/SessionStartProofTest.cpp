@@ -6,6 +6,7 @@
 
 #include "SessionStartFixture.h"
 #include "TolvoStream/TaskCancelled.h"
+#include "TolvoStream/Verification.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -14,19 +15,19 @@ using testCases::PrintTo;
 
 Bytes secret(std::uint8_t fill)
 {
-    return Bytes(StreamSession::secretSize, fill);
+    return Bytes(verification::secretSize, fill);
 }
 
-std::string tag(const Bytes &secret, StreamSession::Role role)
+std::string tag(const Bytes &secret, verification::Role role)
 {
-    return *StreamSession::authTag(secret,
+    return *verification::authTag(secret,
                                    role,
                                    SessionStartTest::offerText(),
                                    SessionStartTest::answerText());
 }
 
 const std::string checkNumber =
-    *StreamSession::checkNumber(SessionStartTest::offerText(), SessionStartTest::answerText());
+    *verification::checkNumber(SessionStartTest::offerText(), SessionStartTest::answerText());
 
 // The start has the answer applied and waits for the channel.
 class Proof : public SessionStartTest
@@ -50,7 +51,7 @@ TEST_F(Proof, WithoutSecretsTheOwnerComparesTheCheckNumberAndTheCarIsGreeted)
     EXPECT_EQ(asked, std::vector<std::string>{checkNumber});
     EXPECT_EQ(sentKeys(),
               (std::vector<std::string>{"sasAsk", "sasOk", "touchOk", "hello", "viewAsk"}));
-    const auto &sent = channel().sent;
+    const auto &sent = channel().entries();
     EXPECT_EQ(sent[1].second, true);
     EXPECT_EQ(sent[2].second, false);
     EXPECT_EQ(sent[3].second, "Dana's laptop");
@@ -71,7 +72,7 @@ TEST_F(Proof, AComputerWithoutANameGreetsAsMacAndACaptureDeviceIsNeverAskedItsVi
     options.matchWindow = true;
     startToLive();
 
-    const auto &sent = channel().sent;
+    const auto &sent = channel().entries();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[3], (std::pair<std::string, Json>{"hello", "Mac"}));
     EXPECT_EQ(std::ranges::count(sentKeys(), "viewAsk"), 0);
@@ -110,10 +111,10 @@ TEST_P(ProofBySecret, ProvesOnlyWithTheCarsTagOfOneOfTheSecrets)
     channelOpens();
 
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"auth"});
-    EXPECT_EQ(channel().sent.front().second,
-              Json({tag(secret(1), StreamSession::Role::mac),
-                    tag(secret(2), StreamSession::Role::mac),
-                    tag(secret(3), StreamSession::Role::mac)}));
+    EXPECT_EQ(channel().entries().front().second,
+              Json({tag(secret(1), verification::Role::mac),
+                    tag(secret(2), verification::Role::mac),
+                    tag(secret(3), verification::Role::mac)}));
     const auto asking = time.continuousNow();
     if (c.reply) {
         channel().receive(*c.reply);
@@ -140,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
     Replies,
     ProofBySecret,
     testing::Values(ProofCase{"carTagOfTheThirdSecret",
-                              Json{{"authOk", tag(secret(3), StreamSession::Role::car)}},
+                              Json{{"authOk", tag(secret(3), verification::Role::car)}},
                               true},
                     ProofCase{"macTagOfTheFirstSecret",
-                              Json{{"authOk", tag(secret(1), StreamSession::Role::mac)}},
+                              Json{{"authOk", tag(secret(1), verification::Role::mac)}},
                               false},
                     ProofCase{"carTagOfAnotherSecret",
-                              Json{{"authOk", tag(secret(4), StreamSession::Role::car)}},
+                              Json{{"authOk", tag(secret(4), verification::Role::car)}},
                               false},
                     ProofCase{"authNo", Json{{"authNo", true}}, false},
                     ProofCase{"silence", std::nullopt, false}),
@@ -160,7 +161,7 @@ TEST_F(Proof, AProofAfterSixSecondsIsIgnored)
     channelOpens();
     time.advance(6s);
     ASSERT_EQ(asked.size(), 1u) << "the fallback was taken";
-    channel().receive({{"authOk", tag(secret(3), StreamSession::Role::car)}});
+    channel().receive({{"authOk", tag(secret(3), verification::Role::car)}});
     time.runPosted();
 
     EXPECT_FALSE(loggedStarting("the receiver proved"));
@@ -408,7 +409,7 @@ TEST_F(Proof, GoingLiveStartsTheKeepAliveAndTheLoopsOfTheLiveSession)
     startToLive();
 
     ASSERT_TRUE(ended());
-    EXPECT_EQ(testPicture.shown, 1);
+    EXPECT_EQ(testPicture.shows, 1);
     EXPECT_EQ(keepAwake.holding, 1) << "the computer is kept awake while the display is sent";
     // The car's messages are followed from now on.
     channel().receive({{"bye", true}});

@@ -53,7 +53,7 @@ struct DeviceCase
     bool adapt;
     bool sound;
     std::string opened; // the log line of the opened device
-    std::tuple<int, int, int> sending;
+    fakeRtc::VideoSource::Format sending;
     std::optional<std::string> soundLine{};
 };
 
@@ -71,7 +71,7 @@ TEST_P(DeviceSources, OpenOnceTheReceiverIsVerified)
 
     EXPECT_NO_THROW(rethrowFailure());
     EXPECT_TRUE(logged(c.opened));
-    EXPECT_EQ(stack.videoSource->adapted, (std::vector<std::tuple<int, int, int>>{c.sending}))
+    EXPECT_EQ(stack.videoSource->formats, (std::vector<fakeRtc::VideoSource::Format>{c.sending}))
         << "adapted only to the opened device's size";
     if (c.soundLine) {
         EXPECT_TRUE(logged(*c.soundLine));

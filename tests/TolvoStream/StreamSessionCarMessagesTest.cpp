@@ -349,7 +349,7 @@ class Lock : public CarMessages, public testing::WithParamInterface<LockCase>
 TEST_P(Lock, IsLoggedAndToldOnAnOpenChannel)
 {
     live(defaults());
-    channel->currentState = GetParam().channelState;
+    channel->setState(GetParam().channelState);
     session->setLocked(GetParam().locked);
     EXPECT_EQ(channel->sent, GetParam().sent);
     EXPECT_EQ(owner.messages(), std::vector<std::string>{GetParam().message});

@@ -142,7 +142,7 @@ class StopWithConnection : public SessionFixture, public testing::WithParamInter
 TEST_P(StopWithConnection, SaysByeOnlyOnAnOpenChannelAndWaitsEitherWay)
 {
     live(defaults());
-    channel->currentState = GetParam().channelState;
+    channel->setState(GetParam().channelState);
     const DisplayId shown = displayID();
     probe->keepAwake();
 
@@ -156,7 +156,7 @@ TEST_P(StopWithConnection, SaysByeOnlyOnAnOpenChannelAndWaitsEitherWay)
     EXPECT_FALSE(session->isRunning());
     EXPECT_EQ(owner.events, (std::vector<std::string>{"log stopped", "change"}));
     EXPECT_TRUE(connection->closed);
-    EXPECT_EQ(*keepAwake.holding, 0) << "the computer may sleep again";
+    EXPECT_EQ(keepAwake.holding, 0) << "the computer may sleep again";
     EXPECT_FALSE(captures.running());
     EXPECT_EQ(displays.display(shown), nullptr) << "the extra display is let go";
     EXPECT_TRUE(display.expired());

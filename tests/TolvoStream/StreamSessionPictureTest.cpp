@@ -182,7 +182,7 @@ TEST_P(PictureSetting, ClampsTheLevelAndRestartsTheCaptureOnlyForANewScale)
         EXPECT_EQ(captures.made.back().configuration.pixelsHigh, setting.capturedAt->second);
         EXPECT_EQ(
             videoSource->formats.back(),
-            (FakeVideoSource::Format{setting.capturedAt->first, setting.capturedAt->second, 30}));
+            (fakeRtc::VideoSource::Format{setting.capturedAt->first, setting.capturedAt->second, 30}));
     } else {
         EXPECT_EQ(captures.made.size(), streams);
     }

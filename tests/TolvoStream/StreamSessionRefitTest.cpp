@@ -68,7 +68,7 @@ TEST_P(RefitClamp, FitsTheCarsWindowWithinTheLimitsAndEven)
     EXPECT_EQ(captures.made.back().configuration.pixelsWide, wide);
     EXPECT_EQ(captures.made.back().configuration.pixelsHigh, high);
     EXPECT_TRUE(captures.running());
-    EXPECT_EQ(videoSource->formats.back(), (FakeVideoSource::Format{wide, high, 30}));
+    EXPECT_EQ(videoSource->formats.back(), (fakeRtc::VideoSource::Format{wide, high, 30}));
     EXPECT_FALSE(probe->refitting());
 }
 

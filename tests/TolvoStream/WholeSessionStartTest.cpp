@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TolvoStream/ComputerName.h"
+#include "TolvoStream/Verification.h"
 #include "WholeSessionFixture.h"
 #include "core/Base64.h"
 #include "support/CaseName.h"
@@ -24,10 +25,10 @@ std::string greetingName()
 // greeted with this computer's name.
 TEST_F(WholeSession, APairedScreenProvesItselfAndShowsTheTestPicture)
 {
-    const Bytes secret(StreamSession::secretSize, 0x5a);
+    const Bytes secret(verification::secretSize, 0x5a);
     harness.openPairedReceiver(room, base64Encode(secret));
     StreamSession::Options options = this->options();
-    options.screenSecrets = {Bytes(StreamSession::secretSize, 0x11), secret};
+    options.screenSecrets = {Bytes(verification::secretSize, 0x11), secret};
     options.testPicture = true;
     make(options);
 

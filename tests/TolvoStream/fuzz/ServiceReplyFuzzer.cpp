@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 
 #include "TolvoStream/MacLinker.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/Rendezvous.h"
+#include "TolvoStream/SessionFailure.h"
+#include "TolvoStream/Verification.h"
 #include "core/Clock.h"
 #include "core/OutsideBounds.h"
 #include "harness/RunTask.h"
@@ -52,11 +54,11 @@ struct World
     SystemClock clock;
     EventLoopScheduler scheduler;
     ReplyTransport transport;
-    const std::vector<Bytes> secrets{Bytes(StreamSession::secretSize, 0xA1),
-                                     Bytes(StreamSession::secretSize, 0xB2)};
+    const std::vector<Bytes> secrets{Bytes(verification::secretSize, 0xA1),
+                                     Bytes(verification::secretSize, 0xB2)};
     const Bytes channel = Bytes(32, 0x43);
 
-    StreamSession::Service service() { return {transport, std::string(origin)}; }
+    rendezvous::Service service() { return {transport, std::string(origin)}; }
 
     MacLinker::Platform linker() { return {transport, scheduler, clock, std::string(origin)}; }
 };
@@ -68,7 +70,7 @@ std::string withRendezvousIds(std::string body)
     const std::pair<std::string_view, const Bytes &> names[] = {{"RID-A", world->secrets[0]},
                                                                 {"RID-B", world->secrets[1]}};
     for (const auto &[name, secret] : names) {
-        const std::string rid = *StreamSession::rendezvousID(secret);
+        const std::string rid = *verification::rendezvousID(secret);
         for (std::size_t at = body.find(name); at != std::string::npos; at = body.find(name, at)) {
             body.replace(at, name.size(), rid);
             at += rid.size();
@@ -81,9 +83,9 @@ std::string withRendezvousIds(std::string body)
 void readCommandReply(int status)
 {
     try {
-        const Json reply = runTask(StreamSession::api(world->service(), "answer-poll", {}));
+        const Json reply = runTask(rendezvous::api(world->service(), "answer-poll", {}));
         require(status < 400 && reply.is_object());
-    } catch (const StreamSession::Failure &refused) {
+    } catch (const SessionFailure &refused) {
         require(status >= 400 && !refused.description().empty());
         require(refused.description().size() <= outsideBounds::logTextMaxBytes);
     }
@@ -92,7 +94,7 @@ void readCommandReply(int status)
 // The screen found is one of those asked about, in a room that was named.
 void readWaitingScreens()
 {
-    const auto found = runTask(StreamSession::findWaitingScreen(world->service(), world->secrets));
+    const auto found = runTask(rendezvous::findWaitingScreen(world->service(), world->secrets));
     require(!found || found->secret == world->secrets[0] || found->secret == world->secrets[1]);
 }
 

@@ -14,8 +14,9 @@
 #include "TolvoStream/Census.h"
 #include "TolvoStream/PhoneHub.h"
 #include "TolvoStream/ReceiverStats.h"
+#include "TolvoStream/SdpCandidates.h"
 #include "TolvoStream/SessionLog.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/Verification.h"
 #include "core/Lines.h"
 #include "core/OutsideBounds.h"
 #include "platform/defaults/UserDefaults.h"
@@ -115,13 +116,13 @@ void verify(std::string_view input)
     const std::string_view offer = input.substr(0, split);
     const std::string_view answer =
         split == std::string_view::npos ? input : input.substr(split + 1);
-    const Bytes secret(StreamSession::secretSize, 0x5A);
-    const auto tag = StreamSession::authTag(secret, StreamSession::Role::car, offer, answer);
-    const auto number = StreamSession::checkNumber(offer, answer);
+    const Bytes secret(verification::secretSize, 0x5A);
+    const auto tag = verification::authTag(secret, verification::Role::car, offer, answer);
+    const auto number = verification::checkNumber(offer, answer);
     require(tag.has_value() == number.has_value());
     require(!tag || tag->size() == 44);
     require(!number || (number->size() == 7 && (*number)[3] == ' '));
-    StreamSession::candidateTypes(input);
+    sdpCandidates::typeCounts(input);
 }
 
 } // namespace

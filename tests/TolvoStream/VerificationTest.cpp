@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "TolvoKit/Labels.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/Verification.h"
 #include "VerificationVectors.h"
 #include "support/CaseName.h"
 
 namespace {
 
 using testCases::PrintTo;
-using Role = StreamSession::Role;
+using Role = verification::Role;
 
 class KnownAnswer : public testing::TestWithParam<VerificationCase>
 {};
@@ -19,22 +19,22 @@ class KnownAnswer : public testing::TestWithParam<VerificationCase>
 TEST_P(KnownAnswer, DerivesWhatWasComputedApart)
 {
     const VerificationCase &known = GetParam();
-    EXPECT_EQ(StreamSession::rendezvousID(known.secret), known.rendezvousID);
-    EXPECT_EQ(StreamSession::authTag(known.secret, Role::mac, known.offer, known.answer),
+    EXPECT_EQ(verification::rendezvousID(known.secret), known.rendezvousID);
+    EXPECT_EQ(verification::authTag(known.secret, Role::mac, known.offer, known.answer),
               known.macTag);
-    EXPECT_EQ(StreamSession::authTag(known.secret, Role::car, known.offer, known.answer),
+    EXPECT_EQ(verification::authTag(known.secret, Role::car, known.offer, known.answer),
               known.carTag);
-    EXPECT_EQ(StreamSession::checkNumber(known.offer, known.answer), known.checkNumber);
+    EXPECT_EQ(verification::checkNumber(known.offer, known.answer), known.checkNumber);
 }
 
 TEST_P(KnownAnswer, SwappingOfferAndAnswerChangesTheTagsAndTheNumber)
 {
     const VerificationCase &known = GetParam();
-    EXPECT_NE(StreamSession::authTag(known.secret, Role::mac, known.answer, known.offer),
+    EXPECT_NE(verification::authTag(known.secret, Role::mac, known.answer, known.offer),
               known.macTag);
-    EXPECT_NE(StreamSession::authTag(known.secret, Role::car, known.answer, known.offer),
+    EXPECT_NE(verification::authTag(known.secret, Role::car, known.answer, known.offer),
               known.carTag);
-    EXPECT_NE(StreamSession::checkNumber(known.answer, known.offer), known.checkNumber);
+    EXPECT_NE(verification::checkNumber(known.answer, known.offer), known.checkNumber);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors,
@@ -56,8 +56,8 @@ TEST(Verification, ASecretOfAnotherLengthHasNoIdAndNoTag)
     const VerificationCase &known = verificationVectors().cases.front();
     for (const std::size_t size : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
         const Bytes secret(size, 0x5A);
-        EXPECT_EQ(StreamSession::rendezvousID(secret), std::nullopt) << size;
-        EXPECT_EQ(StreamSession::authTag(secret, Role::mac, known.offer, known.answer),
+        EXPECT_EQ(verification::rendezvousID(secret), std::nullopt) << size;
+        EXPECT_EQ(verification::authTag(secret, Role::mac, known.offer, known.answer),
                   std::nullopt)
             << size;
     }
@@ -66,14 +66,14 @@ TEST(Verification, ASecretOfAnotherLengthHasNoIdAndNoTag)
 TEST(Verification, ARendezvousIdIsUrlSafeAndAlwaysTheSameForOneSecret)
 {
     for (int fill = 0; fill < 64; ++fill) {
-        const Bytes secret(StreamSession::secretSize, static_cast<std::uint8_t>(fill * 4));
-        const std::optional<std::string> id = StreamSession::rendezvousID(secret);
+        const Bytes secret(verification::secretSize, static_cast<std::uint8_t>(fill * 4));
+        const std::optional<std::string> id = verification::rendezvousID(secret);
         ASSERT_TRUE(id);
         EXPECT_EQ(id->size(), 22u);
         EXPECT_TRUE(std::ranges::all_of(*id, [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
         })) << *id;
-        EXPECT_EQ(StreamSession::rendezvousID(secret), id);
+        EXPECT_EQ(verification::rendezvousID(secret), id);
     }
 }
 
@@ -89,7 +89,7 @@ class Fingerprint : public testing::TestWithParam<FingerprintCase>
 
 TEST_P(Fingerprint, TakesTheFirstSha256LineTrimmedAndUpperCased)
 {
-    EXPECT_EQ(StreamSession::fingerprint(GetParam().sdp), GetParam().fingerprint);
+    EXPECT_EQ(verification::fingerprint(GetParam().sdp), GetParam().fingerprint);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,11 +115,11 @@ TEST(Verification, WithoutAFingerprintThereIsNoTagAndNoNumber)
 {
     const VerificationCase &known = verificationVectors().cases.front();
     const std::string sha1Only = "v=0\r\na=fingerprint:sha-1 11:22:33\r\n";
-    EXPECT_EQ(StreamSession::authTag(known.secret, Role::mac, known.offer, sha1Only), std::nullopt);
-    EXPECT_EQ(StreamSession::authTag(known.secret, Role::car, sha1Only, known.answer),
+    EXPECT_EQ(verification::authTag(known.secret, Role::mac, known.offer, sha1Only), std::nullopt);
+    EXPECT_EQ(verification::authTag(known.secret, Role::car, sha1Only, known.answer),
               std::nullopt);
-    EXPECT_EQ(StreamSession::checkNumber(known.offer, sha1Only), std::nullopt);
-    EXPECT_EQ(StreamSession::checkNumber(sha1Only, known.answer), std::nullopt);
+    EXPECT_EQ(verification::checkNumber(known.offer, sha1Only), std::nullopt);
+    EXPECT_EQ(verification::checkNumber(sha1Only, known.answer), std::nullopt);
 }
 
 struct SameCase
@@ -135,7 +135,7 @@ class Same : public testing::TestWithParam<SameCase>
 
 TEST_P(Same, ComparesTheBytes)
 {
-    EXPECT_EQ(StreamSession::same(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(verification::same(GetParam().a, GetParam().b), GetParam().same);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/Rendezvous.h"
+#include "TolvoStream/SessionFailure.h"
+#include "TolvoStream/Verification.h"
 #include "core/OutsideBounds.h"
 #include "harness/RunTask.h"
 #include "support/CaseName.h"
@@ -25,13 +27,13 @@ protected:
     Json body(std::size_t request) const { return Json::parse(http.requests().at(request).body); }
 
     FakeHttpTransport http;
-    StreamSession::Service service{http, std::string(origin)};
+    rendezvous::Service service{http, std::string(origin)};
 };
 
 TEST_F(ServiceCommand, PostsCompactJsonWithItsHeadersAndTimeOut)
 {
     http.enqueue(answer(200, R"({"relay":true,"iceServers":[]})"));
-    const Json reply = runTask(StreamSession::api(service, "ice", {{"room", "ROOM01"}}));
+    const Json reply = runTask(rendezvous::api(service, "ice", {{"room", "ROOM01"}}));
 
     EXPECT_EQ(reply, Json({{"relay", true}, {"iceServers", Json::array()}}));
     ASSERT_EQ(http.requests().size(), 1u);
@@ -53,7 +55,7 @@ struct ReplyCase
     int status;
     std::string body;
     std::optional<Json> reply{}; // what the command gives, when it does not fail
-    std::string failure; // the description of StreamSession::Failure otherwise
+    std::string failure; // the description of SessionFailure otherwise
 };
 
 class ServiceReply : public ServiceCommand, public testing::WithParamInterface<ReplyCase>
@@ -64,14 +66,14 @@ TEST_P(ServiceReply, ReadsTheStatusAndTheBody)
     const ReplyCase &param = GetParam();
     http.enqueue(answer(param.status, param.body));
     if (param.reply) {
-        EXPECT_EQ(runTask(StreamSession::api(service, "offer", {{"room", "R"}, {"sdp", "v=0"}})),
+        EXPECT_EQ(runTask(rendezvous::api(service, "offer", {{"room", "R"}, {"sdp", "v=0"}})),
                   *param.reply);
         return;
     }
     try {
-        runTask(StreamSession::api(service, "offer", {{"room", "R"}, {"sdp", "v=0"}}));
+        runTask(rendezvous::api(service, "offer", {{"room", "R"}, {"sdp", "v=0"}}));
         ADD_FAILURE() << "the command did not fail";
-    } catch (const StreamSession::Failure &failure) {
+    } catch (const SessionFailure &failure) {
         EXPECT_EQ(failure.description(), param.failure);
     }
 }
@@ -124,9 +126,9 @@ TEST_F(ServiceCommand, PassesATransportFailureOnAsItCame)
 {
     http.enqueue(HttpError{HttpError::Kind::timedOut, "Operation timed out"});
     try {
-        runTask(StreamSession::api(service, "knock", {{"room", "R"}}));
+        runTask(rendezvous::api(service, "knock", {{"room", "R"}}));
         ADD_FAILURE() << "the command did not fail";
-    } catch (const StreamSession::TransportFailure &failure) {
+    } catch (const rendezvous::TransportFailure &failure) {
         EXPECT_EQ(failure.kind(), HttpError::Kind::timedOut);
         EXPECT_EQ(failure.description(), "Operation timed out");
     }
@@ -134,19 +136,19 @@ TEST_F(ServiceCommand, PassesATransportFailureOnAsItCame)
 
 TEST_F(ServiceCommand, ABodyThatCannotBeWrittenIsNeverSent)
 {
-    EXPECT_THROW(runTask(StreamSession::api(service, "offer", {{"sdp", "\xFF"}})),
+    EXPECT_THROW(runTask(rendezvous::api(service, "offer", {{"sdp", "\xFF"}})),
                  Json::type_error);
     EXPECT_TRUE(http.requests().empty());
 }
 
-Bytes secret(std::uint8_t fill, std::size_t size = StreamSession::secretSize)
+Bytes secret(std::uint8_t fill, std::size_t size = verification::secretSize)
 {
     return Bytes(size, fill);
 }
 
 std::string rid(const Bytes &secret)
 {
-    return *StreamSession::rendezvousID(secret);
+    return *verification::rendezvousID(secret);
 }
 
 TEST_F(ServiceCommand, FindAsksForTheIdsOfTheUsableSecretsInTheirOrder)
@@ -155,7 +157,7 @@ TEST_F(ServiceCommand, FindAsksForTheIdsOfTheUsableSecretsInTheirOrder)
     const Bytes second = secret(2);
     http.enqueue(answer(200, R"({"waiting":[]})"));
     const auto found = runTask(
-        StreamSession::findWaitingScreen(service, {secret(9, 31), first, secret(9, 33), second}));
+        rendezvous::findWaitingScreen(service, {secret(9, 31), first, secret(9, 33), second}));
 
     EXPECT_EQ(found, std::nullopt);
     ASSERT_EQ(http.requests().size(), 1u);
@@ -166,9 +168,9 @@ TEST_F(ServiceCommand, FindAsksForTheIdsOfTheUsableSecretsInTheirOrder)
 
 TEST_F(ServiceCommand, FindWithoutAUsableSecretSendsNothing)
 {
-    EXPECT_EQ(runTask(StreamSession::findWaitingScreen(service, {secret(1, 31), secret(2, 33)})),
+    EXPECT_EQ(runTask(rendezvous::findWaitingScreen(service, {secret(1, 31), secret(2, 33)})),
               std::nullopt);
-    EXPECT_EQ(runTask(StreamSession::findWaiting(service, {})), std::nullopt);
+    EXPECT_EQ(runTask(rendezvous::findWaiting(service, {})), std::nullopt);
     EXPECT_TRUE(http.requests().empty());
 }
 
@@ -177,7 +179,7 @@ struct FindCase
 {
     std::string name;
     HttpOutcome<HttpResponse> answer;
-    std::optional<StreamSession::WaitingScreen> found;
+    std::optional<rendezvous::WaitingScreen> found;
 };
 
 class FindReply : public ServiceCommand, public testing::WithParamInterface<FindCase>
@@ -196,7 +198,7 @@ HttpOutcome<HttpResponse> waiting(int status, const Json::array_t &entries)
 TEST_P(FindReply, TakesTheFirstListedEntryOfOurs)
 {
     http.enqueue(GetParam().answer);
-    EXPECT_EQ(runTask(StreamSession::findWaitingScreen(service, {secret(1), secret(2), secret(3)})),
+    EXPECT_EQ(runTask(rendezvous::findWaitingScreen(service, {secret(1), secret(2), secret(3)})),
               GetParam().found);
 }
 
@@ -206,19 +208,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FindCase{"foreignEntryFirst",
                  waiting(200, {entry(rid(secret(7)), "THEIRS"), entry(rid(secret(2)), "OURS")}),
-                 StreamSession::WaitingScreen{"OURS", secret(2)}},
+                 rendezvous::WaitingScreen{"OURS", secret(2)}},
         FindCase{"replyOrderWinsOverSecretOrder",
                  waiting(200, {entry(rid(secret(3)), "THIRD"), entry(rid(secret(1)), "FIRST")}),
-                 StreamSession::WaitingScreen{"THIRD", secret(3)}},
+                 rendezvous::WaitingScreen{"THIRD", secret(3)}},
         FindCase{"matchWithoutRoomEndsTheSearch",
                  waiting(200, {entry(rid(secret(1)), 5), entry(rid(secret(2)), "SECOND")}),
                  std::nullopt},
         FindCase{"ridThatIsNoTextIsPassedOver",
                  waiting(200, {entry(7, "SEVEN"), entry(rid(secret(2)), "OURS")}),
-                 StreamSession::WaitingScreen{"OURS", secret(2)}},
+                 rendezvous::WaitingScreen{"OURS", secret(2)}},
         FindCase{"statusIsNotLookedAt",
                  waiting(500, {entry(rid(secret(1)), "OURS")}),
-                 StreamSession::WaitingScreen{"OURS", secret(1)}},
+                 rendezvous::WaitingScreen{"OURS", secret(1)}},
         FindCase{"entryThatIsNoObject",
                  waiting(200, {entry(rid(secret(1)), "OURS"), "stray"}),
                  std::nullopt},
@@ -238,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServiceCommand, FindWaitingGivesTheRoomAlone)
 {
     http.enqueue(waiting(200, {entry(rid(secret(1)), "ROOM07")}));
-    EXPECT_EQ(runTask(StreamSession::findWaiting(service, {secret(1)})), "ROOM07");
+    EXPECT_EQ(runTask(rendezvous::findWaiting(service, {secret(1)})), "ROOM07");
 }
 
 } // namespace

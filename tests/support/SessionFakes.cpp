@@ -1,6 +1,10 @@
-#include "SessionStartFakes.h"
+#include "SessionFakes.h"
+
+#include <utility>
 
 #include "core/Clock.h"
+#include "core/OneShot.h"
+#include "core/Scheduler.h"
 
 namespace fakeRtc {
 
@@ -50,7 +54,7 @@ public:
         if (m_stack.refuseConnection) {
             return nullptr;
         }
-        auto connection = std::make_shared<Connection>(*observer);
+        auto connection = std::make_shared<Connection>(*observer, *m_stack.main);
         connection->offerSdp = m_stack.offerSdp;
         if (m_stack.prepare) {
             m_stack.prepare(*connection);
@@ -88,14 +92,29 @@ private:
 
 } // namespace
 
+bool Sender::setParameters(const rtc::RtpParameters &parameters)
+{
+    current = parameters;
+    ++writes;
+    return !parameters.encodings.empty();
+}
+
 bool Channel::sendText(std::string_view utf8)
 {
     if (m_state != rtc::DataChannelState::open) {
         return false;
     }
-    const Json message = Json::parse(utf8);
-    sent.emplace_back(message.begin().key(), message.begin().value());
+    sent.push_back(Json::parse(utf8));
     return true;
+}
+
+std::vector<std::pair<std::string, Json>> Channel::entries() const
+{
+    std::vector<std::pair<std::string, Json>> entries;
+    for (const Json &message : sent) {
+        entries.emplace_back(message.begin().key(), message.begin().value());
+    }
+    return entries;
 }
 
 void Channel::open()
@@ -165,7 +184,7 @@ void Connection::startMedia()
 {
     std::vector<std::string> keys;
     if (channel) {
-        for (const auto &[key, value] : channel->sent) {
+        for (const auto &[key, value] : channel->entries()) {
             keys.push_back(key);
         }
     }
@@ -189,7 +208,25 @@ QCoro::Task<> Connection::setRemoteDescription(rtc::SessionDescription descripti
 
 QCoro::Task<rtc::StatsReport> Connection::getStats()
 {
-    co_return rtc::StatsReport{};
+    ++statsRequests;
+    rtc::StatsReport report;
+    if (!reports.empty()) {
+        report = std::move(reports.front());
+        reports.pop_front();
+    }
+    if (!holdReports || closed) {
+        co_return report;
+    }
+    OneShot<rtc::StatsReport> answered;
+    m_held.push_back({answered.trigger(), std::move(report)});
+    co_return (co_await answered.wait()).value_or(rtc::StatsReport{});
+}
+
+void Connection::releaseReports()
+{
+    for (Held &held : std::exchange(m_held, {})) {
+        held.answer(std::move(held.report));
+    }
 }
 
 void Connection::close()
@@ -197,6 +234,9 @@ void Connection::close()
     closed = true;
     if (channel) {
         channel->close();
+    }
+    for (Held &held : std::exchange(m_held, {})) {
+        m_main.post([answer = std::move(held.answer)] { answer({}); });
     }
 }
 
@@ -255,4 +295,37 @@ HttpOutcome<HttpResponse> reply(const Json &body)
 HttpOutcome<HttpResponse> networkFailure()
 {
     return HttpError{HttpError::Kind::network, "the network is down"};
+}
+
+namespace {
+
+// Counts itself in `count` while it exists.
+template<class Base>
+class Counted final : public Base
+{
+public:
+    explicit Counted(std::shared_ptr<int> count)
+        : m_count(std::move(count))
+    {
+        ++*m_count;
+    }
+
+    ~Counted() override { --*m_count; }
+
+private:
+    std::shared_ptr<int> m_count;
+};
+
+} // namespace
+
+std::unique_ptr<TestPictureStage::Shown> RecordingStage::show(const VirtualDisplay &, ClickLog)
+{
+    ++shows;
+    return std::make_unique<Counted<Shown>>(standing);
+}
+
+QCoro::Task<> FakeDevice::stop()
+{
+    ++stops;
+    co_return;
 }

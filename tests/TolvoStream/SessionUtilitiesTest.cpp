@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/SdpCandidates.h"
+#include "TolvoStream/SendSize.h"
 #include "support/CaseName.h"
 
 namespace {
 
 using testCases::PrintTo;
-using Size = StreamSession::Size;
+using Size = sizes::Size;
 
 struct SendSizeCase
 {
@@ -21,7 +22,7 @@ class SendSize : public testing::TestWithParam<SendSizeCase>
 TEST_P(SendSize, FitsInto1080pWithEvenSides)
 {
     const Size &captured = GetParam().captured;
-    EXPECT_EQ(StreamSession::sendSize(captured.width, captured.height), GetParam().sent);
+    EXPECT_EQ(sizes::sendSize(captured.width, captured.height), GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,
@@ -51,7 +52,7 @@ class CandidateTypes : public testing::TestWithParam<CandidateTypesCase>
 
 TEST_P(CandidateTypes, CountsEachTypeInTextOrder)
 {
-    EXPECT_EQ(StreamSession::candidateTypes(GetParam().sdp), GetParam().census);
+    EXPECT_EQ(sdpCandidates::typeCounts(GetParam().sdp), GetParam().census);
 }
 
 const std::string twoHostsAndARelay =

@@ -1,10 +1,13 @@
-// The client of the service's rendezvous commands, and the search for a waiting car screen.
 #include <algorithm>
 #include <utility>
 
 #include "LinkRequests.h"
-#include "StreamSession.h"
+#include "Rendezvous.h"
+#include "SessionFailure.h"
+#include "Verification.h"
 #include "core/OutsideBounds.h"
+
+namespace rendezvous {
 
 namespace {
 
@@ -43,12 +46,12 @@ std::optional<Listed> firstListed(const std::string &body, const std::vector<std
 
 } // namespace
 
-StreamSession::TransportFailure::TransportFailure(const HttpError &error)
+TransportFailure::TransportFailure(const HttpError &error)
     : ::Failure(describe(error))
     , m_kind(error.kind)
 {}
 
-QCoro::Task<Json> StreamSession::api(Service service, std::string command, Json body)
+QCoro::Task<Json> api(Service service, std::string command, Json body)
 {
     HttpRequest request = linkRequest(service.origin, commandPath + command, body, commandTimeout);
     const HttpOutcome<HttpResponse> outcome = co_await service.http.send(std::move(request));
@@ -58,17 +61,17 @@ QCoro::Task<Json> StreamSession::api(Service service, std::string command, Json 
     const auto &response = std::get<HttpResponse>(outcome);
     Json reply = replyObject(response.body);
     if (std::optional<std::string> refused = refusal(response, reply)) {
-        throw Failure(std::move(*refused));
+        throw SessionFailure(std::move(*refused));
     }
     co_return reply;
 }
 
-QCoro::Task<std::optional<StreamSession::WaitingScreen>>
-StreamSession::findWaitingScreen(Service service, std::vector<Bytes> secrets)
+QCoro::Task<std::optional<WaitingScreen>> findWaitingScreen(Service service,
+                                                            std::vector<Bytes> secrets)
 {
     std::vector<std::string> rids; // in the order of the secrets, unusable ones left out
     for (const Bytes &secret : secrets) {
-        if (std::optional<std::string> rid = rendezvousID(secret)) {
+        if (std::optional<std::string> rid = verification::rendezvousID(secret)) {
             rids.push_back(std::move(*rid));
         }
     }
@@ -89,15 +92,16 @@ StreamSession::findWaitingScreen(Service service, std::vector<Bytes> secrets)
         co_return std::nullopt;
     }
     const auto secret = std::ranges::find_if(secrets, [&](const Bytes &candidate) {
-        return rendezvousID(candidate) == listed->rid;
+        return verification::rendezvousID(candidate) == listed->rid;
     });
     co_return WaitingScreen{std::move(listed->room), *secret};
 }
 
-QCoro::Task<std::optional<std::string>> StreamSession::findWaiting(Service service,
-                                                                   std::vector<Bytes> secrets)
+QCoro::Task<std::optional<std::string>> findWaiting(Service service, std::vector<Bytes> secrets)
 {
     std::optional<WaitingScreen> waiting =
         co_await findWaitingScreen(std::move(service), std::move(secrets));
     co_return waiting ? std::optional(std::move(waiting->room)) : std::nullopt;
 }
+
+} // namespace rendezvous

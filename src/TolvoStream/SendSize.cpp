@@ -1,13 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "StreamSession.h"
+#include "SendSize.h"
+
+namespace sizes {
 
 namespace {
 
 constexpr std::int32_t largestWidth = 1920;
 constexpr std::int32_t largestHeight = 1080;
-constexpr StreamSession::Size sizeWithoutArea{1280, 720};
+constexpr Size sizeWithoutArea{1280, 720};
 
 // Encoders want even sides, and at least 2.
 std::int32_t encodable(double side)
@@ -18,7 +20,7 @@ std::int32_t encodable(double side)
 
 } // namespace
 
-StreamSession::Size StreamSession::sendSize(std::int32_t wide, std::int32_t high)
+Size sendSize(std::int32_t wide, std::int32_t high)
 {
     if (wide <= 0 || high <= 0) {
         return sizeWithoutArea;
@@ -27,3 +29,5 @@ StreamSession::Size StreamSession::sendSize(std::int32_t wide, std::int32_t high
         {static_cast<double>(largestWidth) / wide, 1.0, static_cast<double>(largestHeight) / high});
     return {encodable(wide * factor), encodable(high * factor)};
 }
+
+} // namespace sizes

@@ -1,11 +1,12 @@
-// The one operation of the session that needs Qt Gui, built into a library of its own.
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "StreamSession.h"
+#include "DisplayScreen.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 
-QScreen *StreamSession::screen(const VirtualDisplay &display, DisplayServer &displays)
+namespace displayScreen {
+
+QScreen *find(const VirtualDisplay &display, DisplayServer &displays)
 {
     // The toolkit names each screen as the window system names its monitor.
     const QString name = QString::fromStdString(displays.screenName(display.displayID()));
@@ -19,3 +20,5 @@ QScreen *StreamSession::screen(const VirtualDisplay &display, DisplayServer &dis
     }
     return nullptr;
 }
+
+} // namespace displayScreen

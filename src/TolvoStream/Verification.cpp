@@ -3,24 +3,26 @@
 #include <array>
 #include <cstdio>
 
-#include "StreamSession.h"
+#include "Verification.h"
 #include "TolvoKit/Labels.h"
 #include "core/Base64.h"
 #include "platform/crypto/ConstantTime.h"
 #include "platform/crypto/Hash.h"
 #include "platform/rtc/SdpText.h"
 
+namespace verification {
+
 namespace {
 
 constexpr std::size_t rendezvousIDBytes = 16;
 constexpr std::uint32_t checkNumberRange = 1'000'000;
 
-std::string_view roleText(StreamSession::Role role)
+std::string_view roleText(Role role)
 {
     switch (role) {
-    case StreamSession::Role::mac:
+    case Role::mac:
         return "mac";
-    case StreamSession::Role::car:
+    case Role::car:
         return "car";
     }
     return {};
@@ -28,8 +30,8 @@ std::string_view roleText(StreamSession::Role role)
 
 std::optional<std::string> boundFingerprints(std::string_view offer, std::string_view answer)
 {
-    const std::optional<std::string> offered = StreamSession::fingerprint(offer);
-    const std::optional<std::string> answered = StreamSession::fingerprint(answer);
+    const std::optional<std::string> offered = fingerprint(offer);
+    const std::optional<std::string> answered = fingerprint(answer);
     if (!offered || !answered) {
         return std::nullopt;
     }
@@ -44,7 +46,7 @@ std::uint32_t bigEndian32(ByteView bytes)
 
 } // namespace
 
-std::optional<std::string> StreamSession::rendezvousID(ByteView secret)
+std::optional<std::string> rendezvousID(ByteView secret)
 {
     if (secret.size() != secretSize) {
         return std::nullopt;
@@ -53,13 +55,13 @@ std::optional<std::string> StreamSession::rendezvousID(ByteView secret)
         crypto::hkdfSha256(secret, {}, asBytes(labels::rendezvous), rendezvousIDBytes));
 }
 
-std::optional<std::string> StreamSession::fingerprint(std::string_view sdp)
+std::optional<std::string> fingerprint(std::string_view sdp)
 {
     return rtc::sha256Fingerprint(sdp);
 }
 
 std::optional<std::string>
-StreamSession::authTag(ByteView secret, Role role, std::string_view offer, std::string_view answer)
+authTag(ByteView secret, Role role, std::string_view offer, std::string_view answer)
 {
     const std::optional<std::string> fingerprints = boundFingerprints(offer, answer);
     if (secret.size() != secretSize || !fingerprints) {
@@ -71,13 +73,12 @@ StreamSession::authTag(ByteView secret, Role role, std::string_view offer, std::
     return base64Encode(crypto::hmacSha256(key, asBytes(message)));
 }
 
-bool StreamSession::same(std::string_view a, std::string_view b)
+bool same(std::string_view a, std::string_view b)
 {
     return crypto::constantTimeEqual(asBytes(a), asBytes(b));
 }
 
-std::optional<std::string> StreamSession::checkNumber(std::string_view offer,
-                                                      std::string_view answer)
+std::optional<std::string> checkNumber(std::string_view offer, std::string_view answer)
 {
     const std::optional<std::string> fingerprints = boundFingerprints(offer, answer);
     if (!fingerprints) {
@@ -89,3 +90,5 @@ std::optional<std::string> StreamSession::checkNumber(std::string_view offer,
     std::snprintf(digits.data(), digits.size(), "%03u %03u", number / 1000, number % 1000);
     return std::string(digits.data());
 }
+
+} // namespace verification

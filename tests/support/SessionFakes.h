@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "TolvoStream/SessionSources.h"
 #include "TolvoStream/SessionWebRtc.h"
-#include "TolvoStream/StreamSession.h"
 #include "TolvoStream/TestPictureStage.h"
 #include "core/Json.h"
 #include "platform/http/HttpTransport.h"
@@ -20,10 +21,14 @@
 #include "platform/rtc/PeerConnection.h"
 
 class Clock;
+class Scheduler;
 
 // The WebRTC objects of one session in memory: what the session asked of them, and switches for
 // each refusal. The test plays WebRTC's part through the observer and the channel.
 namespace fakeRtc {
+
+// A sender whose parameters are read back as they were written, with one encoding unless a test
+// takes it away; parameters without an encoding are refused.
 
 class Sender final : public rtc::RtpSender
 {
@@ -36,29 +41,36 @@ public:
 
     rtc::RtpParameters parameters() const override { return current; }
 
-    bool setParameters(const rtc::RtpParameters &parameters) override
-    {
-        current = parameters;
-        return true;
-    }
+    bool setParameters(const rtc::RtpParameters &parameters) override;
 
     rtc::RtpParameters current{{rtc::Encoding{}}};
+    int writes = 0;
 
 private:
     std::string m_id;
 };
 
+// Keeps the output formats it was asked for.
 class VideoSource final : public rtc::VideoSource
 {
 public:
+    struct Format
+    {
+        int width = 0;
+        int height = 0;
+        int framesPerSecond = 0;
+
+        bool operator==(const Format &) const = default;
+    };
+
     void adaptOutputFormat(int width, int height, int framesPerSecond) override
     {
-        adapted.emplace_back(width, height, framesPerSecond);
+        formats.push_back({width, height, framesPerSecond});
     }
 
     void onFrame(const rtc::VideoFrame &) override {}
 
-    std::vector<std::tuple<int, int, int>> adapted;
+    std::vector<Format> formats;
 };
 
 class Channel final : public rtc::DataChannel
@@ -82,9 +94,13 @@ public:
     void open();
     void closeFromPeer();
     void receive(const Json &message);
+    // The state alone, without an event.
+    void setState(rtc::DataChannelState state) { m_state = state; }
 
-    // What went out, each message as its one key and its value.
-    std::vector<std::pair<std::string, Json>> sent;
+    // What went out, whole.
+    std::vector<Json> sent;
+    // The same, each message as its one key and its value.
+    std::vector<std::pair<std::string, Json>> entries() const;
 
 private:
     rtc::DataChannelState m_state = rtc::DataChannelState::connecting;
@@ -102,8 +118,10 @@ public:
         bool operator==(const Added &) const = default;
     };
 
-    explicit Connection(rtc::PeerConnectionObserver &events)
+    // `main` answers the statistics requests still held when the connection closes.
+    Connection(rtc::PeerConnectionObserver &events, Scheduler &main)
         : observer(events)
+        , m_main(main)
     {}
 
     std::shared_ptr<rtc::RtpSender> addTrack(std::shared_ptr<rtc::VideoTrack> track,
@@ -120,11 +138,14 @@ public:
 
     void startMedia() override;
 
+    // The reports the test queued, one for each request (an empty one once they run out).
     QCoro::Task<rtc::StatsReport> getStats() override;
     void addIceCandidate(const rtc::IceCandidate &candidate,
                          std::function<void(std::optional<std::string> error)> done) override;
-    // As the layer's: no event follows, not even from the channel.
+    // As the layer's: no event follows, not even from the channel; a statistics request still
+    // awaited ends afterwards, from the event loop.
     void close() override;
+    void releaseReports();
 
     rtc::PeerConnectionObserver &observer;
     bool refuseVideo = false;
@@ -145,11 +166,29 @@ public:
     // The messages on the channel when media was started, once for each start of it.
     std::vector<std::vector<std::string>> mediaStarts;
     bool closed = false;
+    std::deque<rtc::StatsReport> reports;
+    int statsRequests = 0;
+    bool holdReports = false; // requests wait for releaseReports() or close()
+
+private:
+    struct Held
+    {
+        std::function<bool(rtc::StatsReport)> answer;
+        rtc::StatsReport report;
+    };
+
+    Scheduler &m_main;
+    std::vector<Held> m_held;
 };
 
 // Everything made, for the test to look at; the switches apply to what is made next.
 struct Stack final : public SessionWebRtc
 {
+    explicit Stack(Scheduler &scheduler)
+        : main(&scheduler)
+    {}
+
+    Scheduler *main; // a pointer, so that a test may start over with a new stack
     std::vector<rtc::CodecInfo> codecs{{"VP8"}, {"VP9"}, {"H264"}};
     bool refuseConnection = false;
     std::function<void(Connection &)> prepare; // runs on each new connection
@@ -215,18 +254,26 @@ public:
     std::vector<network::InterfaceAddress> list;
 };
 
-class NoTestPicture final : public TestPictureStage
+// The test picture's stage; counts the pictures shown and those standing.
+class RecordingStage final : public TestPictureStage
 {
 public:
-    std::unique_ptr<Shown> show(const VirtualDisplay &, ClickLog) override
-    {
-        ++shown;
-        return nullptr;
-    }
+    std::shared_ptr<int> standing = std::make_shared<int>(0);
+    int shows = 0;
 
-    int shown = 0;
+    std::unique_ptr<Shown> show(const VirtualDisplay &display, ClickLog onClick) override;
 };
 
+// A capture device that only counts its stops.
+class FakeDevice final : public SessionDevice
+{
+public:
+    int stops = 0;
+
+    QCoro::Task<> stop() override;
+};
+
+// Counts the holds that keep the computer awake, and keeps their reasons.
 class CountingKeepAwake final : public KeepAwake
 {
 public:

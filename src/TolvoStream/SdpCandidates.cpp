@@ -1,6 +1,7 @@
 #include <map>
+#include <optional>
 
-#include "StreamSession.h"
+#include "SdpCandidates.h"
 #include "core/Lines.h"
 
 namespace {
@@ -23,7 +24,9 @@ std::optional<std::string> candidateType(std::string_view line)
 
 } // namespace
 
-std::string StreamSession::candidateTypes(std::string_view sdp)
+namespace sdpCandidates {
+
+std::string typeCounts(std::string_view sdp)
 {
     std::map<std::string, int> counts; // ordered by type
     for (const std::string &line : splitLines(sdp)) {
@@ -40,3 +43,5 @@ std::string StreamSession::candidateTypes(std::string_view sdp)
     }
     return census;
 }
+
+} // namespace sdpCandidates

@@ -1,6 +1,6 @@
 #include <QScreen>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/DisplayScreen.h"
 #include "X11Fixture.h"
 
 namespace {
@@ -9,11 +9,11 @@ TEST_F(X11Fixture, TheScreenOfADisplayIsTheOneShowingIt)
 {
     const auto display = make(1280, 732);
     // The toolkit learns of the new monitor only from the event loop, which has not run yet.
-    EXPECT_EQ(StreamSession::screen(*display, *server), nullptr);
+    EXPECT_EQ(displayScreen::find(*display, *server), nullptr);
 
     const std::string name = monitorName(*display);
     ASSERT_TRUE(waitForScreens([&] { return screenNamed(name) != nullptr; }));
-    QScreen *screen = StreamSession::screen(*display, *server);
+    QScreen *screen = displayScreen::find(*display, *server);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen, screenNamed(name));
     EXPECT_NE(screen, screenNamed("MAIN"));
