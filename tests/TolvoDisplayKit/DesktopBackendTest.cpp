@@ -462,9 +462,9 @@ TEST_P(BackendInjector, TouchesAndScrollsReachTheWindowOnTheDisplay)
 {
     ASSERT_TRUE(PointerInjector::isAllowed(backend->pointer()));
 
-    EXPECT_EQ(injector.touch("down", 0.25, 0.5), (PointF{1120.5, 183}));
-    injector.touch("move", 0.75, 0.5);
-    injector.touch("up", 0.75, 0.5);
+    EXPECT_EQ(injector.touch(TouchKind::down, 0.25, 0.5), (PointF{1120.5, 183}));
+    injector.touch(TouchKind::move, 0.75, 0.5);
+    injector.touch(TouchKind::up, 0.75, 0.5);
     injector.scroll(0, -0.1); // 36 points down: one step, 6 kept
 
     // A window system may tell the window of the pointer's arrival with a motion first.
