@@ -1,0 +1,61 @@
+#include "LiveServices.h"
+
+#include <QDBusConnection>
+
+#include "LogFile.h"
+#include "TolvoStream/ComputerName.h"
+#include "core/ServiceOrigin.h"
+
+namespace {
+
+constexpr std::string_view applicationName = "Pendrowel Display";
+
+} // namespace
+
+LiveServices::DesktopParts LiveServices::partsOf(DesktopSessionPlatform &desktop)
+{
+    return {.main = desktop.main,
+            .clock = desktop.clock,
+            .displays = desktop.displays,
+            .pointerEvents = desktop.pointerEvents,
+            .captureDevices = desktop.captureDevices};
+}
+
+LiveServices::LiveServices()
+    : m_origin(serviceOrigin())
+    , m_defaults(UserDefaults::atPath(UserDefaults::standardPath()))
+    , m_desktop(*m_defaults, {})
+    , m_parts(partsOf(m_desktop))
+    , m_power({.supplies = m_supplies,
+               .lidSensors = {&m_logindLid, &m_procfsLid},
+               .displays = m_parts.displays})
+    , m_system(QDBusConnection::systemBus(),
+               QDBusConnection::sessionBus(),
+               std::string(applicationName))
+    , m_sessions(m_desktop.platform({.http = m_http, .origin = m_origin}))
+    , m_links({.http = m_http, .scheduler = m_parts.main, .clock = m_parts.clock, .origin = m_origin})
+{
+    // The log writer never makes folders: the one folder it writes into is made here, at launch.
+    logfile::makeStandardFolder();
+}
+
+LiveServices::~LiveServices() = default;
+
+ModelServices LiveServices::services()
+{
+    return {.main = m_parts.main,
+            .clock = m_parts.clock,
+            .displays = m_parts.displays,
+            .pointerEvents = m_parts.pointerEvents,
+            .captureDevices = m_parts.captureDevices,
+            .power = m_power,
+            .defaults = *m_defaults,
+            .secrets = m_secrets,
+            .http = m_http,
+            .sessions = m_sessions,
+            .links = m_links,
+            .system = m_system,
+            .origin = m_origin,
+            .computerName = computerName(),
+            .logFile = logfile::standardPath()};
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+
+#include "AppWindows.h"
+#include "LinkService.h"
+#include "ModelServices.h"
+#include "PictureSetting.h"
+#include "Session.h"
+#include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoKit/MacLink.h"
+#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/SessionNumbers.h"
+#include "TolvoStream/UpdaterRelease.h"
+#include "core/Bytes.h"
+#include "core/Clock.h"
+#include "core/Timer.h"
+#include "platform/system/SystemEvents.h"
+
+// The app model: everything the application shows and remembers between its windows. The windows
+// read its published fields, call their setters and its operations, and redraw on changed(), which
+// every setter of a published field announces, also when the value stays the same. The plain
+// fields announce nothing. The stored settings are read once, when the model is made, and each is
+// written back by its setter. Main thread only.
+class Model final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Picture = PictureSetting;
+
+    enum class Kind {
+        live, // watches the system, schedules its offers and opens windows
+        preview, // the same fields and defaults, and nothing else
+    };
+
+    // Keys of the stored settings.
+    static constexpr std::string_view pictureKey = "picture";
+    static constexpr std::string_view relayOnlyKey = "relayOnly";
+    static constexpr std::string_view touchKey = "touch";
+    static constexpr std::string_view matchWindowKey = "matchWindow";
+    static constexpr std::string_view soundKey = "sound";
+    static constexpr std::string_view sourceKey = "source";
+    static constexpr std::string_view stayReadyKey = "stayReady";
+    static constexpr std::string_view autoUpdateCheckKey = "autoUpdateCheck";
+    static constexpr std::string_view setupDoneKey = "setupDone";
+    static constexpr std::string_view softStartKey = "softStart";
+
+    static constexpr std::chrono::milliseconds setupDelay{1000};
+
+    Model(ModelServices services, Kind kind);
+    ~Model() override;
+
+    Model(const Model &) = delete;
+    Model &operator=(const Model &) = delete;
+
+    const ModelServices &services() const { return m_services; }
+
+    // Published fields.
+    const std::string &room() const { return m_room; }
+    void setRoom(std::string room) { publish(m_room, std::move(room)); }
+    Picture picture() const { return m_picture; }
+    // Stored, and applied to a running session.
+    void setPicture(Picture picture);
+    bool relayOnly() const { return m_relayOnly; }
+    void setRelayOnly(bool on);
+    bool testPicture() const { return m_testPicture; }
+    void setTestPicture(bool on) { publish(m_testPicture, on); }
+    bool acceptTouch() const { return m_acceptTouch; }
+    // Stored, and applied to a running session; a refusal sets touchRefused.
+    void setAcceptTouch(bool on);
+    bool touchRefused() const { return m_touchRefused; }
+    void setTouchRefused(bool refused) { publish(m_touchRefused, refused); }
+    bool matchWindow() const { return m_matchWindow; }
+    void setMatchWindow(bool on);
+    bool sound() const { return m_sound; }
+    void setSound(bool on);
+    const std::string &sourceID() const { return m_sourceID; }
+    void setSourceID(std::string sourceID);
+    const std::vector<DeviceSource::Device> &captureDevices() const { return m_captureDevices; }
+    void setCaptureDevices(std::vector<DeviceSource::Device> devices)
+    {
+        publish(m_captureDevices, std::move(devices));
+    }
+    const std::optional<std::string> &sendingDevice() const { return m_sendingDevice; }
+    void setSendingDevice(std::optional<std::string> name) { publish(m_sendingDevice, std::move(name)); }
+    const SessionNumbers &numbers() const { return m_numbers; }
+    void setNumbers(SessionNumbers numbers) { publish(m_numbers, std::move(numbers)); }
+    bool showDetails() const { return m_showDetails; }
+    void setShowDetails(bool show) { publish(m_showDetails, show); }
+    bool showCodeEntry() const { return m_showCodeEntry; }
+    void setShowCodeEntry(bool show) { publish(m_showCodeEntry, show); }
+    bool running() const { return m_running; }
+    void setRunning(bool running) { publish(m_running, running); }
+    bool busy() const { return m_busy; }
+    void setBusy(bool busy) { publish(m_busy, busy); }
+    const std::string &status() const { return m_status; }
+    void setStatus(std::string status) { publish(m_status, std::move(status)); }
+    const std::string &detail() const { return m_detail; }
+    void setDetail(std::string detail) { publish(m_detail, std::move(detail)); }
+    const std::optional<std::string> &notice() const { return m_notice; }
+    void setNotice(std::optional<std::string> notice) { publish(m_notice, std::move(notice)); }
+    const std::optional<std::string> &checkNumber() const { return m_checkNumber; }
+    void setCheckNumber(std::optional<std::string> number) { publish(m_checkNumber, std::move(number)); }
+    bool canHear() const { return m_canHear; }
+    void setCanHear(bool canHear) { publish(m_canHear, canHear); }
+    bool stayReady() const { return m_stayReady; }
+    void setStayReady(bool on);
+    bool removed() const { return m_removed; }
+    void setRemoved(bool removed) { publish(m_removed, removed); }
+    const std::optional<std::string> &carLabel() const { return m_carLabel; }
+    void setCarLabel(std::optional<std::string> label) { publish(m_carLabel, std::move(label)); }
+    const std::optional<std::string> &waitingRoom() const { return m_waitingRoom; }
+    void setWaitingRoom(std::optional<std::string> room) { publish(m_waitingRoom, std::move(room)); }
+    int linkedCount() const { return m_linkedCount; }
+    void setLinkedCount(int count) { publish(m_linkedCount, count); }
+    const std::optional<QImage> &linkCode() const { return m_linkCode; }
+    void setLinkCode(std::optional<QImage> code) { publish(m_linkCode, std::move(code)); }
+    const std::string &linkStatus() const { return m_linkStatus; }
+    void setLinkStatus(std::string status) { publish(m_linkStatus, std::move(status)); }
+    const std::optional<std::string> &linkNumber() const { return m_linkNumber; }
+    void setLinkNumber(std::optional<std::string> number) { publish(m_linkNumber, std::move(number)); }
+    const std::optional<Updater::Release> &update() const { return m_update; }
+    void setUpdate(std::optional<Updater::Release> release) { publish(m_update, std::move(release)); }
+    const std::string &updateNote() const { return m_updateNote; }
+    void setUpdateNote(std::string note) { publish(m_updateNote, std::move(note)); }
+    bool updating() const { return m_updating; }
+    void setUpdating(bool updating) { publish(m_updating, updating); }
+    bool autoUpdateCheck() const { return m_autoUpdateCheck; }
+    void setAutoUpdateCheck(bool on);
+
+    // Plain fields.
+    bool toldPhone = false; // the phone was told "sending" during the current start
+    int noticeCount = 0; // lets a notice's timed clear remove only the latest
+    std::function<void(bool matches)> answerCheck; // resumes the session's pending confirmation
+    std::shared_ptr<Session> session;
+    std::unique_ptr<VirtualDisplay> standby;
+    std::vector<std::string> heardNonces; // of the phone's notes already handled
+    bool tending = false;
+    int ticks = 0;
+    std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
+    LinkedScreens linked;
+    std::unique_ptr<LinkAttempt> linker;
+    std::optional<MacLink::Secrets> pending;
+    std::optional<Bytes> pendingChannel;
+    MacLink::Names pendingNames;
+    bool cancelling = false; // the owner ended the start, so a failure reads as not sending
+    // Long ago: the Unix epoch rather than the clock's minimum, so that "now" minus it stays in
+    // range.
+    SystemTime lastUpdateCheck{};
+
+    // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
+    void show(const std::string &key);
+    void close(const std::string &key);
+    // What the windows made afterwards show.
+    void setWindowContent(AppWindows::Kind kind, AppWindows::ContentFactory factory);
+    const AppWindows &windows() const { return m_windows; }
+
+    // Reads the capture devices present now; announces a change only when the list differs.
+    void lookForDevices();
+    // The machine woke: logged, and the standby display goes unless a session runs or starts.
+    void woke();
+
+    // Appends a line to the program's log file; usable without a model.
+    static void keep(std::string_view message);
+
+    // Derived values, worked out on every read.
+    std::string carName() const;
+    std::vector<std::string> carNames() const;
+    int strength() const;
+    static const std::array<std::string_view, 5> &strengthWords();
+    std::string pictureWords() const;
+    std::string carSide() const;
+    std::string cleanRoom() const;
+    std::optional<std::string> sourceName() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template<class T>
+    void publish(T &field, T value)
+    {
+        field = std::move(value);
+        Q_EMIT changed();
+    }
+
+    // A line in this model's log file.
+    void log(std::string_view message);
+    // The one change handler of the stored Booleans without further effects.
+    void publishStored(bool &field, std::string_view key, bool on);
+    void watchSystem();
+    void screenLocked();
+    void screenUnlocked();
+    void willSleep();
+
+    ModelServices m_services;
+
+    std::string m_room;
+    Picture m_picture = Picture::automatic;
+    bool m_relayOnly = false;
+    bool m_testPicture = false;
+    bool m_acceptTouch = false;
+    bool m_touchRefused = false;
+    bool m_matchWindow = true;
+    bool m_sound = false;
+    std::string m_sourceID;
+    std::vector<DeviceSource::Device> m_captureDevices;
+    std::optional<std::string> m_sendingDevice;
+    SessionNumbers m_numbers;
+    bool m_showDetails = false;
+    bool m_showCodeEntry = false;
+    bool m_running = false;
+    bool m_busy = false;
+    std::string m_status;
+    std::string m_detail;
+    std::optional<std::string> m_notice;
+    std::optional<std::string> m_checkNumber;
+    bool m_canHear = false;
+    bool m_stayReady = false;
+    bool m_removed = false;
+    std::optional<std::string> m_carLabel;
+    std::optional<std::string> m_waitingRoom;
+    int m_linkedCount = 0;
+    std::optional<QImage> m_linkCode;
+    std::string m_linkStatus;
+    std::optional<std::string> m_linkNumber;
+    std::optional<Updater::Release> m_update;
+    std::string m_updateNote;
+    bool m_updating = false;
+    bool m_autoUpdateCheck = true;
+
+    AppWindows m_windows{*this};
+    Timer m_setupOffer;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class CaptureDevices;
+class Clock;
+class DisplayServer;
+class HttpTransport;
+class LinkService;
+class PointerEvents;
+class Power;
+class Scheduler;
+class SecretStore;
+class SessionFactory;
+class SystemEvents;
+class UserDefaults;
+
+// Everything the app model reaches outside itself. The program fills it with the machine's real
+// services; previews and tests with simulated ones, so that neither reads the machine. Every
+// service must outlive the model.
+struct ModelServices
+{
+    Scheduler &main;
+    const Clock &clock;
+    DisplayServer &displays;
+    PointerEvents &pointerEvents;
+    CaptureDevices &captureDevices;
+    const Power &power;
+    UserDefaults &defaults;
+    SecretStore &secrets;
+    HttpTransport &http;
+    SessionFactory &sessions;
+    LinkService &links;
+    SystemEvents &system;
+    std::string origin; // the web service, "https://host"
+    std::string computerName; // as the phone shows this computer
+    std::filesystem::path logFile; // where the model's own log lines go
+};
