@@ -1,0 +1,151 @@
+// What making the model starts: the Set-up offer a second later, the observers of the system's
+// events, and nothing at all for a preview; the device list and the wake handler.
+#include <chrono>
+#include <memory>
+
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "PendrowelDisplay/Model.h"
+#include "TolvoStream/LinkedScreens.h"
+#include "core/Base64.h"
+#include "support/ModelFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void storeChannel(ModelFixture &fixture)
+{
+    fixture.secrets.put(std::string(LinkedScreens::keychainService),
+                        std::string(LinkedScreens::channelAccount),
+                        toBytes(base64Encode(Bytes(32, 7))));
+}
+
+TEST(ModelCreation, OffersSetUpOneSecondLaterOnlyWhenSetUpIsNotDone)
+{
+    {
+        ModelFixture fixture;
+        Model model(fixture.services(), Model::Kind::live);
+        fixture.time.advance(999ms);
+        EXPECT_EQ(model.windows().window("setup"), nullptr) << "shown before 1.0 s";
+        fixture.time.advance(1ms);
+        const QWidget *setup = model.windows().window("setup");
+        ASSERT_NE(setup, nullptr);
+        EXPECT_TRUE(setup->isVisible());
+    }
+    {
+        ModelFixture fixture;
+        fixture.defaults->set("setupDone", true);
+        Model model(fixture.services(), Model::Kind::live);
+        fixture.time.advance(5s);
+        EXPECT_EQ(model.windows().window("setup"), nullptr);
+    }
+    {
+        // The offer goes with the model.
+        ModelFixture fixture;
+        auto model = std::make_unique<Model>(fixture.services(), Model::Kind::live);
+        model.reset();
+        EXPECT_EQ(fixture.time.pendingTimers(), 0U);
+    }
+}
+
+TEST(ModelCreation, APreviewRegistersNothingSchedulesNothingAndCannotHear)
+{
+    ModelFixture fixture;
+    storeChannel(fixture);
+    fixture.defaults->set("linkedScreenIds", Json::array_t{"A", "B"});
+    Model preview(fixture.services(), Model::Kind::preview);
+    EXPECT_EQ(fixture.time.pendingTimers(), 0U);
+    EXPECT_FALSE(preview.canHear());
+    EXPECT_EQ(preview.linkedCount(), 2);
+
+    preview.session = std::make_shared<FakeSession>();
+    Q_EMIT fixture.system.screenLocked();
+    Q_EMIT fixture.system.didWake();
+    fixture.time.advance(5s);
+    EXPECT_TRUE(fixture.loggedMessages().empty());
+    EXPECT_EQ(preview.windows().window("setup"), nullptr);
+
+    Model live(fixture.services(), Model::Kind::live);
+    EXPECT_TRUE(live.canHear());
+    EXPECT_EQ(live.linkedCount(), 2);
+}
+
+TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
+{
+    ModelFixture fixture;
+    fixture.defaults->set("setupDone", true);
+    auto model = std::make_unique<Model>(fixture.services(), Model::Kind::live);
+
+    Q_EMIT fixture.system.screenLocked();
+    auto session = std::make_shared<FakeSession>();
+    model->session = session;
+    Q_EMIT fixture.system.screenLocked();
+    Q_EMIT fixture.system.screenUnlocked();
+    Q_EMIT fixture.system.willSleep();
+    Q_EMIT fixture.system.didWake();
+    EXPECT_EQ(fixture.loggedMessages(),
+              (std::vector<std::string>{"the Mac locked its screen",
+                                        "the Mac locked its screen",
+                                        "the Mac was unlocked",
+                                        "the Mac is going to sleep",
+                                        "the Mac woke"}));
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0"}));
+
+    model.reset();
+    Q_EMIT fixture.system.screenLocked();
+    EXPECT_EQ(fixture.loggedMessages().size(), 5U) << "an event reached a model that is gone";
+}
+
+TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
+{
+    struct Case
+    {
+        bool running;
+        bool busy;
+        bool dropped;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+        ModelFixture fixture;
+        fixture.displays.addDisplay({0, 0, 1440, 900}, true);
+        Model model(fixture.services(), Model::Kind::live);
+        model.standby = std::make_unique<VirtualDisplay>(
+            VirtualDisplay::Platform{fixture.displays, fixture.time}, "Pendrowel Standby", 640, 400, 60, 900);
+        ASSERT_EQ(fixture.displays.onlineDisplays().size(), 2U);
+        model.setRunning(c.running);
+        model.setBusy(c.busy);
+        model.woke();
+        EXPECT_EQ(model.standby == nullptr, c.dropped);
+        EXPECT_EQ(fixture.displays.onlineDisplays().size(), c.dropped ? 1U : 2U);
+        EXPECT_EQ(fixture.loggedMessages(), std::vector<std::string>{"the Mac woke"});
+    }
+}
+
+TEST(ModelCreation, LookingForDevicesAnnouncesOnlyAChangedList)
+{
+    ModelFixture fixture;
+    Model model(fixture.services(), Model::Kind::live);
+    QSignalSpy changes(&model, &Model::changed);
+    const auto device = [](std::string id, std::string name) {
+        return SimCaptureDevices::Device{.info = {.id = std::move(id), .name = std::move(name), .modelID = "", .connected = true, .hasVideo = true}};
+    };
+    const auto a = device("0x01400000046d0825", "Cam Link 4K");
+    const auto b = device("0x01200000534d2109", "USB Video");
+
+    const std::vector<std::vector<SimCaptureDevices::Device>> steps{{}, {a}, {a}, {b, a}, {a, b}};
+    for (const auto &present : steps) {
+        fixture.captureDevices.devices = present;
+        model.lookForDevices();
+        ASSERT_EQ(model.captureDevices().size(), present.size());
+        for (std::size_t index = 0; index < present.size(); ++index) {
+            EXPECT_EQ(model.captureDevices()[index].id, present[index].info.id);
+            EXPECT_EQ(model.captureDevices()[index].name, present[index].info.name);
+        }
+    }
+    EXPECT_EQ(changes.size(), 3);
+}
+
+} // namespace

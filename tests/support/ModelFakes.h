@@ -1,0 +1,136 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "PendrowelDisplay/LinkService.h"
+#include "PendrowelDisplay/Session.h"
+#include "core/OneShot.h"
+#include "platform/system/SystemEvents.h"
+
+// A session the test scripts: how its start ends (at once or when the test says), its running
+// state, figures and touch answer; it records the calls the model makes and fires the callbacks
+// the model installed when the test asks.
+class FakeSession final : public Session
+{
+public:
+    enum class Outcome {
+        returns,
+        cancelled, // throws the session's Cancelled
+        fails, // throws a session Failure with `failure`
+    };
+
+    // None: start() waits until finishStart().
+    std::optional<Outcome> startOutcome = Outcome::returns;
+    std::string failure = "the car screen went away";
+    bool running = false;
+    bool touchAnswer = true; // what setTouch() answers
+    SessionNumbers figures;
+    std::string summaryLine;
+    // "start", "stop", "setPicture <scale> <level> <adapt>", "setTouch <0|1>", "setLocked <0|1>"
+    std::vector<std::string> calls;
+    Callbacks callbacks;
+    // The answers the owner gave to confirm(), in order.
+    std::vector<bool> confirmAnswers;
+
+    void finishStart(Outcome outcome);
+    // The session asks the owner to compare `number` and waits for the answer.
+    void askToConfirm(std::string number);
+
+    void setCallbacks(Callbacks given) override;
+    QCoro::Task<> start() override;
+    QCoro::Task<> stop() override;
+    bool isRunning() const override;
+    SessionNumbers numbers() const override;
+    std::string summary() const override;
+    QCoro::Task<> setPicture(int scale, int level, bool adapt) override;
+    bool setTouch(bool on) override;
+    void setLocked(bool locked) override;
+
+private:
+    std::optional<OneShot<Outcome>> m_pendingStart;
+};
+
+class FakeSessionFactory final : public SessionFactory
+{
+public:
+    std::vector<SessionOptions> options; // of every session made
+    std::vector<std::shared_ptr<FakeSession>> made;
+    // Given to the next session made before it is handed out.
+    std::function<void(FakeSession &)> prepare;
+    std::optional<rendezvous::WaitingScreen> waiting;
+    std::vector<std::vector<Bytes>> searches;
+
+    std::shared_ptr<Session> make(SessionOptions given) override;
+    QCoro::Task<std::optional<rendezvous::WaitingScreen>>
+    findWaitingScreen(std::vector<Bytes> secrets) override;
+};
+
+// One linking attempt the test scripts: open() fails with `openFailure` when set, wait() waits
+// until the test hands over or fails, and cancel() fails a pending wait as the real one does.
+class FakeLinkAttempt final : public LinkAttempt
+{
+public:
+    using WaitResult = std::variant<MacLinker::Received, std::string>; // or the failure's text
+
+    std::string linkText = "https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key";
+    std::optional<std::string> openFailure;
+    bool cancelled = false;
+
+    void finishWait(WaitResult result);
+
+    std::string link() const override;
+    QCoro::Task<> open() override;
+    QCoro::Task<MacLinker::Received> wait() override;
+    void cancel() override;
+
+private:
+    std::shared_ptr<OneShot<WaitResult>> m_wait = std::make_shared<OneShot<WaitResult>>();
+};
+
+// The phone's side of the note channel, scripted: notes waiting to be heard in order, the names
+// and status it answers, and the notes said to it.
+class FakeLinkService final : public LinkService
+{
+public:
+    std::vector<std::optional<std::string>> attemptNames; // the computer names of the attempts
+    std::vector<FakeLinkAttempt *> attempts; // owned by whoever took them
+    std::deque<MacLink::Channel::Note> notes;
+    std::optional<MacLinker::HeardNames> names;
+    std::optional<MacLinker::Status> phoneStatus;
+    std::vector<std::string> said; // kinds, in order
+
+    std::unique_ptr<LinkAttempt> attempt(std::optional<std::string> macName) override;
+    QCoro::Task<std::optional<MacLink::Channel::Note>> hear(Bytes channel) override;
+    QCoro::Task<std::optional<MacLinker::HeardNames>> hearNames(Bytes channel) override;
+    QCoro::Task<> say(std::string kind, Bytes channel) override;
+    QCoro::Task<std::optional<MacLinker::Status>> status(Bytes channel) override;
+};
+
+// System events the test sends by emitting the signals itself; the holds it hands out record
+// whether they are still held.
+class FakeSystemEvents final : public SystemEvents
+{
+    Q_OBJECT
+
+public:
+    struct Held
+    {
+        std::string kind; // "sleep delay" or "lid switch block"
+        std::string why;
+        bool dropped = false;
+    };
+
+    bool canHold = true;
+    std::vector<std::shared_ptr<Held>> holds;
+
+    std::unique_ptr<Hold> sleepDelay(const std::string &why) override;
+    std::unique_ptr<Hold> lidSwitchBlock(const std::string &why) override;
+
+private:
+    std::unique_ptr<Hold> hold(std::string kind, const std::string &why);
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "FakeHttpTransport.h"
+#include "MemorySecretStore.h"
+#include "ModelFakes.h"
+#include "SimCaptureDevices.h"
+#include "SimDisplayServer.h"
+#include "SimPointerEvents.h"
+#include "VirtualTime.h"
+#include "PendrowelDisplay/ModelServices.h"
+#include "TolvoDisplayKit/Power.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/power/SysfsPowerSupplies.h"
+
+// Simulated services for an app model, in virtual time, with its log file in a folder of its own.
+// `system` is the fake system events unless a test passes others to services().
+struct ModelFixture
+{
+    QTemporaryDir folder;
+    VirtualTime time;
+    SimDisplayServer displays;
+    SimPointerEvents pointerEvents;
+    SimCaptureDevices captureDevices;
+    SysfsPowerSupplies supplies{folder.filePath(QStringLiteral("no-power")).toStdString()};
+    Power power{{.supplies = supplies, .lidSensors = {}, .displays = displays}};
+    std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+    MemorySecretStore secrets;
+    FakeHttpTransport http;
+    FakeSessionFactory sessions;
+    FakeLinkService links;
+    FakeSystemEvents system;
+
+    std::filesystem::path logFile() const
+    {
+        return std::filesystem::path(folder.path().toStdString()) / "Pendrowel Display.log";
+    }
+
+    ModelServices services() { return services(system); }
+
+    ModelServices services(SystemEvents &events)
+    {
+        return {.main = time,
+                .clock = time,
+                .displays = displays,
+                .pointerEvents = pointerEvents,
+                .captureDevices = captureDevices,
+                .power = power,
+                .defaults = *defaults,
+                .secrets = secrets,
+                .http = http,
+                .sessions = sessions,
+                .links = links,
+                .system = events,
+                .origin = "https://pendrowel.example",
+                .computerName = "Test Mac",
+                .logFile = logFile()};
+    }
+
+    // The messages of the log file's lines, without their time stamps.
+    std::vector<std::string> loggedMessages() const
+    {
+        std::vector<std::string> messages;
+        std::ifstream file(logFile());
+        for (std::string line; std::getline(file, line);) {
+            const auto space = line.find(' ');
+            messages.push_back(space == std::string::npos ? line : line.substr(space + 1));
+        }
+        return messages;
+    }
+};
