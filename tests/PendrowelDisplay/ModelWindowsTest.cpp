@@ -1,6 +1,7 @@
 // The application's windows by key, offscreen: made once, raised again, kept when closed.
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -78,8 +79,11 @@ TEST_F(ModelWindows, ClosingHidesAndKeepsTheWindow)
     EXPECT_EQ(model.windows().window("settings"), nullptr);
 
     model.show("settings");
-    QWidget *settings = model.windows().window("settings");
+    QPointer<QWidget> settings = model.windows().window("settings");
     model.close("settings");
+    // A window deleted on closing would go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(settings.isNull()) << "the closed window was deleted";
     EXPECT_EQ(model.windows().window("settings"), settings);
     EXPECT_FALSE(settings->isVisible());
 
