@@ -52,16 +52,17 @@ std::unique_ptr<QWidget> AppWindows::make(Kind kind)
 {
     const bool setup = kind == Kind::setup;
     // Titled, closable and minimisable; the fixed size leaves nothing to resize or maximise.
-    auto window = std::make_unique<QWidget>(nullptr,
-                                            Qt::Window | Qt::CustomizeWindowHint
-                                                | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                                | Qt::WindowMinimizeButtonHint);
+    auto window =
+        std::make_unique<QWidget>(nullptr,
+                                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                      | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     const std::string_view title = setup ? modeltexts::setupTitle : modeltexts::settingsTitle;
     window->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setFixedSize(setup ? setupSize : settingsSize);
 
-    if (const auto factory = m_contents.find(kind); factory != m_contents.end() && factory->second) {
+    if (const auto factory = m_contents.find(kind);
+        factory != m_contents.end() && factory->second) {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(factory->second(m_model).release());

@@ -65,7 +65,8 @@ std::string pictureWords(PictureSetting picture, const SessionNumbers &numbers)
     if (numbers.width == 0) {
         return std::string(modeltexts::automatic);
     }
-    const PictureSetting chosen = numbers.level < 2 ? PictureSetting::sharp : PictureSetting::smooth;
+    const PictureSetting chosen =
+        numbers.level < 2 ? PictureSetting::sharp : PictureSetting::smooth;
     return std::string(modeltexts::automaticChose) + std::string(title(chosen));
 }
 

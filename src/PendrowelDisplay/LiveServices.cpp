@@ -33,7 +33,8 @@ LiveServices::LiveServices()
                QDBusConnection::sessionBus(),
                std::string(applicationName))
     , m_sessions(m_desktop.platform({.http = m_http, .origin = m_origin}))
-    , m_links({.http = m_http, .scheduler = m_parts.main, .clock = m_parts.clock, .origin = m_origin})
+    , m_links(
+          {.http = m_http, .scheduler = m_parts.main, .clock = m_parts.clock, .origin = m_origin})
 {
     // The log writer never makes folders: the one folder it writes into is made here, at launch.
     logfile::makeStandardFolder();

@@ -40,6 +40,7 @@ private:
         PointerEvents &pointerEvents;
         CaptureDevices &captureDevices;
     };
+
     static DesktopParts partsOf(DesktopSessionPlatform &desktop);
 
     std::string m_origin;

@@ -44,7 +44,8 @@ Model::Model(ModelServices services, Kind kind)
     watchSystem();
     if (!defaults.get<bool>(setupDoneKey).value_or(false)) {
         // The timer goes with the model, so the offer never outlives it.
-        m_setupOffer = m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
+        m_setupOffer =
+            m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
 }
 

@@ -61,7 +61,8 @@ TEST(DerivedValues, NamesTheCars)
     EXPECT_EQ(derived::carNames({"A", "B"}, {{"B", "X"}}),
               (std::vector<std::string>{"Car screen 1", "X"}));
     EXPECT_EQ(derived::carNames({"A"}, {}), std::vector<std::string>{"Your car"});
-    EXPECT_EQ(derived::carNames({"A"}, {{"A", "Kitchen van"}}), std::vector<std::string>{"Kitchen van"});
+    EXPECT_EQ(derived::carNames({"A"}, {{"A", "Kitchen van"}}),
+              std::vector<std::string>{"Kitchen van"});
     EXPECT_EQ(derived::carNames({"A", "B", "C"}, {{"Z", "Gone"}}),
               (std::vector<std::string>{"Car screen 1", "Car screen 2", "Car screen 3"}));
     EXPECT_TRUE(derived::carNames({}, {{"A", "X"}}).empty());
@@ -135,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SideCase{"Left", {{-1280, 0, 1280, 732}}, "left"},
                     SideCase{"Below", {{0, 900, 1280, 732}}, "bottom"},
                     SideCase{"Above", {{0, -732, 1280, 732}}, "top"},
-                    SideCase{"FirstWideOneCounts", {{-640, 0, 640, 400}, {0, 900, 1280, 732}, {1440, 0, 1280, 732}}, "bottom"}),
+                    SideCase{"FirstWideOneCounts",
+                             {{-640, 0, 640, 400}, {0, 900, 1280, 732}, {1440, 0, 1280, 732}},
+                             "bottom"}),
     CaseName());
 
 TEST(DerivedValues, CleansTheRoomCode)
@@ -152,7 +155,8 @@ TEST(DerivedValues, NamesTheSource)
     const std::vector<DeviceSource::Device> present{{"cam-1", "Cam Link 4K"}};
     EXPECT_EQ(derived::sourceName("", present), std::nullopt);
     EXPECT_EQ(derived::sourceName("cam-1", present), "Cam Link 4K");
-    EXPECT_EQ(derived::sourceName("cam-2", present), "your capture device") << "an unplugged device";
+    EXPECT_EQ(derived::sourceName("cam-2", present), "your capture device")
+        << "an unplugged device";
     EXPECT_EQ(derived::sourceName("cam-1", {}), "your capture device");
 }
 

@@ -6,9 +6,8 @@
 
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "PendrowelDisplay/LogFile.h"
 #include "core/Iso8601.h"
@@ -46,7 +45,10 @@ TEST_F(LogFile, AppendsOneTimeStampedLinePerMessage)
     EXPECT_EQ(contents(file),
               "2024-05-01T09:30:00Z the Mac woke\n"
               "2024-05-01T09:30:01Z    0.4s  knock: room ABC123\n");
-    struct stat status{};
+
+    struct stat status
+    {};
+
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600U);
 }
@@ -65,7 +67,8 @@ TEST_F(LogFile, StartsAgainOnlyAboveAMillionBytes)
 
 TEST_F(LogFile, WritesNothingWithoutItsFolder)
 {
-    const fs::path missing = fs::path(folder.path().toStdString()) / "Pendrowel Display" / "Pendrowel Display.log";
+    const fs::path missing =
+        fs::path(folder.path().toStdString()) / "Pendrowel Display" / "Pendrowel Display.log";
     logfile::append(missing, "the Mac woke", at);
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
@@ -82,12 +85,16 @@ TEST_F(LogFile, LivesInTheStateFolder)
     qputenv("HOME", folder.path().toUtf8());
     qunsetenv("XDG_STATE_HOME");
     const fs::path home = folder.path().toStdString();
-    EXPECT_EQ(logfile::standardPath(), home / ".local/state/Pendrowel Display/Pendrowel Display.log");
+    EXPECT_EQ(logfile::standardPath(),
+              home / ".local/state/Pendrowel Display/Pendrowel Display.log");
     qputenv("XDG_STATE_HOME", (folder.path() + QStringLiteral("/state")).toUtf8());
     EXPECT_EQ(logfile::standardPath(), home / "state/Pendrowel Display/Pendrowel Display.log");
 
     ASSERT_TRUE(logfile::makeStandardFolder());
-    struct stat status{};
+
+    struct stat status
+    {};
+
     ASSERT_EQ(::stat((home / "state/Pendrowel Display").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700U);
     EXPECT_TRUE(logfile::makeStandardFolder()) << "a folder that exists already";

@@ -108,12 +108,19 @@ TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
         bool busy;
         bool dropped;
     };
-    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+
+    for (const Case c :
+         {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
         ModelFixture fixture;
         fixture.displays.addDisplay({0, 0, 1440, 900}, true);
         Model model(fixture.services(), Model::Kind::live);
         model.standby = std::make_unique<VirtualDisplay>(
-            VirtualDisplay::Platform{fixture.displays, fixture.time}, "Pendrowel Standby", 640, 400, 60, 900);
+            VirtualDisplay::Platform{fixture.displays, fixture.time},
+            "Pendrowel Standby",
+            640,
+            400,
+            60,
+            900);
         ASSERT_EQ(fixture.displays.onlineDisplays().size(), 2U);
         model.setRunning(c.running);
         model.setBusy(c.busy);
@@ -130,7 +137,11 @@ TEST(ModelCreation, LookingForDevicesAnnouncesOnlyAChangedList)
     Model model(fixture.services(), Model::Kind::live);
     QSignalSpy changes(&model, &Model::changed);
     const auto device = [](std::string id, std::string name) {
-        return SimCaptureDevices::Device{.info = {.id = std::move(id), .name = std::move(name), .modelID = "", .connected = true, .hasVideo = true}};
+        return SimCaptureDevices::Device{.info = {.id = std::move(id),
+                                                  .name = std::move(name),
+                                                  .modelID = "",
+                                                  .connected = true,
+                                                  .hasVideo = true}};
     };
     const auto a = device("0x01400000046d0825", "Cam Link 4K");
     const auto b = device("0x01200000534d2109", "USB Video");

@@ -94,61 +94,60 @@ TEST_P(StoredSettings, AreReadOnceAndNothingIsWrittenBack)
 INSTANTIATE_TEST_SUITE_P(
     Model,
     StoredSettings,
-    testing::Values(
-        StoredCase{.name = "NothingStoredPointerAllowed",
-                   .stored = {},
-                   .pointerAllowed = true,
-                   .expected = {.acceptTouch = true}},
-        StoredCase{.name = "NothingStoredPointerNotAllowed",
-                   .stored = {},
-                   .pointerAllowed = false,
-                   .expected = {.acceptTouch = false}},
-        StoredCase{.name = "PictureCapitalisedReadsAutomatic",
-                   .stored = {{"picture", std::string("Smooth")}},
-                   .expected = {.picture = Picture::automatic, .acceptTouch = true}},
-        StoredCase{.name = "PictureSharp",
-                   .stored = {{"picture", std::string("sharp")}},
-                   .expected = {.picture = Picture::sharp, .acceptTouch = true}},
-        StoredCase{.name = "PictureSmooth",
-                   .stored = {{"picture", std::string("smooth")}},
-                   .expected = {.picture = Picture::smooth, .acceptTouch = true}},
-        StoredCase{.name = "PictureOfAnotherKind",
-                   .stored = {{"picture", std::int64_t{1}}},
-                   .expected = {.picture = Picture::automatic, .acceptTouch = true}},
-        StoredCase{.name = "TouchAsTextReadsAsAbsent",
-                   .stored = {{"touch", std::string("true")}},
-                   .pointerAllowed = false,
-                   .expected = {.acceptTouch = false}},
-        StoredCase{.name = "TouchAsBooleanBeatsThePermission",
-                   .stored = {{"touch", false}},
-                   .pointerAllowed = true,
-                   .expected = {.acceptTouch = false}},
-        StoredCase{.name = "TouchStoredOnWithoutPermission",
-                   .stored = {{"touch", true}},
-                   .pointerAllowed = false,
-                   .expected = {.acceptTouch = true}},
-        StoredCase{.name = "EveryBooleanStoredAgainstItsDefault",
-                   .stored = {{"relayOnly", true},
-                              {"matchWindow", false},
-                              {"sound", true},
-                              {"source", std::string("0x01400000046d0825")},
-                              {"stayReady", true},
-                              {"autoUpdateCheck", false}},
-                   .pointerAllowed = false,
-                   .expected = {.relayOnly = true,
-                                .matchWindow = false,
-                                .sound = true,
-                                .sourceID = "0x01400000046d0825",
-                                .stayReady = true,
-                                .autoUpdateCheck = false}},
-        StoredCase{.name = "OtherKindsReadAsAbsent",
-                   .stored = {{"relayOnly", std::string("true")},
-                              {"matchWindow", std::int64_t{0}},
-                              {"sound", std::int64_t{1}},
-                              {"source", true},
-                              {"autoUpdateCheck", std::string("false")}},
-                   .pointerAllowed = false,
-                   .expected = {}}),
+    testing::Values(StoredCase{.name = "NothingStoredPointerAllowed",
+                               .stored = {},
+                               .pointerAllowed = true,
+                               .expected = {.acceptTouch = true}},
+                    StoredCase{.name = "NothingStoredPointerNotAllowed",
+                               .stored = {},
+                               .pointerAllowed = false,
+                               .expected = {.acceptTouch = false}},
+                    StoredCase{.name = "PictureCapitalisedReadsAutomatic",
+                               .stored = {{"picture", std::string("Smooth")}},
+                               .expected = {.picture = Picture::automatic, .acceptTouch = true}},
+                    StoredCase{.name = "PictureSharp",
+                               .stored = {{"picture", std::string("sharp")}},
+                               .expected = {.picture = Picture::sharp, .acceptTouch = true}},
+                    StoredCase{.name = "PictureSmooth",
+                               .stored = {{"picture", std::string("smooth")}},
+                               .expected = {.picture = Picture::smooth, .acceptTouch = true}},
+                    StoredCase{.name = "PictureOfAnotherKind",
+                               .stored = {{"picture", std::int64_t{1}}},
+                               .expected = {.picture = Picture::automatic, .acceptTouch = true}},
+                    StoredCase{.name = "TouchAsTextReadsAsAbsent",
+                               .stored = {{"touch", std::string("true")}},
+                               .pointerAllowed = false,
+                               .expected = {.acceptTouch = false}},
+                    StoredCase{.name = "TouchAsBooleanBeatsThePermission",
+                               .stored = {{"touch", false}},
+                               .pointerAllowed = true,
+                               .expected = {.acceptTouch = false}},
+                    StoredCase{.name = "TouchStoredOnWithoutPermission",
+                               .stored = {{"touch", true}},
+                               .pointerAllowed = false,
+                               .expected = {.acceptTouch = true}},
+                    StoredCase{.name = "EveryBooleanStoredAgainstItsDefault",
+                               .stored = {{"relayOnly", true},
+                                          {"matchWindow", false},
+                                          {"sound", true},
+                                          {"source", std::string("0x01400000046d0825")},
+                                          {"stayReady", true},
+                                          {"autoUpdateCheck", false}},
+                               .pointerAllowed = false,
+                               .expected = {.relayOnly = true,
+                                            .matchWindow = false,
+                                            .sound = true,
+                                            .sourceID = "0x01400000046d0825",
+                                            .stayReady = true,
+                                            .autoUpdateCheck = false}},
+                    StoredCase{.name = "OtherKindsReadAsAbsent",
+                               .stored = {{"relayOnly", std::string("true")},
+                                          {"matchWindow", std::int64_t{0}},
+                                          {"sound", std::int64_t{1}},
+                                          {"source", true},
+                                          {"autoUpdateCheck", std::string("false")}},
+                               .pointerAllowed = false,
+                               .expected = {}}),
     CaseName());
 
 // A model whose session runs (or not) with the fake session.
@@ -191,8 +190,10 @@ TEST_F(ChangeHandlers, ARunningSessionGetsThePictureOncePerSetEqualValuesToo)
     model.setPicture(Picture::smooth);
     model.setPicture(Picture::sharp);
     EXPECT_EQ(session->calls,
-              (std::vector<std::string>{
-                  "setPicture 2 3 1", "setPicture 2 3 1", "setPicture 1 0 1", "setPicture 2 0 0"}));
+              (std::vector<std::string>{"setPicture 2 3 1",
+                                        "setPicture 2 3 1",
+                                        "setPicture 1 0 1",
+                                        "setPicture 2 0 0"}));
     EXPECT_EQ(fixture.defaults->get<std::string>("picture"), "sharp");
 }
 
@@ -210,8 +211,7 @@ TEST_F(ChangeHandlers, ARefusedTouchIsRememberedUntilTheNextStart)
     // Turning touch off is answered with "off", and never clears the refusal.
     model.setAcceptTouch(false);
     EXPECT_TRUE(model.touchRefused());
-    EXPECT_EQ(session->calls,
-              (std::vector<std::string>{"setTouch 1", "setTouch 1", "setTouch 0"}));
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"setTouch 1", "setTouch 1", "setTouch 0"}));
     EXPECT_EQ(fixture.defaults->get<bool>("touch"), false);
 }
 
@@ -222,13 +222,32 @@ TEST_F(ChangeHandlers, EveryStoredSettingIsWrittenOnEverySetAndAnnounced)
         std::string_view key;
         std::function<void(bool)> set;
     };
+
     const std::vector<Setter> setters{
-        {"relayOnly", [&](bool on) { model.setRelayOnly(on); }},
-        {"matchWindow", [&](bool on) { model.setMatchWindow(on); }},
-        {"sound", [&](bool on) { model.setSound(on); }},
-        {"autoUpdateCheck", [&](bool on) { model.setAutoUpdateCheck(on); }},
-        {"stayReady", [&](bool on) { model.setStayReady(on); }},
-        {"touch", [&](bool on) { model.setAcceptTouch(on); }},
+        {"relayOnly",
+         [&](bool on) {
+             model.setRelayOnly(on);
+         }},
+        {"matchWindow",
+         [&](bool on) {
+             model.setMatchWindow(on);
+         }},
+        {"sound",
+         [&](bool on) {
+             model.setSound(on);
+         }},
+        {"autoUpdateCheck",
+         [&](bool on) {
+             model.setAutoUpdateCheck(on);
+         }},
+        {"stayReady",
+         [&](bool on) {
+             model.setStayReady(on);
+         }},
+        {"touch",
+         [&](bool on) {
+             model.setAcceptTouch(on);
+         }},
     };
     QSignalSpy changes(&model, &Model::changed);
     for (const Setter &setter : setters) {

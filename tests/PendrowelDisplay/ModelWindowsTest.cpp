@@ -55,7 +55,8 @@ TEST_F(ModelWindows, TheSameKeyTwiceRaisesTheOneWindow)
 
     model.show("settings");
     EXPECT_EQ(model.windows().window("settings"), settings);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(settings, safety)) << "the window was not brought forward";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(settings, safety))
+        << "the window was not brought forward";
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 2);
 }
 

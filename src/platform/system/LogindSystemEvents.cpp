@@ -1,12 +1,12 @@
 #include "LogindSystemEvents.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,8 +76,10 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection systemBus,
 
 QString LogindSystemEvents::sessionPath()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        logind, managerPath, managerInterface, QStringLiteral("GetSessionByPID"));
+    QDBusMessage call = QDBusMessage::createMethodCall(logind,
+                                                       managerPath,
+                                                       managerInterface,
+                                                       QStringLiteral("GetSessionByPID"));
     call << static_cast<quint32>(::getpid());
     const QDBusMessage reply =
         m_systemBus.call(call, QDBus::Block, static_cast<int>(m_callTimeout.count()));
@@ -148,8 +150,10 @@ LogindSystemEvents::inhibit(const QString &what, const std::string &why, const Q
     if (!m_systemBus.isConnected()) {
         return nullptr;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(logind, managerPath, managerInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(logind,
+                                                       managerPath,
+                                                       managerInterface,
+                                                       QStringLiteral("Inhibit"));
     call << what << QString::fromStdString(m_applicationName) << QString::fromStdString(why)
          << mode;
     const QDBusMessage reply =

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -17,7 +14,9 @@
 #include <QObject>
 #include <QThread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "PendrowelDisplay/Model.h"
 #include "platform/system/LogindSystemEvents.h"
@@ -105,17 +104,20 @@ protected:
 
     void prepareForSleep(bool sleeping)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            managerPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(managerPath,
+                                       QStringLiteral("org.freedesktop.login1.Manager"),
+                                       QStringLiteral("PrepareForSleep"));
         signal << sleeping;
         ASSERT_TRUE(bus.send(signal));
     }
 
     void sessionChanged(const QString &interface, const QVariantMap &changed)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(sessionPath,
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("PropertiesChanged"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(sessionPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"));
         signal << interface << changed << QStringList();
         ASSERT_TRUE(bus.send(signal));
     }
@@ -128,8 +130,9 @@ protected:
 
     void screenSaverActive(bool active)
     {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(screenSaverPath, screenSaver, QStringLiteral("ActiveChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(screenSaverPath,
+                                                         screenSaver,
+                                                         QStringLiteral("ActiveChanged"));
         signal << active;
         ASSERT_TRUE(bus.send(signal));
     }
@@ -176,10 +179,12 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     // another interface's properties: one line each way.
     lockedHint(true);
     screenSaverActive(true);
-    sessionChanged(QStringLiteral("org.freedesktop.login1.Session"), {{QStringLiteral("Active"), false}});
+    sessionChanged(QStringLiteral("org.freedesktop.login1.Session"),
+                   {{QStringLiteral("Active"), false}});
     sessionChanged(QStringLiteral("org.freedesktop.login1.Session"),
                    {{QStringLiteral("LockedHint"), QStringLiteral("no")}});
-    sessionChanged(QStringLiteral("org.freedesktop.login1.User"), {{QStringLiteral("LockedHint"), false}});
+    sessionChanged(QStringLiteral("org.freedesktop.login1.User"),
+                   {{QStringLiteral("LockedHint"), false}});
     lockedHint(false);
     screenSaverActive(false);
     // The screen saver alone is heard too.
@@ -192,7 +197,8 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
                         "the Mac locked its screen",
                         "the Mac is going to sleep"}))
         << testing::PrintToString(fixture.loggedMessages());
-    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1"}));
+    EXPECT_EQ(session->calls,
+              (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1"}));
 }
 
 TEST_F(SystemEventsOnABus, AHoldLastsAsLongAsItsDescriptor)
@@ -207,7 +213,8 @@ TEST_F(SystemEventsOnABus, AHoldLastsAsLongAsItsDescriptor)
     const std::vector<std::string> calls = standIn.calls.values();
     ASSERT_EQ(calls.size(), 3U);
     EXPECT_EQ(calls[1], "Inhibit sleep Pendrowel Display: Saying goodbye to the car (delay)");
-    EXPECT_EQ(calls[2], "Inhibit handle-lid-switch Pendrowel Display: Listening for the phone (block)");
+    EXPECT_EQ(calls[2],
+              "Inhibit handle-lid-switch Pendrowel Display: Listening for the phone (block)");
 
     const std::vector<int> readEnds = standIn.readEnds.values();
     ASSERT_EQ(readEnds.size(), 2U);
@@ -239,8 +246,9 @@ TEST(SystemEventsWithoutServices, ABusWithoutLogindGivesNoHolds)
 
 TEST(SystemEventsWithoutServices, WithoutABusTheModelStartsAllTheSame)
 {
-    QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                         QStringLiteral("no bus"));
+    QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                      QStringLiteral("no bus"));
     ASSERT_FALSE(none.isConnected());
     LogindSystemEvents events(none, none, "Pendrowel Display");
     EXPECT_EQ(events.sleepDelay("Saying goodbye to the car"), nullptr);
