@@ -309,12 +309,9 @@ TEST_P(SyncEnginePairingTokens, EachStoredTokenGoesWithThePairing)
     EXPECT_EQ(keys, tokens.keys);
     EXPECT_EQ(body["apnsEnv"], "sandbox");
     EXPECT_EQ(body["mode"], "push");
-    if (tokens.deviceToken) {
-        EXPECT_EQ(body["pushToken"], *tokens.deviceToken);
-    }
-    if (tokens.notificationToken) {
-        EXPECT_EQ(body["apnsToken"], *tokens.notificationToken);
-    }
+    EXPECT_EQ(body.value("pushToken", Json()), (tokens.deviceToken ? Json(*tokens.deviceToken) : Json()))
+        << "absent or the stored one";
+    EXPECT_EQ(body.value("apnsToken", Json()), (tokens.notificationToken ? Json(*tokens.notificationToken) : Json()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
