@@ -205,12 +205,12 @@ QCoro::Task<bool> SyncEngine::startDisplay()
 }
 
 QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSeconds,
-                                                                CancelToken cancel)
+                                                                 CancelToken cancel)
 {
     const std::vector<Bytes> channels = usableChannels();
-    const auto deadline =
-        m_clock.continuousNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::duration<double>(std::max(withinSeconds, 0.0)));
+    const auto deadline = m_clock.continuousNow()
+        + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::duration<double>(std::max(withinSeconds, 0.0)));
     const QPointer<SyncEngine> self(this);
     // The deadline is looked at only before each pass: a pass begun in time is finished.
     while (m_clock.continuousNow() < deadline && !cancel.isCancelled()) {
@@ -227,8 +227,8 @@ QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSe
             if (!sealed) {
                 continue;
             }
-            std::optional<MacLink::Channel::Note> note = MacLink::Channel::open(
-                *sealed, channel, m_clock.wallNow(), answerMaxAgeSeconds);
+            std::optional<MacLink::Channel::Note> note =
+                MacLink::Channel::open(*sealed, channel, m_clock.wallNow(), answerMaxAgeSeconds);
             if (!note || (note->kind != kinds::sending && note->kind != kinds::noScreen)
                 || std::ranges::find(m_answeredNonces, note->nonce) != m_answeredNonces.end()) {
                 continue;

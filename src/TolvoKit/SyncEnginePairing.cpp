@@ -9,7 +9,8 @@
 void SyncEngine::requestPairing(std::string_view text)
 {
     // A Mac's link text is never read as a pairing code.
-    if (std::optional<MacLink::Request> request = MacLink::parse(text, MacLink::hosts(m_api.base))) {
+    if (std::optional<MacLink::Request> request =
+            MacLink::parse(text, MacLink::hosts(m_api.base))) {
         if (m_isPaired && !scannedScreenSecrets().empty()) {
             assign(m_lastError, {}, Property::lastError);
             setPendingMacLink(std::move(request));
@@ -60,10 +61,11 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
     std::optional<TolvoAPI::CompleteReply> reply;
     std::string failure;
     try {
-        reply = co_await m_api.completePairing(*code,
-                                               m_store.pushToken(),
-                                               m_defaults.get<std::string>(PhoneStore::apnsTokenKey),
-                                               m_apnsEnv);
+        reply =
+            co_await m_api.completePairing(*code,
+                                           m_store.pushToken(),
+                                           m_defaults.get<std::string>(PhoneStore::apnsTokenKey),
+                                           m_apnsEnv);
     } catch (const TolvoError &error) {
         failure = error.errorDescription();
     } catch (const std::exception &) {

@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "TolvoKit/CalendarReader.h"
 #include "core/Iso8601.h"
@@ -94,7 +94,8 @@ TEST_F(IcsCalendar, AWeeklySeriesLeavesOutItsExceptionAndMovesItsOverride)
 
     // Wednesday 25th in the span; Friday 27th excluded; Monday 30th moved to Tuesday 31st;
     // Wednesday 1st starts after the span's end.
-    EXPECT_EQ(starts(read), (std::vector<std::string>{"2026-03-25T14:00:00Z", "2026-03-31T16:00:00Z"}));
+    EXPECT_EQ(starts(read),
+              (std::vector<std::string>{"2026-03-25T14:00:00Z", "2026-03-31T16:00:00Z"}));
     EXPECT_EQ(titles(read), (std::vector<std::string>{"Standup", "Standup (moved)"}));
     EXPECT_EQ(read[0].end, "2026-03-25T14:15:00Z");
 }

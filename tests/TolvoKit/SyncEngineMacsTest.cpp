@@ -335,7 +335,8 @@ TEST_F(SyncEngineMacs, ANoteAnswersOneCallOnly)
 {
     const Bytes studio = linkedMac(1, "Studio");
     SyncEngine &phone = start();
-    const std::string noScreen = MacLink::Channel::seal("no-screen", studio, {}, {}, time.wallNow());
+    const std::string noScreen =
+        MacLink::Channel::seal("no-screen", studio, {}, {}, time.wallNow());
     http.enqueue(heard(noScreen));
     EXPECT_EQ(runTask(phone.heardFromMac(10)), "no-screen");
 

@@ -41,8 +41,8 @@ protected:
         for (const std::string &listed : ids) {
             screens += (screens.empty() ? "" : ",") + screenJson(listed);
         }
-        return ok(R"({"ok":true,"pushToken":"new-token","screenId":")" + id
-                  + R"(","screens":[)" + screens + "]}");
+        return ok(R"({"ok":true,"pushToken":"new-token","screenId":")" + id + R"(","screens":[)"
+                  + screens + "]}");
     }
 
     static constexpr std::string_view pushed = R"({"ok":true})";
@@ -153,6 +153,14 @@ TEST_F(SyncEnginePairing, ASecondPairingWhileOneRunsIsRefused)
     EXPECT_EQ(phone.lastError(), std::string(phoneTexts::stillConnecting));
     EXPECT_EQ(http.requests().size(), 1u);
     EXPECT_TRUE(phone.isPairing());
+
+    // A confirmation uses up the pending values even when the pairing is refused.
+    phone.requestPairing(pairingLink("BCDEFGHJ", Bytes(32, 1)));
+    runTask(phone.confirmPairing("BCDEFGHJ"));
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::stillConnecting));
+    EXPECT_EQ(phone.pendingCode(), std::nullopt);
+    EXPECT_EQ(phone.pendingSecret(), std::nullopt);
+    EXPECT_EQ(http.requests().size(), 1u);
 
     http.enqueueDeferred();
     http.release(completed("a", {"a"}));
@@ -266,9 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SecretNotStoredCase{"removed",
                                         ok(R"({"ok":true,"screens":[]})"),
                                         phoneTexts::screenKeyNotSavedScreenRemoved},
-                    SecretNotStoredCase{"notRemoved",
-                                        refused(429),
-                                        phoneTexts::screenKeyNotSaved}),
+                    SecretNotStoredCase{"notRemoved", refused(429), phoneTexts::screenKeyNotSaved}),
     CaseName());
 
 struct TokenCase
@@ -309,9 +315,11 @@ TEST_P(SyncEnginePairingTokens, EachStoredTokenGoesWithThePairing)
     EXPECT_EQ(keys, tokens.keys);
     EXPECT_EQ(body["apnsEnv"], "sandbox");
     EXPECT_EQ(body["mode"], "push");
-    EXPECT_EQ(body.value("pushToken", Json()), (tokens.deviceToken ? Json(*tokens.deviceToken) : Json()))
+    EXPECT_EQ(body.value("pushToken", Json()),
+              (tokens.deviceToken ? Json(*tokens.deviceToken) : Json()))
         << "absent or the stored one";
-    EXPECT_EQ(body.value("apnsToken", Json()), (tokens.notificationToken ? Json(*tokens.notificationToken) : Json()));
+    EXPECT_EQ(body.value("apnsToken", Json()),
+              (tokens.notificationToken ? Json(*tokens.notificationToken) : Json()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,8 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   "apns",
                   {"code", "mode", "apnsEnv", "apnsToken"}},
-        TokenCase{
-            "both", "device", "apns", {"code", "mode", "apnsEnv", "pushToken", "apnsToken"}}),
+        TokenCase{"both", "device", "apns", {"code", "mode", "apnsEnv", "pushToken", "apnsToken"}}),
     CaseName());
 
 TEST_F(SyncEnginePairing, ScreensAreNamedByTheOwnerOrByPosition)
@@ -371,10 +378,8 @@ TEST_F(SyncEnginePairing, RenamingCleansStoresAndTellsTheMacs)
     ASSERT_EQ(said.size(), 2u) << "one names note per rename";
     const Json body = bodyOf(said[1]);
     EXPECT_EQ(body["id"], MacLink::Channel::namesMailbox(channel));
-    const auto note = MacLink::Channel::open(body["sealed"].get<std::string>(),
-                                             channel,
-                                             time.wallNow(),
-                                             90);
+    const auto note =
+        MacLink::Channel::open(body["sealed"].get<std::string>(), channel, time.wallNow(), 90);
     ASSERT_NE(note, std::nullopt);
     EXPECT_EQ(note->names, (MacLink::Names{{"b", kept}}));
 }

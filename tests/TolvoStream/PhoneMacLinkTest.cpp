@@ -94,8 +94,9 @@ TEST_F(PhoneAndMac, LinkThenTalkBothWays)
     const std::string macId = phone->macs()[0].id();
     EXPECT_EQ(macId, MacLink::Channel::mailbox(channel));
     EXPECT_EQ(phone->macs()[0].name, "Studio Mac");
-    EXPECT_EQ(Keychain(secrets, std::string(PhoneStore::keychainService)).get("macChannel." + macId),
-              base64Encode(channel));
+    EXPECT_EQ(
+        Keychain(secrets, std::string(PhoneStore::keychainService)).get("macChannel." + macId),
+        base64Encode(channel));
 
     // The phone asks the Mac to start; the Mac answers that no car screen waits.
     EXPECT_TRUE(runTask(phone->startDisplay()));

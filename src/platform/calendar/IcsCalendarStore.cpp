@@ -6,16 +6,16 @@
 #include <memory>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <libical/ical.h>
+#include <unistd.h>
+
 #include "core/Text.h"
 #include "platform/defaults/UserDefaults.h"
-
-#include <libical/ical.h>
 
 namespace {
 
@@ -23,12 +23,14 @@ struct IcalComponentDeleter
 {
     void operator()(icalcomponent *component) const { icalcomponent_free(component); }
 };
+
 using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentDeleter>;
 
 struct IcalRecurIteratorDeleter
 {
     void operator()(icalrecur_iterator *iterator) const { icalrecur_iterator_free(iterator); }
 };
+
 using IcalRecurIteratorPtr = std::unique_ptr<icalrecur_iterator, IcalRecurIteratorDeleter>;
 
 using Participation = CalendarEvent::Attendee::Participation;
@@ -86,8 +88,8 @@ public:
         , m_zone(localZone)
     {
         icalparameter *tzid = property != nullptr
-                                  ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)
-                                  : nullptr;
+            ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)
+            : nullptr;
         const char *name = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr;
         if (name == nullptr) {
             return;
@@ -203,7 +205,8 @@ private:
             addRepeats(component, startTime, placement, *end - start, occurrences);
         }
         std::ranges::stable_sort(occurrences, {}, &Occurrence::start);
-        const std::set<SystemTime> excluded = master ? excludedOf(component) : std::set<SystemTime>{};
+        const std::set<SystemTime> excluded =
+            master ? excludedOf(component) : std::set<SystemTime>{};
         std::optional<SystemTime> previous;
         for (const Occurrence &occurrence : occurrences) {
             if (occurrence.start == previous || excluded.contains(occurrence.start)
@@ -219,9 +222,8 @@ private:
     }
 
     // DTEND, else DTSTART plus DURATION, else the day of a DATE or the instant of a DATE-TIME.
-    std::optional<SystemTime> endOf(icalcomponent *component,
-                                    icaltimetype startTime,
-                                    SystemTime start) const
+    std::optional<SystemTime>
+    endOf(icalcomponent *component, icaltimetype startTime, SystemTime start) const
     {
         if (icalproperty *endProperty =
                 icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
@@ -287,7 +289,8 @@ private:
             lowered.starts_with(mailto) && m_owners.contains(lowered.substr(mailto.size()));
         icalparameter *status = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
         // Without an answer the invitation waits for one.
-        switch (status != nullptr ? icalparameter_get_partstat(status) : ICAL_PARTSTAT_NEEDSACTION) {
+        switch (status != nullptr ? icalparameter_get_partstat(status)
+                                  : ICAL_PARTSTAT_NEEDSACTION) {
         case ICAL_PARTSTAT_NEEDSACTION:
             read.status = Participation::pending;
             break;
@@ -354,11 +357,11 @@ private:
                 occurrences.push_back({start, endAfter(value.time, startTime, start, length)});
             } else if (!icaltime_is_null_time(value.period.start)) {
                 const SystemTime start = at.instant(value.period.start);
-                const SystemTime end =
-                    icaltime_is_null_time(value.period.end)
-                        ? start + std::chrono::seconds(
-                              std::max(icaldurationtype_as_int(value.period.duration), 0))
-                        : std::max(start, at.instant(value.period.end));
+                const SystemTime end = icaltime_is_null_time(value.period.end)
+                    ? start
+                        + std::chrono::seconds(
+                            std::max(icaldurationtype_as_int(value.period.duration), 0))
+                    : std::max(start, at.instant(value.period.end));
                 occurrences.push_back({start, end});
             }
         }
@@ -422,7 +425,8 @@ std::vector<icalcomponent *> eventsOf(icalcomponent *root)
     }
     std::vector<icalcomponent *> events;
     for (icalcomponent *calendar : calendars) {
-        for (icalcomponent *event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+        for (icalcomponent *event =
+                 icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
              event != nullptr;
              event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             events.push_back(event);
@@ -512,5 +516,6 @@ std::vector<CalendarEvent> IcsCalendarStore::read(std::string_view text,
     }
     icalcomponent *calendar =
         icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT ? root.get() : nullptr;
-    return CalendarReading(calendar, from, to, ownerAddresses, localZone).events(eventsOf(root.get()));
+    return CalendarReading(calendar, from, to, ownerAddresses, localZone)
+        .events(eventsOf(root.get()));
 }

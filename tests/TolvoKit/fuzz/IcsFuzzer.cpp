@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<CalendarReader::RawEvent> raw;
     for (const CalendarEvent &event : events) {
         require(event.start < to && event.end > from && event.start <= event.end);
-        require(utf8(event.title) && utf8(event.url) && utf8(event.location)
-                && utf8(event.notes));
+        require(utf8(event.title) && utf8(event.url) && utf8(event.location) && utf8(event.notes));
         raw.push_back(CalendarReader::RawEvent::from(event));
     }
     Json agenda = Json::array();
