@@ -191,6 +191,24 @@ TEST_F(IcsCalendar, ABrokenOrOversizedFileIsPassedOver)
     EXPECT_EQ(titles(meetings()), std::vector<std::string>{"Ended ten minutes ago"});
 }
 
+TEST_F(IcsCalendar, AYearBeyondTheClocksRangeIsHeldAtItsEdge)
+{
+    std::ofstream(folder() / "ancient.ics") << "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\n"
+                                               "SUMMARY:Since antiquity\n"
+                                               "DTSTART:00260302T140000Z\n"
+                                               "DTEND:20260326T141500Z\n"
+                                               "URL:https://zoom.us/j/7001\n"
+                                               "END:VEVENT\nEND:VCALENDAR\n";
+
+    const std::vector<CalendarEvent> events = store().events(now, now + std::chrono::hours(48));
+
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(
+        events[0].start,
+        SystemTime(std::chrono::ceil<std::chrono::seconds>(SystemTime::min().time_since_epoch())));
+    EXPECT_EQ(events[0].end, at("2026-03-26T14:15:00Z"));
+}
+
 TEST_F(IcsCalendar, AccessIsTheOwnersStoredConsent)
 {
     IcsCalendarStore &calendar = store();

@@ -57,9 +57,26 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-SystemTime fromSeconds(qint64 seconds)
+// Times are worked out in whole seconds, which hold any year a file may name; SystemTime
+// (nanoseconds) does not.
+using Instant = std::chrono::sys_seconds;
+
+Instant fromSeconds(qint64 seconds)
 {
-    return SystemTime(std::chrono::seconds(seconds));
+    return Instant(std::chrono::seconds(seconds));
+}
+
+Instant toInstant(SystemTime time)
+{
+    return std::chrono::floor<std::chrono::seconds>(time);
+}
+
+// An event that overlaps the span may still begin or end in a year SystemTime cannot hold.
+SystemTime toSystemTime(Instant instant)
+{
+    const Instant earliest = std::chrono::ceil<std::chrono::seconds>(SystemTime::min());
+    const Instant latest = std::chrono::floor<std::chrono::seconds>(SystemTime::max());
+    return std::clamp(instant, earliest, latest);
 }
 
 // The parser drops a property without a value and leaves an error note in its place; an empty
@@ -106,7 +123,7 @@ public:
     }
 
     // The owner's local midnight that begins a DATE, or the instant of a DATE-TIME.
-    SystemTime instant(icaltimetype time) const
+    Instant instant(icaltimetype time) const
     {
         const QDate date(time.year, time.month, time.day);
         if (time.is_date) {
@@ -132,8 +149,8 @@ private:
 // One occurrence: its start and end.
 struct Occurrence
 {
-    SystemTime start;
-    SystemTime end;
+    Instant start;
+    Instant end;
 };
 
 // Reads the events of one parsed calendar.
@@ -146,8 +163,8 @@ public:
                     const std::vector<std::string> &ownerAddresses,
                     const QTimeZone &localZone)
         : m_calendar(calendar)
-        , m_from(from)
-        , m_to(to)
+        , m_from(toInstant(from))
+        , m_to(toInstant(to))
         , m_localZone(localZone)
     {
         for (const std::string &address : ownerAddresses) {
@@ -174,7 +191,7 @@ public:
     }
 
 private:
-    SystemTime instantOf(icalproperty *property, icaltimetype time) const
+    Instant instantOf(icalproperty *property, icaltimetype time) const
     {
         return Placement(m_calendar, property, m_localZone).instant(time);
     }
@@ -191,8 +208,8 @@ private:
             return;
         }
         const Placement placement(m_calendar, startProperty, m_localZone);
-        const SystemTime start = placement.instant(startTime);
-        const std::optional<SystemTime> end = endOf(component, startTime, start);
+        const Instant start = placement.instant(startTime);
+        const std::optional<Instant> end = endOf(component, startTime, start);
         if (!end) {
             return;
         }
@@ -205,9 +222,8 @@ private:
             addRepeats(component, startTime, placement, *end - start, occurrences);
         }
         std::ranges::stable_sort(occurrences, {}, &Occurrence::start);
-        const std::set<SystemTime> excluded =
-            master ? excludedOf(component) : std::set<SystemTime>{};
-        std::optional<SystemTime> previous;
+        const std::set<Instant> excluded = master ? excludedOf(component) : std::set<Instant>{};
+        std::optional<Instant> previous;
         for (const Occurrence &occurrence : occurrences) {
             if (occurrence.start == previous || excluded.contains(occurrence.start)
                 || occurrence.start >= m_to || occurrence.end <= m_from) {
@@ -215,15 +231,15 @@ private:
             }
             previous = occurrence.start;
             CalendarEvent copy = event;
-            copy.start = occurrence.start;
-            copy.end = occurrence.end;
+            copy.start = toSystemTime(occurrence.start);
+            copy.end = toSystemTime(occurrence.end);
             read.push_back(std::move(copy));
         }
     }
 
     // DTEND, else DTSTART plus DURATION, else the day of a DATE or the instant of a DATE-TIME.
-    std::optional<SystemTime>
-    endOf(icalcomponent *component, icaltimetype startTime, SystemTime start) const
+    std::optional<Instant>
+    endOf(icalcomponent *component, icaltimetype startTime, Instant start) const
     {
         if (icalproperty *endProperty =
                 icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
@@ -323,7 +339,7 @@ private:
     void addRepeats(icalcomponent *component,
                     icaltimetype startTime,
                     const Placement &placement,
-                    std::chrono::system_clock::duration length,
+                    std::chrono::seconds length,
                     std::vector<Occurrence> &occurrences)
     {
         for (icalproperty *rule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
@@ -340,7 +356,7 @@ private:
                 if (icaltime_is_null_time(next)) {
                     break;
                 }
-                const SystemTime start = placement.instant(next);
+                const Instant start = placement.instant(next);
                 if (start >= m_to) {
                     break;
                 }
@@ -353,11 +369,11 @@ private:
             const icaldatetimeperiodtype value = icalproperty_get_rdate(extra);
             const Placement at(m_calendar, extra, m_localZone);
             if (!icaltime_is_null_time(value.time)) {
-                const SystemTime start = at.instant(value.time);
+                const Instant start = at.instant(value.time);
                 occurrences.push_back({start, endAfter(value.time, startTime, start, length)});
             } else if (!icaltime_is_null_time(value.period.start)) {
-                const SystemTime start = at.instant(value.period.start);
-                const SystemTime end = icaltime_is_null_time(value.period.end)
+                const Instant start = at.instant(value.period.start);
+                const Instant end = icaltime_is_null_time(value.period.end)
                     ? start
                         + std::chrono::seconds(
                             std::max(icaldurationtype_as_int(value.period.duration), 0))
@@ -368,10 +384,10 @@ private:
     }
 
     // An all-day occurrence lasts as many local days as the first; others as long.
-    SystemTime endAfter(icaltimetype occurrence,
-                        icaltimetype first,
-                        SystemTime start,
-                        std::chrono::system_clock::duration length) const
+    Instant endAfter(icaltimetype occurrence,
+                     icaltimetype first,
+                     Instant start,
+                     std::chrono::seconds length) const
     {
         if (!occurrence.is_date || !first.is_date) {
             return start + length;
@@ -383,9 +399,9 @@ private:
         return local.instant(last);
     }
 
-    std::set<SystemTime> excludedOf(icalcomponent *component) const
+    std::set<Instant> excludedOf(icalcomponent *component) const
     {
-        std::set<SystemTime> excluded;
+        std::set<Instant> excluded;
         for (icalproperty *exception =
                  icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY);
              exception != nullptr;
@@ -401,11 +417,11 @@ private:
     }
 
     icalcomponent *m_calendar;
-    SystemTime m_from;
-    SystemTime m_to;
+    Instant m_from;
+    Instant m_to;
     const QTimeZone &m_localZone;
     std::set<std::string> m_owners;
-    std::map<std::string, std::set<SystemTime>> m_overridden; // uid → moved occurrences
+    std::map<std::string, std::set<Instant>> m_overridden; // uid → moved occurrences
     std::size_t m_steps = 0;
 };
 
