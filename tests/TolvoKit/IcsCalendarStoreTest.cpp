@@ -115,6 +115,19 @@ TEST_F(IcsCalendar, AZonedSeriesKeepsItsLocalTimeAcrossTheClockChange)
     EXPECT_EQ(read[3].end, "2026-03-29T08:30:00Z");
 }
 
+TEST_F(IcsCalendar, ASeriesBegunLongAgoStillReachesTheSpan)
+{
+    // Every two hours since 2000 (Berlin time, 09:00 on an odd hour): more steps from its first
+    // occurrence than one file may take.
+    withFixtures({"hourly.ics"});
+
+    const std::vector<AgendaEvent> read = meetings();
+
+    ASSERT_EQ(read.size(), CalendarReader::maxMeetings);
+    EXPECT_EQ(read[0].start, "2026-03-25T12:00:00Z") << "13:00 in Berlin";
+    EXPECT_EQ(read[1].start, "2026-03-25T14:00:00Z");
+}
+
 TEST_F(IcsCalendar, DatesAreWholeLocalDaysAndFloatingTimesAreLocal)
 {
     withFixtures({"allday.ics"});

@@ -140,6 +140,40 @@ public:
         return fromSeconds(QDateTime(date, clock, m_zone).toSecsSinceEpoch());
     }
 
+    // The instant as a time of the same kind as `like` (a DATE, UTC or a wall time of this
+    // zone), as a recurrence steps through them.
+    icaltimetype wallTime(Instant instant, icaltimetype like) const
+    {
+        const qint64 seconds = instant.time_since_epoch().count();
+        if (like.is_date) {
+            const QDate date = QDateTime::fromSecsSinceEpoch(seconds, m_local).date();
+            icaltimetype time = icaltime_null_date();
+            time.year = date.year();
+            time.month = date.month();
+            time.day = date.day();
+            return time;
+        }
+        if (icaltime_is_utc(like)) {
+            return icaltime_from_timet_with_zone(time_t(seconds),
+                                                 0,
+                                                 icaltimezone_get_utc_timezone());
+        }
+        if (m_fileZone != nullptr) {
+            icaltimetype time = icaltime_from_timet_with_zone(time_t(seconds), 0, m_fileZone);
+            time.zone = nullptr;
+            return time;
+        }
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, m_zone);
+        icaltimetype time = icaltime_null_time();
+        time.year = local.date().year();
+        time.month = local.date().month();
+        time.day = local.date().day();
+        time.hour = local.time().hour();
+        time.minute = local.time().minute();
+        time.second = local.time().second();
+        return time;
+    }
+
 private:
     QTimeZone m_local;
     QTimeZone m_zone;
@@ -345,10 +379,16 @@ private:
         for (icalproperty *rule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
              rule != nullptr;
              rule = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
-            IcalRecurIteratorPtr steps(
-                icalrecur_iterator_new(icalproperty_get_rrule(rule), startTime));
+            const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            IcalRecurIteratorPtr steps(icalrecur_iterator_new(recurrence, startTime));
             if (!steps) {
                 continue;
+            }
+            // A series without a count steps from just before the span, not from its first
+            // occurrence years ago.
+            const Instant skipTo = m_from - length - std::chrono::days(1);
+            if (recurrence.count == 0 && skipTo > placement.instant(startTime)) {
+                icalrecur_iterator_set_start(steps.get(), placement.wallTime(skipTo, startTime));
             }
             while (m_steps < IcsCalendarStore::maxRecurrenceSteps) {
                 ++m_steps;
@@ -360,7 +400,10 @@ private:
                 if (start >= m_to) {
                     break;
                 }
-                occurrences.push_back({start, endAfter(next, startTime, start, length)});
+                const Instant end = endAfter(next, startTime, start, length);
+                if (end > m_from) {
+                    occurrences.push_back({start, end});
+                }
             }
         }
         for (icalproperty *extra = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY);

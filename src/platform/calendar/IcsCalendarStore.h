@@ -34,8 +34,9 @@ public:
     static constexpr std::string_view consentKey = "calendarConsent";
     // Files are the owner's, but invitations inside them come from anyone.
     static constexpr std::uintmax_t maxFileBytes = 1024 * 1024;
-    // Recurrence steps looked at in one file, so that no rule runs unbounded.
-    static constexpr std::size_t maxRecurrenceSteps = 100000;
+    // Recurrence steps looked at in one file, so that no rule runs unbounded. A series without a
+    // count takes its steps from just before the span; one with a count from its beginning.
+    static constexpr std::size_t maxRecurrenceSteps = 20000;
 
     // The defaults must outlive the store.
     IcsCalendarStore(Settings settings, UserDefaults &defaults, ConsentPrompt prompt);
