@@ -128,6 +128,22 @@ TEST_F(IcsCalendar, ASeriesBegunLongAgoStillReachesTheSpan)
     EXPECT_EQ(read[1].start, "2026-03-25T14:00:00Z");
 }
 
+TEST_F(IcsCalendar, AFrequentSeriesKeepsItsEarliestOccurrences)
+{
+    std::ofstream(folder() / "minutely.ics") << "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:m\n"
+                                                "DTSTART:20260325T000000Z\n"
+                                                "DURATION:PT1M\n"
+                                                "RRULE:FREQ=MINUTELY\n"
+                                                "URL:https://zoom.us/j/9001\n"
+                                                "END:VEVENT\nEND:VCALENDAR\n";
+
+    const std::vector<CalendarEvent> events = store().events(now, now + std::chrono::hours(48));
+
+    ASSERT_EQ(events.size(), IcsCalendarStore::maxOccurrences);
+    EXPECT_EQ(events.front().start, now);
+    EXPECT_EQ(events.back().start, now + std::chrono::minutes(999));
+}
+
 TEST_F(IcsCalendar, DatesAreWholeLocalDaysAndFloatingTimesAreLocal)
 {
     withFixtures({"allday.ics"});

@@ -258,12 +258,17 @@ private:
         std::ranges::stable_sort(occurrences, {}, &Occurrence::start);
         const std::set<Instant> excluded = master ? excludedOf(component) : std::set<Instant>{};
         std::optional<Instant> previous;
+        std::size_t taken = 0;
         for (const Occurrence &occurrence : occurrences) {
+            if (taken == IcsCalendarStore::maxOccurrences) {
+                break;
+            }
             if (occurrence.start == previous || excluded.contains(occurrence.start)
                 || occurrence.start >= m_to || occurrence.end <= m_from) {
                 continue;
             }
             previous = occurrence.start;
+            ++taken;
             CalendarEvent copy = event;
             copy.start = toSystemTime(occurrence.start);
             copy.end = toSystemTime(occurrence.end);
@@ -403,6 +408,9 @@ private:
                 const Instant end = endAfter(next, startTime, start, length);
                 if (end > m_from) {
                     occurrences.push_back({start, end});
+                }
+                if (occurrences.size() > IcsCalendarStore::maxOccurrences) {
+                    break; // the earliest ones are all an agenda can hold
                 }
             }
         }

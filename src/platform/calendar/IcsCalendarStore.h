@@ -37,6 +37,8 @@ public:
     // Recurrence steps looked at in one file, so that no rule runs unbounded. A series without a
     // count takes its steps from just before the span; one with a count from its beginning.
     static constexpr std::size_t maxRecurrenceSteps = 20000;
+    // Occurrences of one event read in the span: far more than the agenda keeps.
+    static constexpr std::size_t maxOccurrences = 1000;
 
     // The defaults must outlive the store.
     IcsCalendarStore(Settings settings, UserDefaults &defaults, ConsentPrompt prompt);
