@@ -61,3 +61,10 @@ Json LinkedMac::toJson() const
     }
     return json;
 }
+
+std::vector<LinkedMac> withMacLast(std::vector<LinkedMac> macs, LinkedMac mac)
+{
+    std::erase_if(macs, [&mac](const LinkedMac &listed) { return listed.id() == mac.id(); });
+    macs.push_back(std::move(mac));
+    return macs;
+}

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Json.h"
@@ -32,3 +33,7 @@ public:
 private:
     std::string m_id;
 };
+
+// The list with `mac` last, in place of every entry with its id: a Mac linked again moves to the
+// end with its new name and time.
+std::vector<LinkedMac> withMacLast(std::vector<LinkedMac> macs, LinkedMac mac);

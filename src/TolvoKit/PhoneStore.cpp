@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "PhoneTexts.h"
 #include "RecordFields.h"
 #include "core/Base64.h"
 #include "platform/defaults/UserDefaults.h"
@@ -82,6 +83,16 @@ std::optional<Bytes> PhoneStore::macChannel(std::string_view id) const
     return key;
 }
 
+bool PhoneStore::setMacChannel(ByteView channel, std::string_view id)
+{
+    return keychain.set(base64Encode(channel), account(macChannelPrefix, id));
+}
+
+void PhoneStore::deleteMacChannel(std::string_view id)
+{
+    keychain.deleteItem(account(macChannelPrefix, id));
+}
+
 std::vector<LinkedMac> PhoneStore::loadMacs() const
 {
     std::vector<LinkedMac> macs;
@@ -89,7 +100,7 @@ std::vector<LinkedMac> PhoneStore::loadMacs() const
         macs = std::move(*stored);
     } else {
         for (std::string &id : textList(macChannelIdsKey)) {
-            macs.emplace_back(std::move(id), "Mac");
+            macs.emplace_back(std::move(id), std::string(phoneTexts::unnamedMac));
         }
     }
     std::erase_if(macs, [this](const LinkedMac &mac) { return !macChannel(mac.id()); });

@@ -69,6 +69,9 @@ public:
 
     // The channel key when its item decodes to exactly 32 bytes.
     std::optional<Bytes> macChannel(std::string_view id) const;
+    // False when the key is not stored now.
+    bool setMacChannel(ByteView channel, std::string_view id);
+    void deleteMacChannel(std::string_view id);
     // The stored Macs whose channel keys are usable; the older list only when there is no
     // readable current one. Writes nothing.
     std::vector<LinkedMac> loadMacs() const;

@@ -26,6 +26,36 @@ inline constexpr std::string_view meetingsNotErased =
     "Could not reach Pendrowel, so your meetings were not erased from the server. Check your "
     "connection and try again.";
 
+// Pairing.
+inline constexpr std::string_view macLinkNeedsScannedCar =
+    "Connect your car by scanning its QR code first. A Mac is linked using that car's "
+    "encryption secret.";
+inline constexpr std::string_view notAPairingCode = "That is not a Pendrowel pairing code.";
+inline constexpr std::string_view stillConnecting = "Still connecting. Try again in a moment.";
+inline constexpr std::string_view pairingNotSaved =
+    "Could not save the pairing on this phone. Try again.";
+inline constexpr std::string_view screenKeyNotSavedScreenRemoved =
+    "Could not save this screen's encryption key on this phone, so it was not connected. Scan "
+    "its QR code again.";
+inline constexpr std::string_view screenKeyNotSaved =
+    "Could not save this screen's encryption key on this phone. Remove the screen under Paired "
+    "screens and scan its QR code again.";
+
+// Screen names.
+inline constexpr std::string_view screenName = "Car screen";
+// {position}: the screen's place among the paired screens, counted from 1.
+inline constexpr std::string_view numberedScreenName = "Car screen {position}";
+
+// Linked Macs.
+inline constexpr std::string_view unnamedMac = "Mac";
+inline constexpr std::string_view noScannedCarToLink =
+    "There is no car paired by scanning to link this Mac with.";
+inline constexpr std::string_view macLinkCodeUnreachable =
+    "Could not reach your Mac's link code. Show a new code on the Mac and scan it again.";
+inline constexpr std::string_view linkAMacFirst = "Link a Mac first.";
+inline constexpr std::string_view couldNotAskMac =
+    "Could not reach Pendrowel to ask your Mac. Check your connection and try again.";
+
 // The title of every meeting that leaves the phone while titles are hidden.
 inline constexpr std::string_view hiddenTitle = "Meeting";
 

@@ -113,19 +113,3 @@ void SyncEngine::wipeFirstLaunch()
     assign(m_macs, {}, Property::macs);
     assign(m_lastSendSealed, false, Property::lastSendSealed);
 }
-
-void SyncEngine::saveMacs()
-{
-    m_store.saveMacs(m_macs);
-}
-
-void SyncEngine::forgetMacsLocally()
-{
-    m_store.forgetMacs(m_macs);
-    assign(m_macs, {}, Property::macs);
-}
-
-QCoro::Task<> SyncEngine::sendNames()
-{
-    co_return; // nothing is sent yet: the names note belongs with the other notes to the Macs
-}

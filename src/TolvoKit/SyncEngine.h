@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -20,6 +22,7 @@
 #include "TolvoKit/PhoneStore.h"
 #include "TolvoKit/ShareSettings.h"
 #include "TolvoKit/TolvoAPI.h"
+#include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/Scheduler.h"
@@ -155,6 +158,37 @@ public:
     // At least one screen has a stored secret: only then can a Mac be linked.
     bool hasScreenSecrets() const;
 
+    // Pairing. Takes a scanned or typed text: a Mac's link text becomes the pending Mac link
+    // (only while a screen paired by scanning has its secret), a pairing link or code the
+    // pending code with the link's secret. Anything else leaves the owner's sentence.
+    void requestPairing(std::string_view text);
+    // The owner confirmed the pending code (or typed another): pairs with it, with the pending
+    // secret only when it came with that very code. The pending values are used up either way.
+    QCoro::Task<> confirmPairing(std::string code);
+    // Completes a pairing link or code with the service, stores the device token and the
+    // screen's secret (the given one, else the link's), and syncs. A secret that cannot be
+    // stored undoes the screen on the service instead.
+    QCoro::Task<> pair(std::string text, std::optional<Bytes> secret);
+    // The owner's name of the screen, else "Car screen" with its position when there are several.
+    std::string name(const PairedScreen &screen) const;
+    // Sets the owner's name of a screen (cleaned as the link cleans names), or clears it when
+    // nothing is left, and tells the linked Macs.
+    void rename(const std::string &id, const std::string &newName);
+
+    // Linked Macs. Seals the secrets and names of the screens paired by scanning to the Mac of
+    // the confirmed request, hands them over through the service and keeps the channel: the
+    // Mac is linked, and macLinkNumber() is the number the Mac shows too.
+    QCoro::Task<> confirmMacLink(MacLink::Request request);
+    // Tells the Mac it is unlinked (whether or not that arrives) and forgets it. False when its
+    // key is unusable or another removal runs.
+    QCoro::Task<bool> removeMac(std::string id);
+    // Asks every linked Mac to show its display in the car; true when at least one was asked.
+    QCoro::Task<bool> startDisplay();
+    // The first answer of any linked Mac, "sending" or "no-screen", looked for every 3 s until
+    // `withinSeconds` have passed or `cancel` is cancelled. Each note answers one call only.
+    QCoro::Task<std::optional<std::string>> heardFromMac(double withinSeconds,
+                                                         CancelToken cancel = {});
+
     // Pushes the calendar's meetings for the paired screens: sealed when every screen has a
     // secret, plainly otherwise. True when the push was made and its reply applied; false in
     // every other case, even when an emptied agenda was pushed because calendar access is gone.
@@ -197,6 +231,11 @@ private:
     void clearLocalPairing();
 
     // Linked Macs.
+    // Keeps the channel key and lists its Mac last; false when the key could not be stored, and
+    // then no Mac is added.
+    bool rememberMac(const Bytes &channel, const std::optional<std::string> &macName);
+    // The channel keys of the listed Macs that have a usable one, in list order.
+    std::vector<Bytes> usableChannels() const;
     void saveMacs();
     void forgetMacsLocally();
     QCoro::Task<> sendNames();
@@ -232,6 +271,9 @@ private:
     std::vector<AgendaEvent> m_joinable;
     std::int64_t m_carJoins = 0;
     std::string m_apnsEnv = "production";
+
+    // The nonces of the last answers heardFromMac gave, so that no note answers twice.
+    std::deque<std::string> m_answeredNonces;
 
     TolvoAPI m_api;
     PhoneStore m_store; // the keychain and the user defaults

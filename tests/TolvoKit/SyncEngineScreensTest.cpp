@@ -1,4 +1,5 @@
 #include "PhoneEngineFixture.h"
+#include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneTexts.h"
 #include "support/CaseName.h"
 
@@ -106,7 +107,11 @@ TEST_F(SyncEngineScreens, RemovingOneOfTwoKeepsTheOtherAndSyncs)
     EXPECT_EQ(phone.macs().size(), 1u);
 
     http.enqueue(ok(R"({"ok":true})"));
+    http.enqueue(ok(R"({"ok":true})"));
     time.runPosted();
+    ASSERT_EQ(requestsTo("/api/link/say").size(), 1u) << "the Mac hears the names left";
+    EXPECT_EQ(bodyOf(requestsTo("/api/link/say")[0])["id"],
+              MacLink::Channel::namesMailbox(Bytes(32, 1)));
     ASSERT_EQ(requestsTo("/api/push").size(), 1u) << "a sync follows";
     EXPECT_TRUE(bodyOf(requestsTo("/api/push")[0]).contains("events")) << "plain, for b";
 }

@@ -1,5 +1,7 @@
 #include "MemorySecretStore.h"
 
+#include <algorithm>
+
 std::optional<Bytes> MemorySecretStore::find(const SecretQuery &query)
 {
     if (!query.account) {
@@ -25,7 +27,10 @@ SecretStore::UpdateResult MemorySecretStore::update(const SecretQuery &query, By
 bool MemorySecretStore::add(const SecretQuery &query, ByteView value)
 {
     ++adds;
-    if (!query.account || failingAdds.contains(*query.account)) {
+    if (!query.account || failingAdds.contains(*query.account)
+        || std::ranges::any_of(failingAddPrefixes, [&](const std::string &prefix) {
+               return query.account->starts_with(prefix);
+           })) {
         return false;
     }
     items.insert_or_assign({query.service, *query.account}, Bytes(value.begin(), value.end()));

@@ -29,6 +29,8 @@ public:
     std::set<std::string> failingUpdates;
     // Adds of these accounts fail (a locked or missing collection).
     std::set<std::string> failingAdds;
+    // Adds of accounts that start with one of these fail too.
+    std::set<std::string> failingAddPrefixes;
 
     int updates = 0;
     int adds = 0;

@@ -1,0 +1,249 @@
+// The Macs linked with this phone, and the sealed notes exchanged with them.
+
+#include <algorithm>
+
+#include "MacLinkChannel.h"
+#include "PhoneTexts.h"
+#include "SyncEngine.h"
+#include "platform/crypto/X25519.h"
+
+namespace {
+
+namespace kinds = MacLink::Channel::kinds;
+
+// A names note stays for a Mac that is off for a while.
+constexpr std::int64_t namesKeepSeconds = 2592000;
+// Answers older or newer than this are not about a start asked for now.
+constexpr double answerMaxAgeSeconds = 90;
+constexpr std::chrono::seconds answerPollInterval{3};
+// A note waits in its mailbox until replaced, so the same one may be heard on later calls.
+constexpr std::size_t answeredNoncesKept = 16;
+
+} // namespace
+
+QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
+{
+    setPendingMacLink(std::nullopt);
+    const MacLink::Secrets secrets = scannedScreenSecrets();
+    if (secrets.empty()) {
+        setLastError(phoneTexts::noScannedCarToLink);
+        co_return;
+    }
+    std::optional<MacLink::Sealed> sealed;
+    try {
+        sealed = MacLink::seal(secrets,
+                               m_screenNames,
+                               request,
+                               m_clock.wallNow(),
+                               crypto::X25519PrivateKey::generate());
+    } catch (const std::exception &) {
+        setLastError(phoneTexts::macLinkCodeUnreachable);
+        co_return;
+    }
+    const QPointer<SyncEngine> self(this);
+    bool handedOver = false;
+    try {
+        co_await m_api.linkPut(request.id, sealed->eph, sealed->sealed);
+        handedOver = true;
+    } catch (const std::exception &) {
+        // Reported below, as every failure after the secrets.
+    }
+    if (!self) {
+        co_return;
+    }
+    // A Mac whose channel the phone cannot keep could never be reached: no success for it.
+    if (!handedOver || !rememberMac(sealed->channel, request.name)) {
+        setLastError(phoneTexts::macLinkCodeUnreachable);
+        co_return;
+    }
+    setMacLinkNumber(sealed->checkNumber);
+    assign(m_lastError, {}, Property::lastError);
+}
+
+bool SyncEngine::rememberMac(const Bytes &channel, const std::optional<std::string> &macName)
+{
+    const std::string id = MacLink::Channel::mailbox(channel);
+    if (!m_store.setMacChannel(channel, id)) {
+        return false;
+    }
+    assign(m_macs,
+           withMacLast(m_macs,
+                       LinkedMac(id,
+                                 macName.value_or(std::string(phoneTexts::unnamedMac)),
+                                 m_clock.wallNow())),
+           Property::macs);
+    saveMacs();
+    return true;
+}
+
+std::vector<Bytes> SyncEngine::usableChannels() const
+{
+    std::vector<Bytes> channels;
+    for (const LinkedMac &mac : m_macs) {
+        if (std::optional<Bytes> channel = m_store.macChannel(mac.id())) {
+            channels.push_back(std::move(*channel));
+        }
+    }
+    return channels;
+}
+
+void SyncEngine::saveMacs()
+{
+    m_store.saveMacs(m_macs);
+}
+
+void SyncEngine::forgetMacsLocally()
+{
+    m_store.forgetMacs(m_macs);
+    assign(m_macs, {}, Property::macs);
+}
+
+QCoro::Task<> SyncEngine::sendNames()
+{
+    std::vector<std::string> ids;
+    for (const PairedScreen &screen : m_screens) {
+        ids.push_back(screen.id);
+    }
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    MacLink::Names names;
+    for (const auto &[id, name] : m_screenNames) {
+        if (std::ranges::binary_search(ids, id)) {
+            names.emplace(id, name);
+        }
+    }
+    const std::vector<LinkedMac> macs = m_macs;
+    const QPointer<SyncEngine> self(this);
+    for (const LinkedMac &mac : macs) {
+        const std::optional<Bytes> channel = m_store.macChannel(mac.id());
+        if (!channel) {
+            continue;
+        }
+        try {
+            const std::string sealed =
+                MacLink::Channel::seal(kinds::names, *channel, names, ids, m_clock.wallNow());
+            co_await m_api.linkSay(MacLink::Channel::namesMailbox(*channel),
+                                   sealed,
+                                   namesKeepSeconds);
+        } catch (const std::exception &) {
+            // That Mac keeps the names it has; the next change sends them all again.
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<bool> SyncEngine::removeMac(std::string id)
+{
+    if (m_removingMac) {
+        co_return false;
+    }
+    const std::optional<Bytes> channel = m_store.macChannel(id);
+    if (!channel) {
+        co_return false;
+    }
+    assign(m_removingMac, std::optional(id), Property::removingMac);
+    const QPointer<SyncEngine> self(this);
+    try {
+        const std::string sealed =
+            MacLink::Channel::seal(kinds::unlink, *channel, {}, {}, m_clock.wallNow());
+        co_await m_api.linkSay(id, sealed, std::nullopt);
+    } catch (const std::exception &) {
+        // The Mac learns of it later from the service; the phone forgets it either way.
+    }
+    if (!self) {
+        co_return false;
+    }
+    m_store.deleteMacChannel(id);
+    std::vector<LinkedMac> macs = m_macs;
+    std::erase_if(macs, [&id](const LinkedMac &mac) { return mac.id() == id; });
+    assign(m_macs, std::move(macs), Property::macs);
+    saveMacs();
+    assign(m_lastError, {}, Property::lastError);
+    assign(m_removingMac, {}, Property::removingMac);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::startDisplay()
+{
+    const std::vector<Bytes> channels = usableChannels();
+    if (channels.empty()) {
+        setLastError(phoneTexts::linkAMacFirst);
+        co_return false;
+    }
+    if (m_isStartingDisplay) {
+        co_return false;
+    }
+    assign(m_isStartingDisplay, true, Property::isStartingDisplay);
+    const QPointer<SyncEngine> self(this);
+    int delivered = 0;
+    for (const Bytes &channel : channels) {
+        std::string sealed;
+        try {
+            sealed = MacLink::Channel::seal(kinds::start, channel, {}, {}, m_clock.wallNow());
+        } catch (const std::exception &) {
+            continue;
+        }
+        try {
+            co_await m_api.linkSay(MacLink::Channel::mailbox(channel), sealed, std::nullopt);
+            ++delivered;
+        } catch (const std::exception &) {
+            // Another Mac may still be reached.
+        }
+        if (!self) {
+            co_return false;
+        }
+    }
+    if (delivered > 0) {
+        assign(m_lastError, {}, Property::lastError);
+    } else {
+        setLastError(phoneTexts::couldNotAskMac);
+    }
+    assign(m_isStartingDisplay, false, Property::isStartingDisplay);
+    co_return delivered > 0;
+}
+
+QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSeconds,
+                                                                 CancelToken cancel)
+{
+    const std::vector<Bytes> channels = usableChannels();
+    const auto deadline = m_clock.continuousNow()
+        + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::duration<double>(std::max(withinSeconds, 0.0)));
+    const QPointer<SyncEngine> self(this);
+    // The deadline is looked at only before each pass: a pass begun in time is finished.
+    while (m_clock.continuousNow() < deadline && !cancel.isCancelled()) {
+        for (const Bytes &channel : channels) {
+            std::optional<std::string> sealed;
+            try {
+                sealed = co_await m_api.linkHear(MacLink::Channel::statusMailbox(channel));
+            } catch (const std::exception &) {
+                // Costs this pass for this Mac only.
+            }
+            if (!self) {
+                co_return std::nullopt;
+            }
+            if (!sealed) {
+                continue;
+            }
+            std::optional<MacLink::Channel::Note> note =
+                MacLink::Channel::open(*sealed, channel, m_clock.wallNow(), answerMaxAgeSeconds);
+            if (!note || (note->kind != kinds::sending && note->kind != kinds::noScreen)
+                || std::ranges::find(m_answeredNonces, note->nonce) != m_answeredNonces.end()) {
+                continue;
+            }
+            m_answeredNonces.push_back(note->nonce);
+            if (m_answeredNonces.size() > answeredNoncesKept) {
+                m_answeredNonces.pop_front();
+            }
+            co_return std::move(note->kind);
+        }
+        Scheduler &scheduler = m_scheduler; // outlives the engine
+        co_await scheduler.sleep(answerPollInterval, cancel);
+        if (!self) {
+            co_return std::nullopt;
+        }
+    }
+    co_return std::nullopt;
+}
