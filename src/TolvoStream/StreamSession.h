@@ -12,14 +12,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "Adapter.h"
-#include "CarMessage.h"
-#include "MotionProfile.h"
+#include "CarListener.h"
 #include "PhonePathWatch.h"
+#include "PictureControl.h"
 #include "Rendezvous.h"
 #include "SessionFailure.h"
 #include "SessionNumbers.h"
 #include "SessionOptions.h"
 #include "SessionSources.h"
+#include "StatisticsLoop.h"
 #include "TestPictureStage.h"
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "core/Bytes.h"
@@ -165,26 +166,12 @@ private:
     // Tests bring a session to the state its startup leaves and drive its inner operations.
     friend class StreamSessionProbe;
 
-    // A ping older than this tells nothing about the clocks any more: the loop drops it from the
-    // table, and its late answer gives no offset.
-    static constexpr double pingLifetimeSeconds = 60;
-
-    // State of the one-second loop, local to its task.
-    struct StatisticsLoop
-    {
-        int tick = 0; // seconds since the loop began
-        double lastFramesEncoded = 0;
-        double lastBytesSent = 0;
-    };
-
     // What the startup installs, in this order, as it makes the link, the capture and goes
     // live: the link's state and closed reports, the capture's stop reports, the car's
     // messages, and the one-second loop over the two frame counters of the frame handler.
     void watchLink(Link &link);
     void watchCapture(ScreenCapture &capture);
     void listenToCar();
-    void startStatistics(std::shared_ptr<FrameCounter> oneSecond,
-                         std::shared_ptr<FrameCounter> fiveSeconds);
     void showTestPicture(const VirtualDisplay &display);
 
     // Lifecycle.
@@ -203,6 +190,7 @@ private:
                       Scheduler &main,
                       std::function<QCoro::Task<>(StreamSession &)> work);
     QCoro::Task<> endByItself(std::string reason);
+    void send(ToCar key, const Json &value);
     void connectionChanged(const std::string &state);
     static QCoro::Task<>
     endAfterGrace(std::weak_ptr<StreamSession> session, Scheduler &main, CancelToken token);
@@ -218,45 +206,12 @@ private:
                                                          const VirtualDisplay &display);
     QCoro::Task<> waitForWidth(const VirtualDisplay &display, std::int32_t pointsWide);
 
-    // Picture control.
-    void apply(const Adapter::Change &change);
-    void follow(bool moving);
-    void softStep();
-    int frameRate(int level) const;
-    std::int64_t bitrateBps(int level, double soft) const;
-
-    // Car messages.
-    void receiveCarMessage(const CarMessage &message,
-                           const std::weak_ptr<Link> &link,
-                           const std::shared_ptr<double> &bestRoundTripMs);
-    // A message that waits: the car's goodbye, or its window size to refit to.
-    QCoro::Task<> handleCarMessage(CarMessage message,
-                                   std::weak_ptr<Link> link,
-                                   std::shared_ptr<double> bestRoundTripMs);
-    // The receiver's figures and capabilities.
-    void readReports(const CarMessage &message);
-    void readSound(const CarMessage &message);
-    // Touches, scrolls and the answers to pings.
-    void followInput(const CarMessage &message, const std::weak_ptr<Link> &link, double &bestRoundTripMs);
-    PointerInjector::Platform pointerPlatform() const;
-    void answerPong(const CarMessage::Pong &pong, Link &link, double &bestRoundTripMs);
-    void send(ToCar key, const Json &value);
-
-    // Statistics loop and census.
-    static QCoro::Task<> runStatistics(std::weak_ptr<StreamSession> session,
-                                       Scheduler &main,
-                                       CancelToken token,
-                                       std::shared_ptr<Link> link,
-                                       std::shared_ptr<FrameCounter> oneSecond,
-                                       std::shared_ptr<FrameCounter> fiveSeconds);
-    // One pass of the loop; false when the loop ends.
-    QCoro::Task<bool> statisticsSecond(StatisticsLoop &loop,
-                                       Link &link,
-                                       FrameCounter &oneSecond,
-                                       FrameCounter &fiveSeconds);
-    void ping(int tick, Link &link);
-    void
-    statisticsStep(const rtc::StatsReport &report, StatisticsLoop &loop, FrameCounter &fiveSeconds);
+    // The parts' calls into the session.
+    PhonePathWatch phonePathWatch();
+    StatisticsLoop::Session statisticsCalls();
+    CarListener::Session carCalls();
+    // The figures of one statistics reading, judged by the ladder and made the session's.
+    void takeFigures(Numbers figures);
 
     // Start-up stages, from the knock at the service to the live session. The working values
     // that the stages of one start hand on are defined in SessionStart.h.
@@ -282,7 +237,6 @@ private:
     const Options m_options;
     bool m_isRunning = false;
     Numbers m_numbers;
-    std::string m_lastCensus; // the last paths text logged
 
     std::shared_ptr<VirtualDisplay> m_display;
     std::shared_ptr<ScreenCapture> m_capture;
@@ -294,19 +248,12 @@ private:
     std::shared_ptr<rtc::VideoSource> m_videoSource;
     std::shared_ptr<FrameSource> m_frameSource;
     std::shared_ptr<rtc::PeerConnection> m_connection;
-    std::shared_ptr<rtc::RtpSender> m_rtpSender;
-    Adapter m_adapter;
-    MotionProfile m_motion;
-    double m_soft = 1.0; // the soft start's share of the bitrate
     std::optional<std::chrono::nanoseconds> m_refitAt; // the last resize of a refit
     int m_refitRestarts = 0; // capture restarts granted after it
     int m_scale = 1; // sent pixels per point in force
-    bool m_adaptOn = true;
     std::shared_ptr<rtc::DataChannel> m_channel;
     std::shared_ptr<Link> m_link;
     std::unique_ptr<TestPictureStage::Shown> m_window; // the test picture and its redraws
-    std::unique_ptr<PointerInjector> m_pointer;
-    std::optional<CancelToken> m_statsTask;
     bool m_capturing = false;
     bool m_refitting = false; // one refit, pause or capture restart at a time
     bool m_live = false;
@@ -315,7 +262,9 @@ private:
     int m_captureRestarts = 0;
     std::optional<CancelToken> m_lostTask;
     std::chrono::nanoseconds m_started; // on the continuous clock
-    PhonePathWatch m_phonePath;
     std::unique_ptr<KeepAwake::Hold> m_awake;
     int m_starts = 0; // a start left behind by a stop and a new start is cancelled
+    PictureControl m_picture;
+    StatisticsLoop m_statistics;
+    CarListener m_car;
 };

@@ -41,16 +41,12 @@ StreamSession::StreamSession(Passkey, Platform platform, Options options)
     : m_platform(platform)
     , m_options(std::move(options))
     , m_started(platform.clock.continuousNow())
-    , m_phonePath(platform.interfaces,
-                  {.addCandidate =
-                       [this](const rtc::IceCandidate &candidate) {
-                           if (m_connection) {
-                               m_connection->addIceCandidate(candidate,
-                                                             [](std::optional<std::string>) {});
-                           }
-                       },
-                   .log = [this](std::string_view message) { log(message); },
-                   .notice = [this](std::string_view text) { notice(text); }})
+    , m_picture(m_options, [this](std::string_view message) { log(message); })
+    , m_statistics(platform.main, platform.clock, phonePathWatch(), statisticsCalls())
+    , m_car(platform.clock,
+            {platform.displays, platform.pointerEvents, platform.clock},
+            m_options.matchWindow,
+            carCalls())
 {}
 
 StreamSession::~StreamSession() = default;
@@ -136,20 +132,14 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
         send(ToCar::bye, true);
         co_await m_platform.main.sleep(byeWait, caller);
     }
-    if (m_statsTask) {
-        m_statsTask->cancel();
-        m_statsTask.reset();
-    }
+    m_statistics.stop();
     if (m_lostTask) {
         m_lostTask->cancel();
         m_lostTask.reset();
     }
     m_live = false;
     m_awake.reset();
-    if (m_pointer) {
-        m_pointer->release();
-        m_pointer.reset();
-    }
+    m_car.touchOff();
     m_window.reset();
     if (m_frameSource) {
         m_frameSource->stopKeepAlive();
@@ -175,7 +165,7 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     m_connection.reset();
     m_channel.reset();
     m_link.reset();
-    m_rtpSender.reset();
+    m_picture.end();
     m_frameSource.reset();
     m_videoSource.reset();
     m_factory.reset();

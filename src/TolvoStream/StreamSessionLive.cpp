@@ -1,10 +1,10 @@
 // The end of the start: the picture source started, and the hand-over to the live session.
 #include <optional>
 
-#include "SendSize.h"
 #include "DeviceSource.h"
 #include "FrameSource.h"
 #include "Link.h"
+#include "SendSize.h"
 #include "SendToCar.h"
 #include "SessionLog.h"
 #include "SessionStart.h"
@@ -77,7 +77,7 @@ QCoro::Task<> StreamSession::goLive(Start &start)
         checkRunning(start);
     }
     listenToCar();
-    startStatistics(start.oneSecond, start.fiveSeconds);
+    m_statistics.start(weak_from_this(), m_link, start.oneSecond, start.fiveSeconds);
     if (m_options.matchWindow && extraDisplay) {
         send(ToCar::viewAsk, true);
     }

@@ -142,9 +142,7 @@ QCoro::Task<> StreamSession::checkNotMirrored()
     if (m_frameSource) {
         m_frameSource->forgetLast();
     }
-    if (m_pointer) {
-        m_pointer->release();
-    }
+    m_car.releaseButton();
     try {
         display->makeExtended();
     } catch (const VirtualDisplay::Failure &) {
@@ -200,9 +198,7 @@ QCoro::Task<> StreamSession::refit(std::int32_t w, std::int32_t h)
     const std::int32_t pointsHigh = display->pointsHigh();
     const int pixelsWide = m_scale * pointsWide;
     const int pixelsHigh = m_scale * pointsHigh;
-    if (m_pointer) {
-        m_pointer->restart();
-    }
+    m_car.restartPointer();
     videoSource->adaptOutputFormat(pixelsWide, pixelsHigh, m_options.framesPerSecond);
     if (taken) {
         const ScreenCapture::Platform captures{m_platform.captures,

@@ -90,7 +90,7 @@ QCoro::Task<> StreamSession::run(CancelToken token, int number)
         // The start goes on without its knock; the "ice" call reports a service that is gone.
     }
     m_scale = m_options.scale;
-    m_adaptOn = m_options.adapt;
+    m_picture.setAdapting(m_options.adapt);
     start.pixelsWide = m_options.scale * m_options.pointsWide;
     start.pixelsHigh = m_options.scale * m_options.pointsHigh;
     co_await prepareSource(start);

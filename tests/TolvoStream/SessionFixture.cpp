@@ -73,11 +73,6 @@ void StreamSessionProbe::goLive()
     s.m_captureRestarts = 0;
 }
 
-void StreamSessionProbe::touchOn()
-{
-    s.m_pointer = PointerInjector::create(s.pointerPlatform(), s.m_display->displayID());
-}
-
 SessionFixture::SessionFixture()
     : mainDisplay(displays.addDisplay({0, 0, 1440, 900}, true, 0x0610))
 {
