@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "Adapter.h"
+#include "CaptureWatch.h"
 #include "CarListener.h"
 #include "PhonePathWatch.h"
 #include "PictureControl.h"
@@ -170,9 +171,7 @@ private:
     // live: the link's state and closed reports, the capture's stop reports, the car's
     // messages, and the one-second loop over the two frame counters of the frame handler.
     void watchLink(Link &link);
-    void watchCapture(ScreenCapture &capture);
     void listenToCar();
-    void showTestPicture(const VirtualDisplay &display);
 
     // Lifecycle.
     void log(std::string_view message);
@@ -192,24 +191,15 @@ private:
     QCoro::Task<> endByItself(std::string reason);
     void send(ToCar key, const Json &value);
     void connectionChanged(const std::string &state);
+    QCoro::Task<> deviceStopped(std::string reason);
     static QCoro::Task<>
     endAfterGrace(std::weak_ptr<StreamSession> session, Scheduler &main, CancelToken token);
-
-    // Capture watchdog and display refit.
-    QCoro::Task<> captureStopped(std::string reason);
-    QCoro::Task<> deviceStopped(std::string reason);
-    QCoro::Task<> checkNotMirrored();
-    QCoro::Task<> refit(std::int32_t w, std::int32_t h);
-    // Starts the capture of the display at the session's scale; the failure's description when
-    // it does not start.
-    QCoro::Task<std::optional<std::string>> startCapture(std::shared_ptr<ScreenCapture> capture,
-                                                         const VirtualDisplay &display);
-    QCoro::Task<> waitForWidth(const VirtualDisplay &display, std::int32_t pointsWide);
 
     // The parts' calls into the session.
     PhonePathWatch phonePathWatch();
     StatisticsLoop::Session statisticsCalls();
     CarListener::Session carCalls();
+    CaptureWatch::Session watchCalls();
     // The figures of one statistics reading, judged by the ladder and made the session's.
     void takeFigures(Numbers figures);
 
@@ -238,28 +228,17 @@ private:
     bool m_isRunning = false;
     Numbers m_numbers;
 
-    std::shared_ptr<VirtualDisplay> m_display;
-    std::shared_ptr<ScreenCapture> m_capture;
     std::shared_ptr<SessionDevice> m_device;
     std::unique_ptr<rtc::PeerConnectionFactory> m_factory;
     std::unique_ptr<SessionSound> m_sound;
     std::shared_ptr<rtc::AudioDevice> m_soundDevice;
     Timer m_soundTimer;
-    std::shared_ptr<rtc::VideoSource> m_videoSource;
-    std::shared_ptr<FrameSource> m_frameSource;
     std::shared_ptr<rtc::PeerConnection> m_connection;
-    std::optional<std::chrono::nanoseconds> m_refitAt; // the last resize of a refit
-    int m_refitRestarts = 0; // capture restarts granted after it
-    int m_scale = 1; // sent pixels per point in force
     std::shared_ptr<rtc::DataChannel> m_channel;
     std::shared_ptr<Link> m_link;
-    std::unique_ptr<TestPictureStage::Shown> m_window; // the test picture and its redraws
-    bool m_capturing = false;
-    bool m_refitting = false; // one refit, pause or capture restart at a time
     bool m_live = false;
     bool m_endingItself = false;
     bool m_stopping = false; // stop() is under way: nothing ends by itself any more
-    int m_captureRestarts = 0;
     std::optional<CancelToken> m_lostTask;
     std::chrono::nanoseconds m_started; // on the continuous clock
     std::unique_ptr<KeepAwake::Hold> m_awake;
@@ -267,4 +246,5 @@ private:
     PictureControl m_picture;
     StatisticsLoop m_statistics;
     CarListener m_car;
+    CaptureWatch m_watch;
 };

@@ -151,10 +151,9 @@ void StreamSession::makeConnection(Start &start, const rtc::Configuration &confi
                                        start.pixelsHigh,
                                        m_options.framesPerSecond);
     }
-    m_videoSource = videoSource;
-    m_frameSource = FrameSource::create(videoSource, m_platform.clock, m_platform.main);
     start.videoSource = videoSource;
-    start.frameSource = m_frameSource;
+    start.frameSource = FrameSource::create(videoSource, m_platform.clock, m_platform.main);
+    m_watch.setSources(videoSource, start.frameSource);
     // The first track, so the first media section of the offer is the picture's.
     const std::shared_ptr<rtc::RtpSender> sender =
         m_connection->addTrack(m_factory->createVideoTrack(videoSource, "screen"), {"tolvo"});
@@ -261,8 +260,7 @@ void StreamSession::makeCaptureObject(Start &start)
         const auto capture = std::make_shared<ScreenCapture>(
             ScreenCapture::Platform{m_platform.captures, m_platform.main, m_platform.clock},
             std::move(onFrame));
-        watchCapture(*capture);
-        m_capture = capture;
+        m_watch.setCapture(capture);
         start.capture = capture;
         return;
     }

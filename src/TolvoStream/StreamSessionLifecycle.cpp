@@ -47,6 +47,13 @@ StreamSession::StreamSession(Passkey, Platform platform, Options options)
             {platform.displays, platform.pointerEvents, platform.clock},
             m_options.matchWindow,
             carCalls())
+    , m_watch({platform.main,
+               platform.clock,
+               platform.displays,
+               platform.captures,
+               platform.testPicture},
+              m_options,
+              watchCalls())
 {}
 
 StreamSession::~StreamSession() = default;
@@ -140,15 +147,7 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     m_live = false;
     m_awake.reset();
     m_car.touchOff();
-    m_window.reset();
-    if (m_frameSource) {
-        m_frameSource->stopKeepAlive();
-    }
-    m_capturing = false;
-    if (const std::shared_ptr<ScreenCapture> capture = m_capture) {
-        co_await capture->stop();
-        m_capture.reset();
-    }
+    co_await m_watch.stopCapture();
     if (const std::shared_ptr<SessionDevice> device = m_device) {
         co_await device->stop();
         m_device.reset();
@@ -166,13 +165,8 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     m_channel.reset();
     m_link.reset();
     m_picture.end();
-    m_frameSource.reset();
-    m_videoSource.reset();
+    m_watch.release();
     m_factory.reset();
-    if (m_display) {
-        m_display->setOnRemoved(nullptr);
-        m_display.reset();
-    }
     if (m_isRunning) {
         m_isRunning = false;
         log(sessionTexts::stopped);
@@ -197,6 +191,15 @@ QCoro::Task<> StreamSession::endByItself(std::string reason)
         ended(reason);
     }
     m_endingItself = false;
+}
+
+QCoro::Task<> StreamSession::deviceStopped(std::string reason)
+{
+    if (!m_live) {
+        co_return;
+    }
+    log(sessionTexts::deviceStoppedByItself, reason);
+    co_await endByItself(std::string(sessionTexts::deviceEnded));
 }
 
 void StreamSession::connectionChanged(const std::string &state)

@@ -63,16 +63,15 @@ QCoro::Task<> StreamSession::startMedia(Start &start)
 QCoro::Task<> StreamSession::goLive(Start &start)
 {
     checkRunning(start);
-    m_capturing = true;
+    m_watch.capturing();
     m_live = true;
-    m_captureRestarts = 0;
     start.frameSource->startKeepAlive();
     const bool extraDisplay = start.display != nullptr;
     if (m_options.testPicture && extraDisplay) {
-        showTestPicture(*start.display);
+        m_watch.showTestPicture();
     }
     if (m_options.matchWindow && extraDisplay && start.link->view) {
-        co_await refit(start.link->view->w, start.link->view->h);
+        co_await m_watch.refit(start.link->view->w, start.link->view->h);
         // The refit waits; the owner may have stopped the session meanwhile.
         checkRunning(start);
     }

@@ -1,5 +1,6 @@
 // How the session's parts call back into it. Each call comes from within a task or a pass of the
 // statistics loop that holds the session, or from a callback that checked it still exists.
+#include "CaptureWatch.h"
 #include "CarListener.h"
 #include "SendToCar.h"
 #include "SessionTexts.h"
@@ -43,7 +44,7 @@ PhonePathWatch StreamSession::phonePathWatch()
 StatisticsLoop::Session StreamSession::statisticsCalls()
 {
     return {.carriesOn = [this] { return m_isRunning && !m_stopping; },
-            .checkScreen = [this] { return checkNotMirrored(); },
+            .checkScreen = [this] { return m_watch.checkNotMirrored(); },
             .captured =
                 [this](int captured) {
                     if (const std::optional<bool> moving = m_picture.second(captured)) {
@@ -90,6 +91,21 @@ CarListener::Session StreamSession::carCalls()
             .carSaidBye = [this] { return endByItself(std::string(sessionTexts::endedFromCar)); },
             .refit =
                 [this](std::int32_t wide, std::int32_t high) {
-                    return refit(wide, high);
+                    return m_watch.refit(wide, high);
+                }};
+}
+
+CaptureWatch::Session StreamSession::watchCalls()
+{
+    return {.running = [this] { return m_isRunning; },
+            .carriesOn = [this] { return m_isRunning && !m_stopping; },
+            .live = [this] { return m_live; },
+            .endByItself = [this](std::string reason) { return endByItself(std::move(reason)); },
+            .log = [this](std::string_view message) { log(message); },
+            .notice = [this](std::string_view text) { notice(text); },
+            .releaseButton = [this] { m_car.releaseButton(); },
+            .restartPointer =
+                [this] {
+                    m_car.restartPointer();
                 }};
 }

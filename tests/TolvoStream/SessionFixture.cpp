@@ -58,19 +58,15 @@ void StreamSessionProbe::setDisplay(std::shared_ptr<VirtualDisplay> display,
                                     std::shared_ptr<rtc::VideoSource> videoSource,
                                     std::shared_ptr<FrameSource> frameSource)
 {
-    s.m_display = std::move(display);
-    s.m_capture = std::move(capture);
-    s.m_videoSource = std::move(videoSource);
-    s.m_frameSource = std::move(frameSource);
-    s.watchCapture(*s.m_capture);
+    s.m_watch.setDisplay(std::move(display));
+    s.m_watch.setSources(std::move(videoSource), std::move(frameSource));
+    s.m_watch.setCapture(std::move(capture));
 }
 
 void StreamSessionProbe::goLive()
 {
-    s.m_scale = s.m_options.scale;
-    s.m_capturing = true;
+    s.m_watch.capturing();
     s.m_live = true;
-    s.m_captureRestarts = 0;
 }
 
 SessionFixture::SessionFixture()

@@ -44,7 +44,11 @@ public:
         : s(session)
     {}
 
-    void markRunning() { s.m_isRunning = true; }
+    void markRunning()
+    {
+        s.m_isRunning = true;
+        s.m_watch.begin(s.weak_from_this());
+    }
 
     void setConnection(std::shared_ptr<rtc::PeerConnection> connection,
                        std::shared_ptr<rtc::DataChannel> channel,
@@ -81,17 +85,17 @@ public:
 
     QCoro::Task<> deviceStopped(std::string reason) { return s.deviceStopped(std::move(reason)); }
 
-    QCoro::Task<> checkNotMirrored() { return s.checkNotMirrored(); }
+    QCoro::Task<> checkNotMirrored() { return s.m_watch.checkNotMirrored(); }
 
-    QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.refit(w, h); }
+    QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.m_watch.refit(w, h); }
 
-    bool refitting() const { return s.m_refitting; }
+    bool refitting() const { return s.m_watch.refitting(); }
 
     bool live() const { return s.m_live; }
 
-    int captureRestarts() const { return s.m_captureRestarts; }
+    int captureRestarts() const { return s.m_watch.captureRestarts(); }
 
-    int scale() const { return s.m_scale; }
+    int scale() const { return s.m_watch.scale(); }
 
     bool hasPointer() const { return s.m_car.touching(); }
 
