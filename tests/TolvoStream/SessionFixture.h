@@ -85,15 +85,9 @@ public:
 
     QCoro::Task<> deviceStopped(std::string reason) { return s.deviceStopped(std::move(reason)); }
 
-    QCoro::Task<> checkNotMirrored() { return s.m_watch.checkNotMirrored(); }
-
     QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.m_watch.refit(w, h); }
 
     bool refitting() const { return s.m_watch.refitting(); }
-
-    bool live() const { return s.m_live; }
-
-    int captureRestarts() const { return s.m_watch.captureRestarts(); }
 
     int scale() const { return s.m_watch.scale(); }
 
