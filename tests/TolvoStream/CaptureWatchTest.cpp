@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CapturedDisplay.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoStream/CaptureWatch.h"
@@ -46,17 +47,9 @@ protected:
                       *m_options,
                       calls());
         watch->begin(holder);
-        auto made = std::make_shared<VirtualDisplay>(VirtualDisplay::Platform{displays, time},
-                                                     "Pendrowel Display",
-                                                     pointsWide,
-                                                     pointsHigh,
-                                                     60.0,
-                                                     1);
+        const auto [made, capture] =
+            CapturedDisplay::make(displays, captures, time, pointsWide, pointsHigh);
         display = made;
-        listDisplay(pointsWide, pointsHigh);
-        auto capture =
-            std::make_shared<ScreenCapture>(ScreenCapture::Platform{captures, time, time},
-                                            [](const ScreenCapture::Frame &) {});
         watch->setDisplay(made);
         watch->setSources(videoSource, FrameSource::create(videoSource, time, time));
         watch->setCapture(capture);
@@ -73,16 +66,7 @@ protected:
         captures.content.displays = {{displayID(), double(wide), double(high)}};
     }
 
-    // Runs the task in virtual time until it ends; fails when it does not within 30 s.
-    void finish(QCoro::Task<> task)
-    {
-        const auto deadline = time.elapsed() + std::chrono::seconds(30);
-        time.runPosted();
-        while (!task.isReady() && time.elapsed() < deadline) {
-            time.advance(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(task.isReady()) << "still running after 30 s";
-    }
+    void finish(QCoro::Task<> task) { finishInVirtualTime(time, std::move(task)); }
 
     // The window system ends the capture by itself.
     void captureEnds(const std::string &reason = "gone")
@@ -113,19 +97,25 @@ protected:
 
     CaptureWatch::Session calls()
     {
-        return {.running = [this] { return running; },
-                .carriesOn = [this] { return running; },
-                .live = [this] { return running; },
-                .endByItself =
-                    [this](std::string reason) -> QCoro::Task<> {
-                    events.push_back("end " + reason);
-                    running = false;
-                    co_return;
+        return {
+            .running = [this] { return running; },
+            .carriesOn = [this] { return running; },
+            .live = [this] { return running; },
+            .endByItself = [this](std::string reason) -> QCoro::Task<> {
+                events.push_back("end " + reason);
+                running = false;
+                co_return;
+            },
+            .log =
+                [this](std::string_view message) {
+                    events.push_back("log " + std::string(message));
                 },
-                .log = [this](std::string_view message) { events.push_back("log " + std::string(message)); },
-                .notice = [this](std::string_view text) { events.push_back("notice " + std::string(text)); },
-                .releaseButton = [] {},
-                .restartPointer = [] {}};
+            .notice =
+                [this](std::string_view text) { events.push_back("notice " + std::string(text)); },
+            .releaseButton = [] {},
+            .restartPointer =
+                [] {
+                }};
     }
 
     VirtualTime time;
@@ -341,23 +331,23 @@ TEST_P(CaptureStops, RestartTwiceThenEnd)
     EXPECT_EQ(events, GetParam().events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CaptureWatch,
-    CaptureStops,
-    testing::Values(StopCase{"TheThirdEnds",
-                             false,
-                             3,
-                             {"log " + byItself + "gone",
-                              "log the capture was started again",
-                              "log " + byItself + "gone",
-                              "log the capture was started again",
-                              "log " + byItself + "gone",
-                              "end " + captureEnded}},
-                    StopCase{"AMirroredDisplayEndsAtOnce",
-                             true,
-                             1,
-                             {"log " + byItself + "gone", "end " + captureEnded}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(CaptureWatch,
+                         CaptureStops,
+                         testing::Values(StopCase{"TheThirdEnds",
+                                                  false,
+                                                  3,
+                                                  {"log " + byItself + "gone",
+                                                   "log the capture was started again",
+                                                   "log " + byItself + "gone",
+                                                   "log the capture was started again",
+                                                   "log " + byItself + "gone",
+                                                   "end " + captureEnded}},
+                                         StopCase{
+                                             "AMirroredDisplayEndsAtOnce",
+                                             true,
+                                             1,
+                                             {"log " + byItself + "gone", "end " + captureEnded}}),
+                         CaseName());
 
 TEST_F(Watchdog, AFailedRestartEndsWithTheCaptureText)
 {
