@@ -1,71 +1,44 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
-#include "Adapter.h"
-#include "CarMessage.h"
-#include "MotionProfile.h"
-#include "PhonePathWatch.h"
-#include "Rendezvous.h"
+#include "CaptureWatch.h"
+#include "CarListener.h"
+#include "PictureControl.h"
 #include "SessionFailure.h"
 #include "SessionNumbers.h"
 #include "SessionOptions.h"
+#include "SessionPlatform.h"
 #include "SessionSources.h"
-#include "TestPictureStage.h"
-#include "TolvoDisplayKit/PointerInjector.h"
-#include "core/Bytes.h"
+#include "StatisticsLoop.h"
 #include "core/CancelToken.h"
-#include "core/Failure.h"
 #include "core/Json.h"
 #include "core/Timer.h"
-#include "platform/http/HttpTransport.h"
 #include "platform/power/KeepAwake.h"
 #include "platform/rtc/Rtc.h"
-#include "platform/rtc/StatsReport.h"
 
-class CaptureDevices;
-class Clock;
-class DisplayServer;
-class FrameCounter;
-class FrameSource;
 class Link;
-class PointerEvents;
-class Scheduler;
-class ScreenCapture;
-class ScreenCaptureService;
-class SessionWebRtc;
-class SoundTap;
-class UserDefaults;
-class VirtualDisplay;
 enum class ToCar;
-
-namespace network {
-class InterfaceAddresses;
-}
 
 namespace rtc {
 class AudioDevice;
 class DataChannel;
 class PeerConnection;
 class PeerConnectionFactory;
-class RtpSender;
-class VideoSource;
 } // namespace rtc
 
-// One run of the display, from the owner's start to its end: it holds every object of the run
-// (extra display, capture, WebRTC objects, link, pointer injector, test picture, timers, tasks)
-// and releases them all when it stops. While live it watches the capture and the extra display,
-// follows the car's messages and the connection's statistics, and adapts the picture. It tells
-// its owner about itself only through its six callbacks.
+// One run of the display, from the owner's start to its end. The start goes through its stages
+// (StreamSessionStart.cpp lists them in order) from the knock at the service to the live
+// session; live, the session's parts watch the capture and the extra display, listen to the car,
+// run the statistics loop and hold the picture to the connection; the stop releases everything.
+// It tells its owner about itself only through its six callbacks.
 //
 // Main thread only: every operation runs there, and every callback installed on another object
 // holds the session weakly and moves its work there. The owner holds the session in a
@@ -78,46 +51,16 @@ class StreamSession : public std::enable_shared_from_this<StreamSession>
 public:
     using Options = SessionOptions;
     using Numbers = SessionNumbers;
-
-    using Failure = SessionFailure;
+    using Platform = SessionPlatform;
     using Service = rendezvous::Service;
-
-    // What the start throws when it finds, after one of its waits, that stop() ran meanwhile.
-    class Cancelled : public std::exception
-    {
-    public:
-        const char *what() const noexcept override { return "the session was stopped"; }
-    };
-
-    // What a session runs on. Every service must outlive the session.
-    struct Platform
-    {
-        Scheduler &main;
-        const Clock &clock;
-        DisplayServer &displays;
-        ScreenCaptureService &captures;
-        PointerEvents &pointerEvents;
-        const network::InterfaceAddresses &interfaces;
-        TestPictureStage &testPicture;
-        Service service; // where the rendezvous commands go
-        SessionWebRtc &webRtc;
-        CaptureDevices &captureDevices;
-        // This computer's sound output; null where it cannot be taken.
-        SoundTap *systemSound;
-        const UserDefaults &defaults; // the address offered on the phone's hotspot
-        KeepAwake &keepAwake;
-        std::string computerName; // the name the car is greeted with; "Mac" when empty
-        // Addresses ICE gathers besides those it finds by itself ("127.0.0.1" where the car is
-        // reachable only through loopback).
-        std::vector<std::string> extraLocalAddresses{};
-    };
+    using Failure = SessionFailure;
+    using Cancelled = SessionCancelled; // stop() ran during one of the start's waits
 
     // A session at rest: nothing is opened.
     static std::shared_ptr<StreamSession> make(Platform platform, Options options);
     StreamSession(Passkey, Platform platform, Options options);
     // Releases what the session holds and nothing more: no "bye", no log line. Stop it first.
     ~StreamSession();
-
     StreamSession(const StreamSession &) = delete;
     StreamSession &operator=(const StreamSession &) = delete;
 
@@ -126,18 +69,19 @@ public:
     std::function<void()> onChange; // the running state or the figures changed
     // Asks the owner to compare the check number ("123 456"); true when the two match.
     std::function<QCoro::Task<bool>(std::string checkNumber)> confirm;
-    // After the session ended by itself, with the reason.
-    std::function<void(const std::string &reason)> onEnded;
-    // A notice to show while the session goes on.
-    std::function<void(const std::string &notice)> onNotice;
-    // Just before the session tears itself down after ending by itself.
-    std::function<void()> onWillEnd;
+    std::function<void(const std::string &reason)> onEnded; // after it ended by itself
+    std::function<void(const std::string &notice)> onNotice; // while the session goes on
+    std::function<void()> onWillEnd; // just before it tears itself down after ending by itself
 
     // From the knock at the service to the live session, keeping the computer awake meanwhile;
     // returns at once when the session runs already. On a failure the session is stopped and
     // the failure passed on: Failure, Cancelled when stop() ran during a wait, TaskCancelled at
     // once when `token` is cancelled during a wait, or an error of the service or of WebRTC.
     QCoro::Task<> start(CancelToken token = {});
+    // Ends the session from the owner's side: says "bye" on an open channel, waits 0.2 s (less
+    // when `caller` is cancelled), releases everything and reports one last change. Never
+    // fails. Calls that overlap each release what is still held.
+    QCoro::Task<> stop(CancelToken caller = {});
 
     bool isRunning() const { return m_isRunning; }
 
@@ -145,13 +89,8 @@ public:
 
     const Options &options() const { return m_options; }
 
-    // The census line of the current figures.
-    std::string summary() const;
+    std::string summary() const; // the census line of the current figures
 
-    // Ends the session from the owner's side: says "bye" on an open channel, waits 0.2 s (less
-    // when `caller` is cancelled), releases everything and reports one last change. Never
-    // fails. Calls that overlap each release what is still held.
-    QCoro::Task<> stop(CancelToken caller = {});
     // A new picture setting on the live session: pixels per point (1 or 2), the ladder level to
     // go on from (clamped) and whether adaptation runs.
     QCoro::Task<> setPicture(int scale, int level, bool adapt);
@@ -162,104 +101,10 @@ public:
     void setLocked(bool locked);
 
 private:
-    // Tests bring a session to the state its startup leaves and drive its inner operations.
-    friend class StreamSessionProbe;
+    friend class StreamSessionProbe; // tests bring a session to the state its start leaves
 
-    // A ping older than this tells nothing about the clocks any more: the loop drops it from the
-    // table, and its late answer gives no offset.
-    static constexpr double pingLifetimeSeconds = 60;
-
-    // State of the one-second loop, local to its task.
-    struct StatisticsLoop
-    {
-        int tick = 0; // seconds since the loop began
-        double lastFramesEncoded = 0;
-        double lastBytesSent = 0;
-    };
-
-    // What the startup installs, in this order, as it makes the link, the capture and goes
-    // live: the link's state and closed reports, the capture's stop reports, the car's
-    // messages, and the one-second loop over the two frame counters of the frame handler.
-    void watchLink(Link &link);
-    void watchCapture(ScreenCapture &capture);
-    void listenToCar();
-    void startStatistics(std::shared_ptr<FrameCounter> oneSecond,
-                         std::shared_ptr<FrameCounter> fiveSeconds);
-    void showTestPicture(const VirtualDisplay &display);
-
-    // Lifecycle.
-    void log(std::string_view message);
-    // A log line ending in a text from outside, kept on one line.
-    void log(std::string_view message, std::string_view outside);
-    void changed();
-    void notice(std::string_view text);
-    // Runs `work` as a task of its own on the main thread, after the current event and only
-    // while the session exists; the task holds the session until it ends.
-    void spawn(std::function<QCoro::Task<>(StreamSession &)> work);
-    // The same at once, up to the task's first wait.
-    void runNow(std::function<QCoro::Task<>(StreamSession &)> work);
-    // The same as spawn() from any thread.
-    static void spawn(std::weak_ptr<StreamSession> session,
-                      Scheduler &main,
-                      std::function<QCoro::Task<>(StreamSession &)> work);
-    QCoro::Task<> endByItself(std::string reason);
-    void connectionChanged(const std::string &state);
-    static QCoro::Task<>
-    endAfterGrace(std::weak_ptr<StreamSession> session, Scheduler &main, CancelToken token);
-
-    // Capture watchdog and display refit.
-    QCoro::Task<> captureStopped(std::string reason);
-    QCoro::Task<> deviceStopped(std::string reason);
-    QCoro::Task<> checkNotMirrored();
-    QCoro::Task<> refit(std::int32_t w, std::int32_t h);
-    // Starts the capture of the display at the session's scale; the failure's description when
-    // it does not start.
-    QCoro::Task<std::optional<std::string>> startCapture(std::shared_ptr<ScreenCapture> capture,
-                                                         const VirtualDisplay &display);
-    QCoro::Task<> waitForWidth(const VirtualDisplay &display, std::int32_t pointsWide);
-
-    // Picture control.
-    void apply(const Adapter::Change &change);
-    void follow(bool moving);
-    void softStep();
-    int frameRate(int level) const;
-    std::int64_t bitrateBps(int level, double soft) const;
-
-    // Car messages.
-    void receiveCarMessage(const CarMessage &message,
-                           const std::weak_ptr<Link> &link,
-                           const std::shared_ptr<double> &bestRoundTripMs);
-    // A message that waits: the car's goodbye, or its window size to refit to.
-    QCoro::Task<> handleCarMessage(CarMessage message,
-                                   std::weak_ptr<Link> link,
-                                   std::shared_ptr<double> bestRoundTripMs);
-    // The receiver's figures and capabilities.
-    void readReports(const CarMessage &message);
-    void readSound(const CarMessage &message);
-    // Touches, scrolls and the answers to pings.
-    void followInput(const CarMessage &message, const std::weak_ptr<Link> &link, double &bestRoundTripMs);
-    PointerInjector::Platform pointerPlatform() const;
-    void answerPong(const CarMessage::Pong &pong, Link &link, double &bestRoundTripMs);
-    void send(ToCar key, const Json &value);
-
-    // Statistics loop and census.
-    static QCoro::Task<> runStatistics(std::weak_ptr<StreamSession> session,
-                                       Scheduler &main,
-                                       CancelToken token,
-                                       std::shared_ptr<Link> link,
-                                       std::shared_ptr<FrameCounter> oneSecond,
-                                       std::shared_ptr<FrameCounter> fiveSeconds);
-    // One pass of the loop; false when the loop ends.
-    QCoro::Task<bool> statisticsSecond(StatisticsLoop &loop,
-                                       Link &link,
-                                       FrameCounter &oneSecond,
-                                       FrameCounter &fiveSeconds);
-    void ping(int tick, Link &link);
-    void
-    statisticsStep(const rtc::StatsReport &report, StatisticsLoop &loop, FrameCounter &fiveSeconds);
-
-    // Start-up stages, from the knock at the service to the live session. The working values
-    // that the stages of one start hand on are defined in SessionStart.h.
+    // The start's stages, in StreamSessionStart.cpp; the working values they hand on are
+    // defined in SessionStart.h.
     struct Start;
     QCoro::Task<> run(CancelToken token, int number);
     QCoro::Task<> prepareSource(Start &start);
@@ -278,44 +123,63 @@ private:
     // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
     void checkRunning(const Start &start) const;
 
+    // The live session's own events: the link's states and closing, a capture device that stops,
+    // and the ending by itself.
+    void watchLink(Link &link);
+    void listenToCar();
+    void connectionChanged(const std::string &state);
+    static QCoro::Task<>
+    endAfterGrace(std::weak_ptr<StreamSession> session, Scheduler &main, CancelToken token);
+    QCoro::Task<> deviceStopped(std::string reason);
+    QCoro::Task<> endByItself(std::string reason);
+
+    // Runs `work` as a task of its own on the main thread, after the current event and only
+    // while the session exists; the task holds the session until it ends. runNow() starts it at
+    // once, up to its first wait; the static spawn() may be called from any thread.
+    void spawn(std::function<QCoro::Task<>(StreamSession &)> work);
+    void runNow(std::function<QCoro::Task<>(StreamSession &)> work);
+    static void spawn(std::weak_ptr<StreamSession> session,
+                      Scheduler &main,
+                      std::function<QCoro::Task<>(StreamSession &)> work);
+
+    void log(std::string_view message);
+    void log(std::string_view message, std::string_view outside); // kept on one line
+    void changed();
+    void notice(std::string_view text);
+    void send(ToCar key, const Json &value);
+
+    // How the parts call back into the session (StreamSessionParts.cpp).
+    PhonePathWatch phonePathWatch();
+    StatisticsLoop::Session statisticsCalls();
+    CarListener::Session carCalls();
+    CaptureWatch::Session watchCalls();
+    void takeFigures(Numbers figures); // one statistics reading, judged by the ladder
+
     Platform m_platform;
     const Options m_options;
+    const std::chrono::nanoseconds m_started; // on the continuous clock
+    int m_starts = 0; // a start left behind by a stop and a new start is cancelled
     bool m_isRunning = false;
+    bool m_live = false; // the media flows
+    bool m_stopping = false; // stop() is under way: nothing ends by itself any more
+    bool m_endingItself = false;
     Numbers m_numbers;
-    std::string m_lastCensus; // the last paths text logged
+    std::unique_ptr<KeepAwake::Hold> m_awake;
+    std::optional<CancelToken> m_lostTask; // the grace of a disconnected connection
 
-    std::shared_ptr<VirtualDisplay> m_display;
-    std::shared_ptr<ScreenCapture> m_capture;
-    std::shared_ptr<SessionDevice> m_device;
+    // What the start makes, held until the stop.
     std::unique_ptr<rtc::PeerConnectionFactory> m_factory;
+    std::shared_ptr<rtc::PeerConnection> m_connection;
+    std::shared_ptr<rtc::DataChannel> m_channel;
+    std::shared_ptr<Link> m_link;
+    std::shared_ptr<SessionDevice> m_device;
     std::unique_ptr<SessionSound> m_sound;
     std::shared_ptr<rtc::AudioDevice> m_soundDevice;
     Timer m_soundTimer;
-    std::shared_ptr<rtc::VideoSource> m_videoSource;
-    std::shared_ptr<FrameSource> m_frameSource;
-    std::shared_ptr<rtc::PeerConnection> m_connection;
-    std::shared_ptr<rtc::RtpSender> m_rtpSender;
-    Adapter m_adapter;
-    MotionProfile m_motion;
-    double m_soft = 1.0; // the soft start's share of the bitrate
-    std::optional<std::chrono::nanoseconds> m_refitAt; // the last resize of a refit
-    int m_refitRestarts = 0; // capture restarts granted after it
-    int m_scale = 1; // sent pixels per point in force
-    bool m_adaptOn = true;
-    std::shared_ptr<rtc::DataChannel> m_channel;
-    std::shared_ptr<Link> m_link;
-    std::unique_ptr<TestPictureStage::Shown> m_window; // the test picture and its redraws
-    std::unique_ptr<PointerInjector> m_pointer;
-    std::optional<CancelToken> m_statsTask;
-    bool m_capturing = false;
-    bool m_refitting = false; // one refit, pause or capture restart at a time
-    bool m_live = false;
-    bool m_endingItself = false;
-    bool m_stopping = false; // stop() is under way: nothing ends by itself any more
-    int m_captureRestarts = 0;
-    std::optional<CancelToken> m_lostTask;
-    std::chrono::nanoseconds m_started; // on the continuous clock
-    PhonePathWatch m_phonePath;
-    std::unique_ptr<KeepAwake::Hold> m_awake;
-    int m_starts = 0; // a start left behind by a stop and a new start is cancelled
+
+    // The parts of the live session.
+    PictureControl m_picture;
+    StatisticsLoop m_statistics;
+    CarListener m_car;
+    CaptureWatch m_watch;
 };

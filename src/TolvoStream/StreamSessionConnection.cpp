@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double softStartShare = 0.4;
 constexpr std::int64_t soundBitrateBps = 128000;
 constexpr auto soundReportInterval = 5s;
 constexpr std::string_view iceCommand = "ice";
@@ -98,7 +97,8 @@ void StreamSession::makeFactory(Start &start)
 QCoro::Task<rtc::Configuration> StreamSession::iceConfiguration(Start &start)
 {
     Json body = {{"room", m_options.room}};
-    const Json reply = co_await rendezvous::api(m_platform.service, std::string(iceCommand), std::move(body));
+    const Json reply =
+        co_await rendezvous::api(m_platform.service, std::string(iceCommand), std::move(body));
     checkRunning(start);
     const auto relay = reply.find("relay");
     const bool hasRelay = relay != reply.end() && relay->is_boolean() && relay->get<bool>();
@@ -151,32 +151,20 @@ void StreamSession::makeConnection(Start &start, const rtc::Configuration &confi
                                        start.pixelsHigh,
                                        m_options.framesPerSecond);
     }
-    m_videoSource = videoSource;
-    m_frameSource = FrameSource::create(videoSource, m_platform.clock, m_platform.main);
     start.videoSource = videoSource;
-    start.frameSource = m_frameSource;
+    start.frameSource = FrameSource::create(videoSource, m_platform.clock, m_platform.main);
+    m_watch.setSources(videoSource, start.frameSource);
     // The first track, so the first media section of the offer is the picture's.
     const std::shared_ptr<rtc::RtpSender> sender =
         m_connection->addTrack(m_factory->createVideoTrack(videoSource, "screen"), {"tolvo"});
     if (!sender) {
         throw Failure(std::string(startTexts::noVideoTrack));
     }
-    m_soft = m_options.followMotion && m_options.softStart ? softStartShare : 1.0;
-    rtc::RtpParameters parameters = sender->parameters();
-    if (!parameters.encodings.empty()) {
-        rtc::Encoding &encoding = parameters.encodings.front();
-        encoding.maxBitrateBps = std::int64_t(std::trunc(m_options.megabits * m_soft * 1'000'000));
-        encoding.maxFramerate = m_options.framesPerSecond;
-    }
-    parameters.degradationPreference = rtc::DegradationPreference::maintainResolution;
-    sender->setParameters(parameters);
-    m_rtpSender = sender;
-    m_adapter = Adapter(m_options.startLevel);
-    m_motion = MotionProfile{};
+    m_picture.begin(sender);
 
     addSound(start);
-    if (m_adapter.level > 0) {
-        apply({m_adapter.level, std::string(startTexts::startingSmall)});
+    if (m_picture.level() > 0) {
+        m_picture.apply({m_picture.level(), std::string(startTexts::startingSmall)});
     }
 
     // Refused by WebRTC, none: the wait for the open channel reports it.
@@ -187,12 +175,11 @@ void StreamSession::makeConnection(Start &start, const rtc::Configuration &confi
     start.channel = m_channel;
 
     if (m_options.acceptTouch && start.display) {
-        m_pointer = PointerInjector::create(pointerPlatform(), start.display->displayID());
-        if (!m_pointer) {
+        if (!m_car.touchOn(start.display->displayID())) {
             log(startTexts::touchNotAllowed);
         }
     }
-    start.touch = m_pointer != nullptr;
+    start.touch = m_car.touching();
 
     link->onOpen = [channel = start.channelState] {
         channel->open = true;
@@ -273,8 +260,7 @@ void StreamSession::makeCaptureObject(Start &start)
         const auto capture = std::make_shared<ScreenCapture>(
             ScreenCapture::Platform{m_platform.captures, m_platform.main, m_platform.clock},
             std::move(onFrame));
-        watchCapture(*capture);
-        m_capture = capture;
+        m_watch.setCapture(capture);
         start.capture = capture;
         return;
     }

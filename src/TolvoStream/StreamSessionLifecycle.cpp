@@ -41,16 +41,19 @@ StreamSession::StreamSession(Passkey, Platform platform, Options options)
     : m_platform(platform)
     , m_options(std::move(options))
     , m_started(platform.clock.continuousNow())
-    , m_phonePath(platform.interfaces,
-                  {.addCandidate =
-                       [this](const rtc::IceCandidate &candidate) {
-                           if (m_connection) {
-                               m_connection->addIceCandidate(candidate,
-                                                             [](std::optional<std::string>) {});
-                           }
-                       },
-                   .log = [this](std::string_view message) { log(message); },
-                   .notice = [this](std::string_view text) { notice(text); }})
+    , m_picture(m_options, [this](std::string_view message) { log(message); })
+    , m_statistics(platform.main, platform.clock, phonePathWatch(), statisticsCalls())
+    , m_car(platform.clock,
+            {platform.displays, platform.pointerEvents, platform.clock},
+            m_options.matchWindow,
+            carCalls())
+    , m_watch({platform.main,
+               platform.clock,
+               platform.displays,
+               platform.captures,
+               platform.testPicture},
+              m_options,
+              watchCalls())
 {}
 
 StreamSession::~StreamSession() = default;
@@ -136,29 +139,15 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
         send(ToCar::bye, true);
         co_await m_platform.main.sleep(byeWait, caller);
     }
-    if (m_statsTask) {
-        m_statsTask->cancel();
-        m_statsTask.reset();
-    }
+    m_statistics.stop();
     if (m_lostTask) {
         m_lostTask->cancel();
         m_lostTask.reset();
     }
     m_live = false;
     m_awake.reset();
-    if (m_pointer) {
-        m_pointer->release();
-        m_pointer.reset();
-    }
-    m_window.reset();
-    if (m_frameSource) {
-        m_frameSource->stopKeepAlive();
-    }
-    m_capturing = false;
-    if (const std::shared_ptr<ScreenCapture> capture = m_capture) {
-        co_await capture->stop();
-        m_capture.reset();
-    }
+    m_car.touchOff();
+    co_await m_watch.stopCapture();
     if (const std::shared_ptr<SessionDevice> device = m_device) {
         co_await device->stop();
         m_device.reset();
@@ -175,14 +164,9 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     m_connection.reset();
     m_channel.reset();
     m_link.reset();
-    m_rtpSender.reset();
-    m_frameSource.reset();
-    m_videoSource.reset();
+    m_picture.end();
+    m_watch.release();
     m_factory.reset();
-    if (m_display) {
-        m_display->setOnRemoved(nullptr);
-        m_display.reset();
-    }
     if (m_isRunning) {
         m_isRunning = false;
         log(sessionTexts::stopped);
@@ -207,6 +191,15 @@ QCoro::Task<> StreamSession::endByItself(std::string reason)
         ended(reason);
     }
     m_endingItself = false;
+}
+
+QCoro::Task<> StreamSession::deviceStopped(std::string reason)
+{
+    if (!m_live) {
+        co_return;
+    }
+    log(sessionTexts::deviceStoppedByItself, reason);
+    co_await endByItself(std::string(sessionTexts::deviceEnded));
 }
 
 void StreamSession::connectionChanged(const std::string &state)

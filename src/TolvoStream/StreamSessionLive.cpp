@@ -1,10 +1,10 @@
 // The end of the start: the picture source started, and the hand-over to the live session.
 #include <optional>
 
-#include "SendSize.h"
 #include "DeviceSource.h"
 #include "FrameSource.h"
 #include "Link.h"
+#include "SendSize.h"
 #include "SendToCar.h"
 #include "SessionLog.h"
 #include "SessionStart.h"
@@ -63,21 +63,20 @@ QCoro::Task<> StreamSession::startMedia(Start &start)
 QCoro::Task<> StreamSession::goLive(Start &start)
 {
     checkRunning(start);
-    m_capturing = true;
+    m_watch.capturing();
     m_live = true;
-    m_captureRestarts = 0;
     start.frameSource->startKeepAlive();
     const bool extraDisplay = start.display != nullptr;
     if (m_options.testPicture && extraDisplay) {
-        showTestPicture(*start.display);
+        m_watch.showTestPicture();
     }
     if (m_options.matchWindow && extraDisplay && start.link->view) {
-        co_await refit(start.link->view->w, start.link->view->h);
+        co_await m_watch.refit(start.link->view->w, start.link->view->h);
         // The refit waits; the owner may have stopped the session meanwhile.
         checkRunning(start);
     }
     listenToCar();
-    startStatistics(start.oneSecond, start.fiveSeconds);
+    m_statistics.start(weak_from_this(), m_link, start.oneSecond, start.fiveSeconds);
     if (m_options.matchWindow && extraDisplay) {
         send(ToCar::viewAsk, true);
     }

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "Verification.h"
 #include "Link.h"
 #include "PhoneHub.h"
 #include "SendToCar.h"
 #include "SessionStart.h"
 #include "StartTexts.h"
 #include "StreamSession.h"
+#include "Verification.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnection.h"
 
@@ -35,7 +35,7 @@ QCoro::Task<> StreamSession::prove(Start &start)
 {
     if (start.phonePath) {
         const std::optional<std::string> mid = PhoneHub::mid(start.answer);
-        m_phonePath.offered(mid.value_or("0"));
+        m_statistics.phonePathOffered(mid.value_or("0"));
         start.connection->addIceCandidate(
             {PhoneHub::remoteCandidate(), 0, mid},
             [session = weak_from_this()](std::optional<std::string> error) {
@@ -101,7 +101,10 @@ QCoro::Task<> StreamSession::prove(Start &start)
         if (*reply && **reply) {
             for (const Proof &proof : proofs) {
                 const std::optional<std::string> expected =
-                    verification::authTag(proof.secret, verification::Role::car, start.offer, start.answer);
+                    verification::authTag(proof.secret,
+                                          verification::Role::car,
+                                          start.offer,
+                                          start.answer);
                 if (expected && verification::same(*expected, ***reply)) {
                     proven = true;
                     break;

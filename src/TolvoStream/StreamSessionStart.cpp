@@ -89,8 +89,8 @@ QCoro::Task<> StreamSession::run(CancelToken token, int number)
     } catch (const std::exception &) {
         // The start goes on without its knock; the "ice" call reports a service that is gone.
     }
-    m_scale = m_options.scale;
-    m_adaptOn = m_options.adapt;
+    m_watch.begin(weak_from_this());
+    m_picture.setAdapting(m_options.adapt);
     start.pixelsWide = m_options.scale * m_options.pointsWide;
     start.pixelsHigh = m_options.scale * m_options.pointsHigh;
     co_await prepareSource(start);
@@ -143,7 +143,7 @@ QCoro::Task<> StreamSession::prepareSource(Start &start)
             held->log(startTexts::pointerLeftInCorner);
         }
     });
-    m_display = display;
+    m_watch.setDisplay(display);
     start.display = display;
     co_await start.sleep(m_platform.main, settleWait);
     checkRunning(start);
@@ -158,7 +158,7 @@ QCoro::Task<> StreamSession::prepareSource(Start &start)
                            &main = m_platform.main] {
         spawn(session, main, [removed](StreamSession &held) {
             const std::shared_ptr<VirtualDisplay> shown = removed.lock();
-            if (shown && shown == held.m_display && !shown->isOnline()) {
+            if (shown && shown == held.m_watch.display() && !shown->isOnline()) {
                 return held.endByItself(std::string(startTexts::displayRemoved));
             }
             return nothing();

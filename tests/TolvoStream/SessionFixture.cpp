@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CapturedDisplay.h"
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
@@ -58,24 +59,15 @@ void StreamSessionProbe::setDisplay(std::shared_ptr<VirtualDisplay> display,
                                     std::shared_ptr<rtc::VideoSource> videoSource,
                                     std::shared_ptr<FrameSource> frameSource)
 {
-    s.m_display = std::move(display);
-    s.m_capture = std::move(capture);
-    s.m_videoSource = std::move(videoSource);
-    s.m_frameSource = std::move(frameSource);
-    s.watchCapture(*s.m_capture);
+    s.m_watch.setDisplay(std::move(display));
+    s.m_watch.setSources(std::move(videoSource), std::move(frameSource));
+    s.m_watch.setCapture(std::move(capture));
 }
 
 void StreamSessionProbe::goLive()
 {
-    s.m_scale = s.m_options.scale;
-    s.m_capturing = true;
+    s.m_watch.capturing();
     s.m_live = true;
-    s.m_captureRestarts = 0;
-}
-
-void StreamSessionProbe::touchOn()
-{
-    s.m_pointer = PointerInjector::create(s.pointerPlatform(), s.m_display->displayID());
 }
 
 SessionFixture::SessionFixture()
@@ -125,17 +117,9 @@ void SessionFixture::live(StreamSession::Options options)
     connect();
     probe->setSender(sender);
     if (fromDisplay) {
-        auto made = std::make_shared<VirtualDisplay>(VirtualDisplay::Platform{displays, time},
-                                                     "Pendrowel Display",
-                                                     pointsWide,
-                                                     pointsHigh,
-                                                     60.0,
-                                                     1);
+        const auto [made, capture] =
+            CapturedDisplay::make(displays, captures, time, pointsWide, pointsHigh);
         display = made;
-        listDisplay(pointsWide, pointsHigh);
-        auto capture =
-            std::make_shared<ScreenCapture>(ScreenCapture::Platform{captures, time, time},
-                                            [](const ScreenCapture::Frame &) {});
         probe->setDisplay(made, capture, videoSource, FrameSource::create(videoSource, time, time));
         finish(capture->start(made->displayID(),
                               session->options().scale * pointsWide,
@@ -154,12 +138,7 @@ void SessionFixture::listDisplay(std::int32_t wide, std::int32_t high)
 
 void SessionFixture::finish(QCoro::Task<> task, std::chrono::seconds limit)
 {
-    const auto deadline = time.elapsed() + limit;
-    time.runPosted();
-    while (!task.isReady() && time.elapsed() < deadline) {
-        time.advance(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(task.isReady()) << "still running after " << limit.count() << " s";
+    finishInVirtualTime(time, std::move(task), limit);
 }
 
 void SessionFixture::receive(const Json &message)

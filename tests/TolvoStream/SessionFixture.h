@@ -44,7 +44,11 @@ public:
         : s(session)
     {}
 
-    void markRunning() { s.m_isRunning = true; }
+    void markRunning()
+    {
+        s.m_isRunning = true;
+        s.m_watch.begin(s.weak_from_this());
+    }
 
     void setConnection(std::shared_ptr<rtc::PeerConnection> connection,
                        std::shared_ptr<rtc::DataChannel> channel,
@@ -56,7 +60,7 @@ public:
 
     void setDevice(std::shared_ptr<SessionDevice> device) { s.m_device = std::move(device); }
 
-    void setSender(std::shared_ptr<rtc::RtpSender> sender) { s.m_rtpSender = std::move(sender); }
+    void setSender(std::shared_ptr<rtc::RtpSender> sender) { s.m_picture.begin(std::move(sender)); }
 
     void keepAwake() { s.m_awake = s.m_platform.keepAwake.hold("a session runs"); }
 
@@ -67,18 +71,11 @@ public:
     void startStatistics(std::shared_ptr<FrameCounter> oneSecond,
                          std::shared_ptr<FrameCounter> fiveSeconds)
     {
-        s.startStatistics(std::move(oneSecond), std::move(fiveSeconds));
+        s.m_statistics.start(s.weak_from_this(),
+                             s.m_link,
+                             std::move(oneSecond),
+                             std::move(fiveSeconds));
     }
-
-    void setSoft(double soft) { s.m_soft = soft; }
-
-    void setMoving(bool moving) { s.m_motion.moving = moving; }
-
-    void setLevel(int level) { s.m_adapter = Adapter(level); }
-
-    void setScale(int scale) { s.m_scale = scale; }
-
-    void touchOn();
 
     void log(std::string_view message) { s.log(message); }
 
@@ -88,33 +85,13 @@ public:
 
     QCoro::Task<> deviceStopped(std::string reason) { return s.deviceStopped(std::move(reason)); }
 
-    QCoro::Task<> checkNotMirrored() { return s.checkNotMirrored(); }
+    QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.m_watch.refit(w, h); }
 
-    QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.refit(w, h); }
+    bool refitting() const { return s.m_watch.refitting(); }
 
-    void apply(int level, std::string reason) { s.apply({level, std::move(reason)}); }
+    int scale() const { return s.m_watch.scale(); }
 
-    void follow(bool moving) { s.follow(moving); }
-
-    void softStep() { s.softStep(); }
-
-    bool refitting() const { return s.m_refitting; }
-
-    bool live() const { return s.m_live; }
-
-    int captureRestarts() const { return s.m_captureRestarts; }
-
-    double soft() const { return s.m_soft; }
-
-    int scale() const { return s.m_scale; }
-
-    int level() const { return s.m_adapter.level; }
-
-    bool hasPointer() const { return s.m_pointer != nullptr; }
-
-    bool hasDisplay() const { return s.m_display != nullptr; }
-
-    const std::string &lastCensus() const { return s.m_lastCensus; }
+    bool hasPointer() const { return s.m_car.touching(); }
 
 private:
     StreamSession &s;

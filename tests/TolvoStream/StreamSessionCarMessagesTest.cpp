@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "SessionFixture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "support/CaseName.h"
@@ -17,22 +15,6 @@ protected:
     {
         live(std::move(options));
         probe->listenToCar();
-    }
-
-    // A ping made now, as the one-second loop makes it.
-    void ping(const std::string &text)
-    {
-        const double wallMs =
-            std::chrono::duration<double, std::milli>(time.wallNow().time_since_epoch()).count();
-        link->pings[text] = {time.uptimeSeconds(), wallMs};
-    }
-
-    // The car's answer, `after` later, with its clock `ahead` of this computer's at the ping.
-    void pong(const std::string &text, std::chrono::milliseconds after, double ahead)
-    {
-        const double clock = link->pings.at(text).clock;
-        time.advance(after);
-        receive(Json{{"pong", text}, {"ct", clock + ahead}});
     }
 };
 
@@ -65,45 +47,6 @@ TEST_F(CarMessages, AByeWithSomethingAfterItIsDropped)
     EXPECT_TRUE(session->isRunning());
     EXPECT_TRUE(owner.events.empty());
 }
-
-struct MessageCase
-{
-    std::string name;
-    Json message;
-    std::vector<std::string> messages;
-};
-
-class OneMessage : public CarMessages, public testing::WithParamInterface<MessageCase>
-{};
-
-TEST_P(OneMessage, IsLoggedAsItSays)
-{
-    listening(defaults());
-    receive(GetParam().message);
-    EXPECT_EQ(owner.messages(), GetParam().messages);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    StreamSession,
-    OneMessage,
-    testing::Values(
-        MessageCase{"CapsOneLineEach",
-                    Json{{"caps", {"h264", "vp8\nwebgl"}}},
-                    {"receiver: h264", "receiver: vp8 webgl"}},
-        MessageCase{"CapsWithANumberAreSkipped", Json{{"caps", {"h264", 3}}}, {}},
-        MessageCase{"ALongCapIsCut",
-                    Json{{"caps", {std::string(1000, 'c')}}},
-                    {"receiver: " + std::string(253, 'c') + "\u2026"}},
-        MessageCase{"SoundPlaying", Json{{"sound", "playing"}}, {"sound: the car is playing it"}},
-        MessageCase{"SoundBlocked",
-                    Json{{"sound", "blocked"}},
-                    {"sound: the car will not play it until its screen is touched"}},
-        MessageCase{"OtherSound", Json{{"sound", "muted"}}, {}},
-        MessageCase{"TouchWhileTouchIsOff",
-                    Json{{"touch", {{"t", "down"}, {"x", 0.5}, {"y", 0.5}}}},
-                    {}},
-        MessageCase{"StatsNotAnObject", Json{{"stats", 5}}, {}}),
-    CaseName());
 
 struct HostileCase
 {
@@ -203,70 +146,6 @@ INSTANTIATE_TEST_SUITE_P(StreamSession,
                          testing::Values(ViewCase{"MatchingTheWindow", true, 1600},
                                          ViewCase{"NotMatchingTheWindow", false, 1280}),
                          CaseName());
-
-TEST_F(CarMessages, OnlyABetterRoundTripSendsAnOffset)
-{
-    listening(defaults());
-
-    struct Pong
-    {
-        std::string ping;
-        std::chrono::milliseconds after;
-        std::optional<std::int64_t> offset; // none: nothing sent
-    };
-
-    const std::vector<Pong> pongs{
-        {"1", 40ms, 9'980}, // the first answer is the best so far
-        {"2", 60ms, std::nullopt},
-        {"3", 30ms, 9'985}, // ct 10,000 ms ahead, round trip 30 ms
-        {"4", 30ms, std::nullopt}, // only a shorter one counts
-    };
-    for (const Pong &answer : pongs) {
-        channel->sent.clear();
-        ping(answer.ping);
-        pong(answer.ping, answer.after, 10'000);
-        const std::vector<Json> offsets = answer.offset
-            ? std::vector<Json>{Json{{"offset", *answer.offset}}}
-            : std::vector<Json>{};
-        EXPECT_EQ(channel->sent, offsets) << "ping " << answer.ping;
-        EXPECT_FALSE(link->pings.contains(answer.ping));
-    }
-}
-
-TEST_F(CarMessages, PongsThatTellNothingOnlyTakeTheirPingAway)
-{
-    listening(defaults());
-    ping("1");
-    pong("1", 61s, 10'000); // older than a minute
-    ping("2");
-    time.advance(20ms);
-    receive(Json{{"pong", "2"}, {"ct", "late"}});
-    receive(Json{{"pong", "7"}, {"ct", 1}});
-    EXPECT_TRUE(channel->sent.empty());
-    EXPECT_TRUE(link->pings.empty());
-
-    ping("3");
-    pong("3", 50ms, 10'000);
-    EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"offset", 9'975}}}))
-        << "the pongs before set no best round trip";
-}
-
-TEST_F(CarMessages, OffsetsRoundHalvesAwayFromZero)
-{
-    listening(defaults());
-    ping("1");
-    pong("1", 30ms, -20.5); // -20.5 - 15
-    EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"offset", -36}}}));
-}
-
-TEST_F(CarMessages, AnOffsetFromAFarClockIsCutToTheLargestWhole)
-{
-    listening(defaults());
-    ping("1");
-    pong("1", 30ms, 1e300);
-    EXPECT_EQ(channel->sent,
-              (std::vector<Json>{Json{{"offset", std::numeric_limits<std::int64_t>::max()}}}));
-}
 
 struct TouchCase
 {

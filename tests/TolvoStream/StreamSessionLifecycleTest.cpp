@@ -359,4 +359,44 @@ TEST_F(Lifecycle, TheGraceDoesNotKeepALetGoSession)
     EXPECT_EQ(owner.count("willEnd"), 0);
 }
 
+const std::string deviceEnded = "Display ended because the capture device stopped. Check it is "
+                                "still plugged in, then start again.";
+
+struct DeviceCase
+{
+    std::string name;
+    bool live;
+    std::vector<std::string> messages;
+};
+
+class DeviceStops : public SessionFixture, public testing::WithParamInterface<DeviceCase>
+{};
+
+TEST_P(DeviceStops, EndTheSessionOnlyOnceMediaFlows)
+{
+    StreamSession::Options options = defaults();
+    options.source = StreamSession::Options::Source::device("usb-1");
+    if (GetParam().live) {
+        live(options);
+    } else {
+        make(options);
+        connect();
+    }
+    finish(probe->deviceStopped("unplugged"));
+    EXPECT_EQ(owner.messages(), GetParam().messages);
+    finish(probe->refit(1600, 900));
+    EXPECT_EQ(owner.messages(), GetParam().messages) << "a device session has nothing to refit";
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamSession,
+                         DeviceStops,
+                         testing::Values(DeviceCase{"Live",
+                                                    true,
+                                                    {"the capture device stopped by itself: "
+                                                     "unplugged",
+                                                     "ending: " + deviceEnded,
+                                                     "stopped"}},
+                                         DeviceCase{"BeforeMedia", false, {}}),
+                         CaseName());
+
 } // namespace

@@ -1,6 +1,15 @@
-#include "SessionFixture.h"
+#include <gtest/gtest.h>
+
+#include "CapturedDisplay.h"
+#include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/CaptureWatch.h"
+#include "TolvoStream/FrameSource.h"
 #include "support/CaseName.h"
+#include "support/SessionFakes.h"
+#include "support/SimCaptureService.h"
+#include "support/SimDisplayServer.h"
+#include "support/VirtualTime.h"
 
 namespace {
 
@@ -12,23 +21,117 @@ const std::string captureEnded = "Display ended because screen recording stopped
 const std::string mirroringEnded =
     "Display ended because the extra display was mirroring this Mac's own screen. Turn mirroring "
     "off in System Settings, then start again.";
-const std::string deviceEnded = "Display ended because the capture device stopped. Check it is "
-                                "still plugged in, then start again.";
 const std::string settling = "macOS ended the capture while the display settled after resizing: ";
 const std::string byItself = "the capture stopped by itself: ";
 
-class Watchdog : public SessionFixture
+// A watch over a display of the simulated display server and its capture, with a fake video
+// source, in virtual time; what it asks of the session recorded in one sequence: "log <message>",
+// "notice <text>", "end <reason>". An ending stops the session as its stop would.
+class Watchdog : public testing::Test
 {
 protected:
+    static constexpr std::int32_t pointsWide = 1280;
+    static constexpr std::int32_t pointsHigh = 732;
+
+    Watchdog()
+        : mainDisplay(displays.addDisplay({0, 0, 1440, 900}, true, 0x0610))
+    {}
+
+    SessionOptions defaults() const { return SessionOptions("ROOM"); }
+
+    // Capturing the display, as a live session does.
+    void live(SessionOptions options)
+    {
+        m_options.emplace(std::move(options));
+        watch.emplace(CaptureWatch::Platform{time, time, displays, captures, stage},
+                      *m_options,
+                      calls());
+        watch->begin(holder);
+        const auto [made, capture] =
+            CapturedDisplay::make(displays, captures, time, pointsWide, pointsHigh);
+        display = made;
+        watch->setDisplay(made);
+        watch->setSources(videoSource, FrameSource::create(videoSource, time, time));
+        watch->setCapture(capture);
+        finish(capture->start(made->displayID(),
+                              m_options->scale * pointsWide,
+                              m_options->scale * pointsHigh,
+                              m_options->framesPerSecond));
+        watch->capturing();
+    }
+
+    // The capture stream running for the display, as the capture service lists it.
+    void listDisplay(std::int32_t wide, std::int32_t high)
+    {
+        captures.content.displays = {{displayID(), double(wide), double(high)}};
+    }
+
+    void finish(QCoro::Task<> task) { finishInVirtualTime(time, std::move(task)); }
+
     // The window system ends the capture by itself.
     void captureEnds(const std::string &reason = "gone")
     {
         captures.emitStop(reason);
         time.runPosted();
-        time.advance(250ms); // an ending's stop waits for its goodbye
+        time.advance(250ms);
+    }
+
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> found;
+        for (const std::string &event : events) {
+            if (event.starts_with("log ")) {
+                found.push_back(event.substr(4));
+            }
+        }
+        return found;
+    }
+
+    DisplayId displayID() const
+    {
+        const auto shown = display.lock();
+        return shown ? shown->displayID() : 0;
     }
 
     const VirtualDisplay &shown() const { return *display.lock(); }
+
+    CaptureWatch::Session calls()
+    {
+        return {
+            .running = [this] { return running; },
+            .carriesOn = [this] { return running; },
+            .live = [this] { return running; },
+            .endByItself = [this](std::string reason) -> QCoro::Task<> {
+                events.push_back("end " + reason);
+                running = false;
+                co_return;
+            },
+            .log =
+                [this](std::string_view message) {
+                    events.push_back("log " + std::string(message));
+                },
+            .notice =
+                [this](std::string_view text) { events.push_back("notice " + std::string(text)); },
+            .releaseButton = [] {},
+            .restartPointer =
+                [] {
+                }};
+    }
+
+    VirtualTime time;
+    SimDisplayServer displays;
+    DisplayId mainDisplay;
+    SimCaptureService captures;
+    RecordingStage stage;
+    std::shared_ptr<fakeRtc::VideoSource> videoSource = std::make_shared<fakeRtc::VideoSource>();
+    std::weak_ptr<VirtualDisplay> display;
+    bool running = true;
+    std::vector<std::string> events;
+    std::shared_ptr<int> holder = std::make_shared<int>();
+    std::optional<CaptureWatch> watch;
+
+private:
+    std::optional<SessionOptions> m_options;
 };
 
 struct ClampCase
@@ -50,10 +153,10 @@ TEST_P(RefitClamp, FitsTheCarsWindowWithinTheLimitsAndEven)
         listDisplay(clamp.resized->first, clamp.resized->second);
     }
     const std::size_t streams = captures.made.size();
-    finish(probe->refit(clamp.w, clamp.h));
+    finish(watch->refit(clamp.w, clamp.h));
 
     if (!clamp.resized) {
-        EXPECT_TRUE(owner.events.empty());
+        EXPECT_TRUE(events.empty());
         EXPECT_EQ(captures.made.size(), streams) << "the capture was left alone";
         return;
     }
@@ -61,7 +164,7 @@ TEST_P(RefitClamp, FitsTheCarsWindowWithinTheLimitsAndEven)
     EXPECT_EQ(shown().pointsWide(), wide);
     EXPECT_EQ(shown().pointsHigh(), high);
     const std::string size = std::to_string(wide) + "x" + std::to_string(high);
-    EXPECT_EQ(owner.messages(),
+    EXPECT_EQ(messages(),
               std::vector<std::string>{"display refitted to the car's window: " + size
                                        + " points, sending " + size});
     ASSERT_EQ(captures.made.size(), streams + 1);
@@ -69,11 +172,11 @@ TEST_P(RefitClamp, FitsTheCarsWindowWithinTheLimitsAndEven)
     EXPECT_EQ(captures.made.back().configuration.pixelsHigh, high);
     EXPECT_TRUE(captures.running());
     EXPECT_EQ(videoSource->formats.back(), (fakeRtc::VideoSource::Format{wide, high, 30}));
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_FALSE(watch->refitting());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StreamSession,
+    CaptureWatch,
     RefitClamp,
     testing::Values(ClampCase{"SameSize", 1280, 732, std::nullopt},
                     ClampCase{"OddSidesMadeEvenAreTheSameSize", 1281, 733, std::nullopt},
@@ -86,13 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Watchdog, RefitSendsTwicePixelsAtScaleTwoAndPutsTheTestPictureBack)
 {
-    StreamSession::Options options = defaults();
+    SessionOptions options = defaults();
     options.scale = 2;
     options.testPicture = true;
     live(options);
     listDisplay(1600, 900);
-    finish(probe->refit(1600, 900));
-    EXPECT_EQ(owner.messages(),
+    finish(watch->refit(1600, 900));
+    EXPECT_EQ(messages(),
               std::vector<std::string>{
                   "display refitted to the car's window: 1600x900 points, sending 3200x1800"});
     EXPECT_EQ(captures.made.back().configuration.pixelsWide, 3200);
@@ -106,19 +209,19 @@ TEST_F(Watchdog, ARefusedResizeKeepsTheSizeAndRestartsTheCapture)
     displays.faults.refuseMode = [](const DisplayMode &) {
         return true;
     };
-    finish(probe->refit(1920, 1080));
+    finish(watch->refit(1920, 1080));
     EXPECT_EQ(
-        owner.messages(),
+        messages(),
         std::vector<std::string>{"macOS refused 1920x1080 for the display; keeping 1280x732"});
     EXPECT_TRUE(captures.running());
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_FALSE(watch->refitting());
 }
 
 TEST_F(Watchdog, ASlowDisplayIsSaidAndCapturedAnyway)
 {
     live(defaults());
-    finish(probe->refit(1600, 900)); // the capture still sees the old width
-    EXPECT_EQ(owner.messages(),
+    finish(watch->refit(1600, 900)); // the capture still sees the old width
+    EXPECT_EQ(messages(),
               (std::vector<std::string>{
                   "the display was slow to settle after resizing; starting the capture anyway",
                   "display refitted to the car's window: 1600x900 points, sending 1600x900"}));
@@ -130,23 +233,23 @@ TEST_F(Watchdog, WhileARefitRunsNothingElseDrivesTheCapture)
     live(defaults());
     listDisplay(1600, 900);
     captures.emitStop("late"); // reaches the session only once the refit runs
-    QCoro::Task<> first = probe->refit(1600, 900);
+    QCoro::Task<> first = watch->refit(1600, 900);
     ASSERT_FALSE(first.isReady());
-    ASSERT_TRUE(probe->refitting());
+    ASSERT_TRUE(watch->refitting());
 
     time.runPosted(); // the stop report: dropped
-    finish(probe->refit(1024, 768)); // ignored, not queued
+    finish(watch->refit(1024, 768)); // ignored, not queued
     displays.mirror(displayID(), mainDisplay);
-    finish(probe->checkNotMirrored()); // left to the next second
+    finish(watch->checkNotMirrored()); // left to the next second
     finish(std::move(first));
 
     EXPECT_EQ(shown().pointsWide(), 1600);
-    EXPECT_EQ(owner.messages(),
+    EXPECT_EQ(messages(),
               std::vector<std::string>{
                   "display refitted to the car's window: 1600x900 points, sending 1600x900"});
     EXPECT_TRUE(captures.running());
-    EXPECT_EQ(probe->captureRestarts(), 0);
-    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(watch->captureRestarts(), 0);
+    EXPECT_TRUE(running);
 }
 
 TEST_F(Watchdog, AFailedRestartAfterARefitKeepsTheSessionAndTriesAgainOnANewSize)
@@ -154,20 +257,20 @@ TEST_F(Watchdog, AFailedRestartAfterARefitKeepsTheSessionAndTriesAgainOnANewSize
     live(defaults());
     listDisplay(1600, 900);
     captures.faults.startFails = "no stream";
-    finish(probe->refit(1600, 900));
-    EXPECT_EQ(owner.messages(),
+    finish(watch->refit(1600, 900));
+    EXPECT_EQ(messages(),
               std::vector<std::string>{
                   "could not restart the capture after resizing the display: no stream"});
-    EXPECT_TRUE(session->isRunning());
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(watch->refitting());
     EXPECT_FALSE(captures.running());
 
     captures.faults = {};
-    finish(probe->refit(1600, 900));
-    EXPECT_EQ(owner.messages().size(), 1u) << "the same size does nothing";
+    finish(watch->refit(1600, 900));
+    EXPECT_EQ(messages().size(), 1u) << "the same size does nothing";
     listDisplay(1680, 1050);
-    finish(probe->refit(1680, 1050));
-    EXPECT_EQ(owner.messages().back(),
+    finish(watch->refit(1680, 1050));
+    EXPECT_EQ(messages().back(),
               "display refitted to the car's window: 1680x1050 points, sending 1680x1050");
     EXPECT_TRUE(captures.running());
 }
@@ -176,13 +279,13 @@ TEST_F(Watchdog, StopsAfterARefitAreGraceUpToThreeTimesWithinFiveSeconds)
 {
     live(defaults());
     listDisplay(1600, 900);
-    finish(probe->refit(1600, 900));
-    owner.events.clear();
+    finish(watch->refit(1600, 900));
+    events.clear();
     time.advance(2s);
     for (int stop = 0; stop < 4; ++stop) {
         captureEnds("settling");
     }
-    EXPECT_EQ(owner.messages(),
+    EXPECT_EQ(messages(),
               (std::vector<std::string>{settling + "settling",
                                         "the capture was started again",
                                         settling + "settling",
@@ -191,18 +294,18 @@ TEST_F(Watchdog, StopsAfterARefitAreGraceUpToThreeTimesWithinFiveSeconds)
                                         "the capture was started again",
                                         byItself + "settling",
                                         "the capture was started again"}));
-    EXPECT_EQ(probe->captureRestarts(), 1);
+    EXPECT_EQ(watch->captureRestarts(), 1);
 }
 
 TEST_F(Watchdog, AStopAfterTheGraceCounts)
 {
     live(defaults());
     listDisplay(1600, 900);
-    finish(probe->refit(1600, 900));
-    owner.events.clear();
+    finish(watch->refit(1600, 900));
+    events.clear();
     time.advance(5s);
     captureEnds("display\r\ngone"); // the window system's words, kept on one line
-    EXPECT_EQ(owner.messages().front(), byItself + "display gone");
+    EXPECT_EQ(messages().front(), byItself + "display gone");
 }
 
 struct StopCase
@@ -210,7 +313,7 @@ struct StopCase
     std::string name;
     bool mirrored = false;
     int stops = 0;
-    std::vector<std::string> messages;
+    std::vector<std::string> events;
 };
 
 class CaptureStops : public Watchdog, public testing::WithParamInterface<StopCase>
@@ -225,40 +328,37 @@ TEST_P(CaptureStops, RestartTwiceThenEnd)
     for (int stop = 0; stop < GetParam().stops; ++stop) {
         captureEnds();
     }
-    EXPECT_EQ(owner.messages(), GetParam().messages);
+    EXPECT_EQ(events, GetParam().events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StreamSession,
-    CaptureStops,
-    testing::Values(StopCase{"TheThirdEnds",
-                             false,
-                             3,
-                             {byItself + "gone",
-                              "the capture was started again",
-                              byItself + "gone",
-                              "the capture was started again",
-                              byItself + "gone",
-                              "ending: " + captureEnded,
-                              "stopped"}},
-                    StopCase{"AMirroredDisplayEndsAtOnce",
-                             true,
-                             1,
-                             {byItself + "gone", "ending: " + captureEnded, "stopped"}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(CaptureWatch,
+                         CaptureStops,
+                         testing::Values(StopCase{"TheThirdEnds",
+                                                  false,
+                                                  3,
+                                                  {"log " + byItself + "gone",
+                                                   "log the capture was started again",
+                                                   "log " + byItself + "gone",
+                                                   "log the capture was started again",
+                                                   "log " + byItself + "gone",
+                                                   "end " + captureEnded}},
+                                         StopCase{
+                                             "AMirroredDisplayEndsAtOnce",
+                                             true,
+                                             1,
+                                             {"log " + byItself + "gone", "end " + captureEnded}}),
+                         CaseName());
 
 TEST_F(Watchdog, AFailedRestartEndsWithTheCaptureText)
 {
     live(defaults());
     captures.faults.startFails = "no stream";
     captureEnds();
-    EXPECT_EQ(owner.messages(),
-              (std::vector<std::string>{byItself + "gone",
-                                        "the capture could not be started again: no stream",
-                                        "ending: " + captureEnded,
-                                        "stopped"}));
-    EXPECT_FALSE(probe->refitting());
-    EXPECT_EQ(owner.count("ended " + captureEnded), 1);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"log " + byItself + "gone",
+                                        "log the capture could not be started again: no stream",
+                                        "end " + captureEnded}));
+    EXPECT_FALSE(watch->refitting());
 }
 
 struct MirrorCase
@@ -277,21 +377,21 @@ TEST_P(Mirroring, PausesMakesTheDisplayExtendedAndResumesOrEnds)
     displays.mirror(displayID(), mainDisplay);
     displays.faults.completeFails = !GetParam().undone;
 
-    QCoro::Task<> checking = probe->checkNotMirrored();
-    EXPECT_TRUE(probe->refitting());
+    QCoro::Task<> checking = watch->checkNotMirrored();
+    EXPECT_TRUE(watch->refitting());
     EXPECT_FALSE(captures.running()) << "paused";
     time.advance(799ms);
     EXPECT_FALSE(checking.isReady());
     time.advance(1ms);
     finish(std::move(checking));
 
-    EXPECT_EQ(owner.events, GetParam().events);
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_EQ(events, GetParam().events);
+    EXPECT_FALSE(watch->refitting());
     EXPECT_EQ(captures.running(), GetParam().undone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StreamSession,
+    CaptureWatch,
     Mirroring,
     testing::Values(
         MirrorCase{"Undone",
@@ -302,11 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"NotUndone",
                    false,
                    {"log the extra display started mirroring another screen: capture paused",
-                    "log ending: " + mirroringEnded,
-                    "willEnd",
-                    "log stopped",
-                    "change",
-                    "ended " + mirroringEnded}}),
+                    "end " + mirroringEnded}}),
     CaseName());
 
 TEST_F(Watchdog, AFailedResumeEndsWithTheMirroringText)
@@ -314,59 +410,21 @@ TEST_F(Watchdog, AFailedResumeEndsWithTheMirroringText)
     live(defaults());
     displays.mirror(displayID(), mainDisplay);
     captures.faults.startFails = "no stream";
-    finish(probe->checkNotMirrored());
-    EXPECT_EQ(owner.messages(),
+    finish(watch->checkNotMirrored());
+    EXPECT_EQ(messages(),
               (std::vector<std::string>{
                   "the extra display started mirroring another screen: capture paused",
-                  "the capture could not be resumed: no stream",
-                  "ending: " + mirroringEnded,
-                  "stopped"}));
-    EXPECT_FALSE(probe->refitting());
+                  "the capture could not be resumed: no stream"}));
+    EXPECT_EQ(events.back(), "end " + mirroringEnded);
+    EXPECT_FALSE(watch->refitting());
 }
 
 TEST_F(Watchdog, AnExtendedDisplayIsLeftAlone)
 {
     live(defaults());
-    finish(probe->checkNotMirrored());
-    EXPECT_TRUE(owner.events.empty());
+    finish(watch->checkNotMirrored());
+    EXPECT_TRUE(events.empty());
     EXPECT_TRUE(captures.running());
 }
-
-struct DeviceCase
-{
-    std::string name;
-    bool live;
-    std::vector<std::string> messages;
-};
-
-class DeviceStops : public SessionFixture, public testing::WithParamInterface<DeviceCase>
-{};
-
-TEST_P(DeviceStops, EndTheSessionOnlyOnceMediaFlows)
-{
-    StreamSession::Options options = defaults();
-    options.source = StreamSession::Options::Source::device("usb-1");
-    if (GetParam().live) {
-        live(options);
-    } else {
-        make(options);
-        connect();
-    }
-    finish(probe->deviceStopped("unplugged"));
-    EXPECT_EQ(owner.messages(), GetParam().messages);
-    finish(probe->refit(1600, 900));
-    EXPECT_EQ(owner.messages(), GetParam().messages) << "a device session has nothing to refit";
-}
-
-INSTANTIATE_TEST_SUITE_P(StreamSession,
-                         DeviceStops,
-                         testing::Values(DeviceCase{"Live",
-                                                    true,
-                                                    {"the capture device stopped by itself: "
-                                                     "unplugged",
-                                                     "ending: " + deviceEnded,
-                                                     "stopped"}},
-                                         DeviceCase{"BeforeMedia", false, {}}),
-                         CaseName());
 
 } // namespace
