@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <optional>
 #include <regex>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,30 @@ TEST_F(SessionOnTheDisplay, ATapLandsOnTheTestPicture)
     // The touch is kept a point inside the display's edges.
     EXPECT_NEAR(at->first, 1 + 0.25 * (bounds.width - 2), 2);
     EXPECT_NEAR(at->second, 1 + 0.5 * (bounds.height - 2), 2);
+}
+
+// The car's window resizes the display, which GNOME's compositor does by replacing its monitor:
+// the test picture follows onto the new one, and the page reads pictures drawn after the resize.
+TEST_F(SessionOnTheDisplay, ThePictureFollowsTheDisplayThroughAResize)
+{
+    ASSERT_NO_FATAL_FAILURE(goLiveWithThePicture(options()));
+    // The page answers the session's "viewAsk" with its own window first.
+    ASSERT_TRUE(until(
+        [&] {
+            return logged(
+                "display refitted to the car's window: 1280x720 points, sending 1280x720");
+        },
+        45s));
+
+    harness.car({{"say", "view"}, {"value", {{"w", 1000}, {"h", 600}}}});
+    harness.waitForReceiver("r.stats.frameWidth === 1000 && r.stats.frameHeight === 600", 45s);
+    const RectF bounds = extraDisplayBounds();
+    EXPECT_EQ(bounds.width, 1000);
+    EXPECT_EQ(bounds.height, 600);
+    const std::int64_t resized = milliseconds(Clock::now());
+    harness.waitForReceiver("r.picture.latest !== null && r.picture.latest.drawn > "
+                                + std::to_string(resized),
+                            45s);
 }
 
 // The window system takes the extra display away: the session ends by itself and says so.
