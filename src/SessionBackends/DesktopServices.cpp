@@ -20,31 +20,10 @@ std::string environment(const char *name)
     return value ? value : "";
 }
 
-} // namespace
-
-DesktopFindings findDesktop()
+// The services of that window system, on the login session's own X server or bus.
+DesktopServices servicesOf(DesktopKind kind)
 {
-    DesktopFindings found{.waylandDisplay = environment("WAYLAND_DISPLAY"),
-                          .sessionType = environment("XDG_SESSION_TYPE"),
-                          .x11Display = environment("DISPLAY")};
-    if (!found.isWaylandSession()) {
-        return found;
-    }
-    // Only the bus's answers are wanted: no signal is listened to.
-    const auto bus = MutterBus::open(
-        {},
-        [](const MutterBus::Signal &) {},
-        [] {});
-    if (bus) {
-        found.screenCastOnBus = bus->hasOwner("org.gnome.Mutter.ScreenCast");
-        found.remoteDesktopOnBus = bus->hasOwner("org.gnome.Mutter.RemoteDesktop");
-    }
-    return found;
-}
-
-DesktopServices DesktopServices::make(DesktopKind kind)
-{
-    DesktopServices services{.kind = kind};
+    DesktopServices services;
     switch (kind) {
     case DesktopKind::mutter: {
         auto displays = std::make_unique<MutterDisplayServer>();
@@ -69,6 +48,28 @@ DesktopServices DesktopServices::make(DesktopKind kind)
     return services;
 }
 
+} // namespace
+
+DesktopFindings findDesktop()
+{
+    DesktopFindings found{.waylandDisplay = environment("WAYLAND_DISPLAY"),
+                          .sessionType = environment("XDG_SESSION_TYPE"),
+                          .x11Display = environment("DISPLAY")};
+    if (!found.isWaylandSession()) {
+        return found;
+    }
+    // Only the bus's answers are wanted: no signal is listened to.
+    const auto bus = MutterBus::open(
+        {},
+        [](const MutterBus::Signal &) {},
+        [] {});
+    if (bus) {
+        found.screenCastOnBus = bus->hasOwner("org.gnome.Mutter.ScreenCast");
+        found.remoteDesktopOnBus = bus->hasOwner("org.gnome.Mutter.RemoteDesktop");
+    }
+    return found;
+}
+
 DesktopServices DesktopServices::forThisDesktop()
 {
     const DesktopFindings found = findDesktop();
@@ -79,5 +80,5 @@ DesktopServices DesktopServices::forThisDesktop()
     } else {
         qCInfo(lcDisplay, "%s", line.c_str());
     }
-    return make(kind);
+    return servicesOf(kind);
 }

@@ -11,13 +11,10 @@
 // events refer to the display server, which therefore goes last.
 struct DesktopServices
 {
-    DesktopKind kind = DesktopKind::none;
     std::unique_ptr<DisplayServer> displays{};
     std::unique_ptr<ScreenCaptureService> captures{};
     std::unique_ptr<PointerEvents> pointerEvents{};
 
-    // The services of that window system, on the session's own X server or bus.
-    static DesktopServices make(DesktopKind kind);
     // Looks at this login session once (its environment, and for a Wayland session the names on
     // its bus), chooses and logs the choice.
     static DesktopServices forThisDesktop();

@@ -44,9 +44,6 @@ public:
     // go to `service`.
     StreamSession::Platform platform(StreamSession::Service service);
 
-    // The window system whose services these are.
-    DesktopKind desktop() const { return m_desktop.kind; }
-
     Scheduler &main() { return m_main; }
 
     const Clock &clock() const { return m_clock; }
