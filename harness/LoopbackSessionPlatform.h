@@ -24,6 +24,9 @@ public:
     // `service`.
     StreamSession::Platform platform(StreamSession::Service service);
 
+    // The window system's displays, as the session sees them.
+    DisplayServer &displays() { return m_backends.displays(); }
+
 private:
     class LoopbackOnly final : public network::InterfaceAddresses
     {

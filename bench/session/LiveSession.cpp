@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "SessionBackends/DesktopServices.h"
 #include "TolvoStream/SessionTexts.h"
 #include "TolvoStream/Verification.h"
 #include "core/Base64.h"
@@ -31,7 +32,9 @@ StreamSession::Options LiveSession::options()
 
 LiveSession::LiveSession(StreamSession::Options options)
 {
-    m_desktop.layOut(XvfbDesktop::Layout::whole);
+    if (chooseDesktop(findDesktop()) == DesktopKind::x11) {
+        m_xvfb.emplace().layOut(XvfbDesktop::Layout::whole);
+    }
     m_backends = std::make_unique<LoopbackSessionPlatform>();
     m_harness.openPairedReceiver(room, base64Encode(pairingSecret()));
     m_session =

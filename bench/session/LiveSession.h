@@ -10,9 +10,9 @@
 #include "harness/XvfbDesktop.h"
 
 // A whole session of this computer's real backends, live with the receiver page of a paired car
-// screen in headless Chromium: the extra display on the X server, its capture, the stand-in
-// service, proof by the pairing secret. Made live by the constructor, stopped by the destructor.
-// Main thread only.
+// screen in headless Chromium: the extra display on the window system the program finds (an X
+// server or GNOME's compositor), its capture, the stand-in service, proof by the pairing secret.
+// Made live by the constructor, stopped by the destructor. Main thread only.
 class LiveSession
 {
 public:
@@ -36,7 +36,7 @@ public:
     double startedAtMs() const { return m_startedAtMs; }
 
 private:
-    XvfbDesktop m_desktop;
+    std::optional<XvfbDesktop> m_xvfb; // on an X server, laid out as one main screen
     std::unique_ptr<LoopbackSessionPlatform> m_backends; // made on the desktop as laid out
     ReceiverHarness m_harness;
     std::shared_ptr<StreamSession> m_session;

@@ -3,23 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "SessionBackends/DesktopServices.h"
 #include "SessionBackends/WindowTestPictureStage.h"
 #include "TolvoStream/SessionWebRtc.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Clock.h"
 #include "platform/audio/PulseSoundTap.h"
-#include "platform/capture/X11CaptureService.h"
 #include "platform/devices/V4l2CaptureDevices.h"
-#include "platform/display/X11DisplayServer.h"
-#include "platform/input/X11PointerEvents.h"
 #include "platform/network/SystemInterfaceAddresses.h"
 #include "platform/power/ScreenSaverKeepAwake.h"
 #include "platform/time/EventLoopScheduler.h"
 
 class UserDefaults;
 
-// What a session runs on in this program: the real backends of this desktop, on the X server
-// and the sound server of the user's session. Main thread only.
+// What a session runs on in this program: the real backends of this desktop. The window system's
+// services (displays, capture, pointer) are those of the desktop found at construction (GNOME's
+// compositor in a Wayland session, else the X server, else none); sound goes through the sound
+// server of the user's session. Main thread only.
 class DesktopSessionPlatform
 {
 public:
@@ -44,19 +44,36 @@ public:
     // go to `service`.
     StreamSession::Platform platform(StreamSession::Service service);
 
-    EventLoopScheduler main;
-    SystemClock clock;
-    X11DisplayServer displays;
-    X11CaptureService captures{displays};
-    X11PointerEvents pointerEvents{displays};
-    WindowTestPictureStage testPicture{main, clock, displays};
-    SystemWebRtc webRtc;
-    V4l2CaptureDevices captureDevices;
-    PulseSoundTap systemSound;
-    ScreenSaverKeepAwake keepAwake{"Pendrowel Display"};
+    Scheduler &main() { return m_main; }
+
+    const Clock &clock() const { return m_clock; }
+
+    DisplayServer &displays() { return *m_desktop.displays; }
+
+    ScreenCaptureService &captures() { return *m_desktop.captures; }
+
+    PointerEvents &pointerEvents() { return *m_desktop.pointerEvents; }
+
+    TestPictureStage &testPicture() { return m_testPicture; }
+
+    SessionWebRtc &webRtc() { return m_webRtc; }
+
+    CaptureDevices &captureDevices() { return m_captureDevices; }
+
+    SoundTap &systemSound() { return m_systemSound; }
+
+    KeepAwake &keepAwake() { return m_keepAwake; }
 
 private:
     const UserDefaults &m_defaults;
     network::SystemInterfaceAddresses m_systemInterfaces;
     Network m_network;
+    EventLoopScheduler m_main;
+    SystemClock m_clock;
+    DesktopServices m_desktop;
+    WindowTestPictureStage m_testPicture{m_main, m_clock, *m_desktop.displays};
+    SystemWebRtc m_webRtc;
+    V4l2CaptureDevices m_captureDevices;
+    PulseSoundTap m_systemSound;
+    ScreenSaverKeepAwake m_keepAwake{"Pendrowel Display"};
 };

@@ -1,20 +1,62 @@
 #include "WindowTestPictureStage.h"
 
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoStream/DisplayScreen.h"
 #include "TolvoStream/TestPictureWindow.h"
+#include "platform/display/DisplayServer.h"
 
 namespace {
 
+// The picture follows the display's screen. GNOME's compositor gives a resized virtual monitor a
+// new output: the toolkit removes the screen, and would move the window onto another one, then
+// adds the new screen; the window waits hidden in between.
 class ShownWindow final : public TestPictureStage::Shown
 {
 public:
-    explicit ShownWindow(TestPictureWindow window)
+    ShownWindow(TestPictureWindow window, DisplayServer &displays, DisplayId display)
         : m_window(std::move(window))
-    {}
+        , m_displays(displays)
+        , m_display(display)
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        QObject::connect(app, &QGuiApplication::screenAdded, &m_context, [this](QScreen *screen) {
+            if (isOurs(screen)) {
+                m_window.placeOn(screen);
+            }
+        });
+        QObject::connect(app,
+                         &QGuiApplication::screenRemoved,
+                         &m_context,
+                         [this](QScreen *removed) {
+                             if (m_window.window->screen() != removed) {
+                                 return;
+                             }
+                             m_window.window->hide();
+                             // The new screen may have come first.
+                             for (QScreen *screen : QGuiApplication::screens()) {
+                                 if (screen != removed && isOurs(screen)) {
+                                     m_window.placeOn(screen);
+                                     return;
+                                 }
+                             }
+                         });
+    }
 
 private:
+    bool isOurs(QScreen *screen) const
+    {
+        const std::string name = m_displays.screenName(m_display);
+        return !name.empty() && screen->name() == QString::fromStdString(name);
+    }
+
     TestPictureWindow m_window;
+    DisplayServer &m_displays;
+    DisplayId m_display;
+    QObject m_context; // ends the connections first
 };
 
 } // namespace
@@ -41,5 +83,5 @@ std::unique_ptr<TestPictureStage::Shown> WindowTestPictureStage::show(const Virt
     if (!window) {
         return nullptr;
     }
-    return std::make_unique<ShownWindow>(std::move(*window));
+    return std::make_unique<ShownWindow>(std::move(*window), m_displays, display.displayID());
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
@@ -28,17 +29,27 @@ std::optional<TestPictureWindow> TestPictureWindow::show(Platform platform,
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::X11BypassWindowManagerHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setScreen(screen);
-    window->setGeometry(frame);
-    window->show();
-    window->raise();
     Timer redraw =
         platform.main.repeat(redrawInterval, [view = QPointer<TestPictureView>(window.get())] {
             if (view) {
                 view->redrawMoment();
             }
         });
-    return TestPictureWindow{std::move(window), std::move(redraw)};
+    TestPictureWindow shown{std::move(window), std::move(redraw)};
+    shown.placeOn(screen);
+    return shown;
+}
+
+void TestPictureWindow::placeOn(QScreen *screen)
+{
+    window->setScreen(screen);
+    window->setGeometry(screen->geometry());
+    if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
+        window->showFullScreen();
+    } else {
+        window->show();
+    }
+    window->raise();
 }
 
 std::string TestPictureWindow::clickMessage(QPointF point)

@@ -35,6 +35,10 @@ struct TestPictureWindow
                                                  std::int32_t pointsWide,
                                                  TestPictureView::ClickHandler onClick);
 
+    // Puts the window over the whole of `screen` and shows it. On Wayland, where a client cannot
+    // place its windows, it asks to be full screen on that output.
+    void placeOn(QScreen *screen);
+
     // The session's log message for a click on the picture.
     static std::string clickMessage(QPointF point);
 };

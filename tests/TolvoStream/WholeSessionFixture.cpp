@@ -12,7 +12,6 @@
 WholeSession::WholeSession()
     : room("ROOM-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()))
 {
-    desktop.layOut(XvfbDesktop::Layout::whole);
     backends = std::make_unique<LoopbackSessionPlatform>();
 }
 
@@ -132,16 +131,6 @@ Json WholeSession::heard(const Json &state, const std::string &key)
         }
     }
     return nullptr;
-}
-
-std::optional<XvfbDesktop::Monitor> WholeSession::extraMonitor()
-{
-    for (XvfbDesktop::Monitor &monitor : desktop.monitors()) {
-        if (!monitor.automatic && monitor.name != "MAIN") {
-            return monitor;
-        }
-    }
-    return std::nullopt;
 }
 
 std::int64_t WholeSession::milliseconds(Clock::time_point at)

@@ -13,15 +13,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "TolvoStream/StreamSession.h"
+#include "WholeSessionDesktop.h"
 #include "core/Json.h"
 #include "harness/LoopbackSessionPlatform.h"
 #include "harness/ReceiverHarness.h"
-#include "harness/XvfbDesktop.h"
 #include "support/EventWait.h"
 
 // A whole session of this computer's real backends with the receiver page in headless Chromium:
-// the extra display on the test's X server, its capture, XTest, the computer's sound on the
-// test's sound server, and the stand-in service, all on loopback. The receiver page waits in a
+// the extra display on the test's window system (an X server or GNOME's compositor), its
+// capture and pointer, the computer's sound on the test's sound server, and the stand-in
+// service, all on loopback. The receiver page waits in a
 // room of the test's own; the session's callbacks record into the fixture.
 class WholeSession : public testing::Test
 {
@@ -50,12 +51,13 @@ protected:
     static std::vector<std::string> heardKeys(const Json &state);
     // The first message under `key` that the page heard, or null.
     static Json heard(const Json &state, const std::string &key);
-    // The RandR monitor of the session's extra display.
-    std::optional<XvfbDesktop::Monitor> extraMonitor();
+
+    // The RandR monitor of the session's extra display, on the X server.
+    std::optional<XvfbDesktop::Monitor> extraMonitor() { return desktop.extraMonitor(); }
 
     static std::int64_t milliseconds(Clock::time_point at);
 
-    XvfbDesktop desktop;
+    WholeSessionDesktop desktop;
     std::unique_ptr<LoopbackSessionPlatform> backends; // made on the desktop as laid out
     ReceiverHarness harness;
     std::string room;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "SessionBackends/DesktopChoice.h"
+#include "platform/capture/ScreenCaptureService.h"
+#include "platform/display/DisplayServer.h"
+#include "platform/input/PointerEvents.h"
+
+// The display, capture and pointer services of one window system. The capture and the pointer
+// events refer to the display server, which therefore goes last.
+struct DesktopServices
+{
+    std::unique_ptr<DisplayServer> displays{};
+    std::unique_ptr<ScreenCaptureService> captures{};
+    std::unique_ptr<PointerEvents> pointerEvents{};
+
+    // Looks at this login session once (its environment, and for a Wayland session the names on
+    // its bus), chooses and logs the choice.
+    static DesktopServices forThisDesktop();
+};
+
+// The environment and bus names of this login session.
+DesktopFindings findDesktop();
