@@ -14,11 +14,11 @@ constexpr std::string_view applicationName = "Pendrowel Display";
 
 LiveServices::DesktopParts LiveServices::partsOf(DesktopSessionPlatform &desktop)
 {
-    return {.main = desktop.main,
-            .clock = desktop.clock,
-            .displays = desktop.displays,
-            .pointerEvents = desktop.pointerEvents,
-            .captureDevices = desktop.captureDevices};
+    return {.main = desktop.main(),
+            .clock = desktop.clock(),
+            .displays = desktop.displays(),
+            .pointerEvents = desktop.pointerEvents(),
+            .captureDevices = desktop.captureDevices()};
 }
 
 LiveServices::LiveServices()
