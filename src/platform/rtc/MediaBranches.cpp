@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <sched.h>
@@ -29,9 +30,9 @@ unsigned usableCores()
 
 // libvpx's VP8 threads wait for each other by spinning: beside other busy programs they cost
 // several times the CPU per frame and most of the frame rate, so there are as few as the picture
-// needs. At libvpx's fastest real-time speed one thread encodes about 30 million pixels of screen
-// a second; at most half the cores, and 4, are used.
-unsigned vp8Threads(VideoFormat largest)
+// needs. At the fastest real-time speed one thread encodes about 30 million pixels of screen a
+// second (libvpx and OpenH264 alike); at most half the cores, and 4, are used.
+unsigned encoderThreads(VideoFormat largest)
 {
     constexpr double pixelsPerSecondPerThread = 30e6;
     const double pixelsPerSecond =
@@ -53,7 +54,8 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
         return "vp8enc name=encoder deadline=1 cpu-used=16 end-usage=cbr target-bitrate=8000000 "
                "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 "
                "static-threshold=1 threads="
-            + std::to_string(vp8Threads(largest)) + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+            + std::to_string(encoderThreads(largest))
+            + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
@@ -62,13 +64,21 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
     }
     const std::string h264Payloader =
         "rtph264pay config-interval=-1 aggregate-mode=zero-latency mtu=1200";
+    // Constrained baseline, which every browser decodes; the encoder picks the level from the
+    // picture's size and rate: 3.2 at 1280 × 732 and 30 frames a second, 4.0 at 60, 5.0 at
+    // 2560 × 1464.
+    const std::string h264Caps =
+        "! video/x-h264,profile=constrained-baseline,stream-format=byte-stream ! ";
     if (std::string(codec.encoder) == "x264enc") {
         return "x264enc name=encoder tune=zerolatency speed-preset=ultrafast bitrate=8000 "
                "key-int-max=300 "
-               "! video/x-h264,profile=constrained-baseline,stream-format=byte-stream ! "
-            + h264Payloader;
+            + h264Caps + h264Payloader;
     }
-    return "openh264enc name=encoder bitrate=8000000 rate-control=bitrate ! " + h264Payloader;
+    // OpenH264 as the browsers send it: its fastest real-time mode, one slice per thread.
+    const std::string threads = std::to_string(encoderThreads(largest));
+    return "openh264enc name=encoder complexity=low usage-type=camera rate-control=bitrate "
+           "bitrate=8000000 gop-size=300 multi-thread="
+        + threads + " num-slices=" + threads + " " + h264Caps + h264Payloader;
 }
 
 namespace {
@@ -127,24 +137,27 @@ GObjectPtr<GstPad> requestSendingPad(GstElement *webrtcbin, const std::string &s
     return pad;
 }
 
+std::vector<VideoCodec> videoCodecsAmong(const std::function<bool(const char *)> &installed)
+{
+    const VideoCodec candidates[] = {{"VP8", "vp8enc", "rtpvp8pay"},
+                                     {"VP9", "vp9enc", "rtpvp9pay"},
+                                     {"H264", "openh264enc", "rtph264pay"},
+                                     {"H264", "x264enc", "rtph264pay"}};
+    std::vector<VideoCodec> found;
+    for (const VideoCodec &codec : candidates) {
+        const bool named = std::ranges::any_of(found, [&](const VideoCodec &known) {
+            return std::string(known.name) == codec.name;
+        });
+        if (!named && installed(codec.encoder) && installed(codec.payloader)) {
+            found.push_back(codec);
+        }
+    }
+    return found;
+}
+
 const std::vector<VideoCodec> &availableVideoCodecs()
 {
-    static const std::vector<VideoCodec> codecs = [] {
-        const VideoCodec candidates[] = {{"VP8", "vp8enc", "rtpvp8pay"},
-                                         {"VP9", "vp9enc", "rtpvp9pay"},
-                                         {"H264", "x264enc", "rtph264pay"},
-                                         {"H264", "openh264enc", "rtph264pay"}};
-        std::vector<VideoCodec> found;
-        for (const VideoCodec &codec : candidates) {
-            const bool named = std::ranges::any_of(found, [&](const VideoCodec &known) {
-                return std::string(known.name) == codec.name;
-            });
-            if (!named && elementExists(codec.encoder) && elementExists(codec.payloader)) {
-                found.push_back(codec);
-            }
-        }
-        return found;
-    }();
+    static const std::vector<VideoCodec> codecs = videoCodecsAmong(elementExists);
     return codecs;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct VideoCodec
 };
 
 const std::vector<VideoCodec> &availableVideoCodecs();
+// The same choice among the elements `installed` says are there (it is asked for GStreamer factory
+// names). H264 is sent through OpenH264, as the browsers do, and through x264 without it.
+std::vector<VideoCodec> videoCodecsAmong(const std::function<bool(const char *)> &installed);
 
 struct VideoFormat
 {
