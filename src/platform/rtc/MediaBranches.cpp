@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -28,21 +29,36 @@ unsigned usableCores()
     return std::thread::hardware_concurrency();
 }
 
+// How busy the machine is now: its runnable tasks averaged over the last minute; 0 when unknown.
+double runnableLoad()
+{
+    std::ifstream averages("/proc/loadavg");
+    double load = 0;
+    averages >> load;
+    return averages ? load : 0;
+}
+
+unsigned encoderThreadsNow(VideoFormat largest)
+{
+    return encoderThreads(largest, usableCores(), runnableLoad());
+}
+
+} // namespace
+
 // libvpx's VP8 threads wait for each other by spinning: beside other busy programs they cost
 // several times the CPU per frame and most of the frame rate, so there are as few as the picture
-// needs. At the fastest real-time speed one thread encodes about 30 million pixels of screen a
-// second (libvpx and OpenH264 alike); at most half the cores, and 4, are used.
-unsigned encoderThreads(VideoFormat largest)
+// needs, and only on cores that nothing else keeps busy. At the fastest real-time speed one thread
+// encodes about 30 million pixels of screen a second (libvpx and OpenH264 alike).
+unsigned encoderThreads(VideoFormat largest, unsigned cores, double load)
 {
     constexpr double pixelsPerSecondPerThread = 30e6;
     const double pixelsPerSecond =
         double(largest.width) * largest.height * std::max(1, largest.framesPerSecond);
     const auto wanted =
         static_cast<unsigned>(std::ceil(pixelsPerSecond / pixelsPerSecondPerThread));
-    return std::clamp(wanted, 1U, std::clamp(usableCores() / 2, 1U, 4U));
+    const auto busy = static_cast<unsigned>(std::clamp(std::lround(load), 0L, long(cores)));
+    return std::clamp(wanted, 1U, std::clamp((cores - busy) / 2, 1U, 4U));
 }
-
-} // namespace
 
 // No frames held back, constant bitrate, quick keyframes. VP8 at libvpx's fastest real-time speed
 // (at lower speeds its threads barely shorten a frame), skipping the blocks that did not change at
@@ -54,7 +70,7 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
         return "vp8enc name=encoder deadline=1 cpu-used=16 end-usage=cbr target-bitrate=8000000 "
                "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 "
                "static-threshold=1 threads="
-            + std::to_string(encoderThreads(largest))
+            + std::to_string(encoderThreadsNow(largest))
             + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
@@ -75,7 +91,7 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
             + h264Caps + h264Payloader;
     }
     // OpenH264 as the browsers send it: its fastest real-time mode, one slice per thread.
-    const std::string threads = std::to_string(encoderThreads(largest));
+    const std::string threads = std::to_string(encoderThreadsNow(largest));
     return "openh264enc name=encoder complexity=low usage-type=camera rate-control=bitrate "
            "bitrate=8000000 gop-size=300 multi-thread="
         + threads + " num-slices=" + threads + " " + h264Caps + h264Payloader;

@@ -29,6 +29,11 @@ struct VideoFormat
     int framesPerSecond = 30;
 };
 
+// The encoder's threads for pictures up to `largest` on `cores` cores while `load` tasks (the load
+// average) are runnable already: as many as the picture needs, on at most half the cores left
+// idle and 4, and one at least.
+unsigned encoderThreads(VideoFormat largest, unsigned cores, double load);
+
 // Launch descriptions of the sending branches. The video branch names its appsrc "video-in", its
 // videorate "rate", the capsfilter after its scaler "size" and its encoder "encoder"; the audio
 // branch names its appsrc "audio-in" and its encoder "encoder".
