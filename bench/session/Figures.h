@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/Json.h"
@@ -13,6 +14,7 @@ struct Figures
     std::optional<double> delayP95Ms;
     std::optional<double> drawToReceiveMedianMs; // capture, encoding and the network
     std::optional<double> receiveToShowMedianMs; // the receiver's buffer and decoding
+    std::optional<double> jitterBufferMs; // the receiver's jitter buffer per emitted frame
     std::optional<double> capturedFps;
     std::optional<double> sentFps;
     std::optional<double> decodedFps;
@@ -34,5 +36,12 @@ struct Measured
     std::string notes; // the encoder and what limited it, as the sender says
 };
 
-// Prints a case's figures side by side: ours, the baseline's and ours over the baseline's.
-void printComparison(const std::string &label, const Measured &ours, const Measured &baseline);
+// One line of the printed tables: a figure and its name.
+struct FigureRow
+{
+    const char *name;
+    std::optional<double> Figures::*figure;
+};
+
+// Every figure, in the order printed.
+std::span<const FigureRow> figureRows();

@@ -74,7 +74,7 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
     keepRunning(warmUpSeconds, [] {});
 
     page.measurePicture("start");
-    const double decodedBefore = page.receiverState()["stats"].value("framesDecoded", 0.0);
+    const Json statsBefore = page.receiverState()["stats"];
     const double cpuBefore = cpuSeconds();
     double captured = 0;
     double sent = 0;
@@ -84,8 +84,12 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
     });
     const double cpu = cpuSeconds() - cpuBefore;
     const Json figuresShown = page.measurePicture("figures");
-    const double decoded =
-        page.receiverState()["stats"].value("framesDecoded", 0.0) - decodedBefore;
+    const Json statsAfter = page.receiverState()["stats"];
+    const auto grown = [&](const char *key) {
+        return statsAfter.value(key, 0.0) - statsBefore.value(key, 0.0);
+    };
+    const double decoded = grown("framesDecoded");
+    const double emitted = grown("jitterBufferEmittedCount");
 
     Figures figures = Figures::fromJson(figuresShown);
     figures.capturedFps = captured / measureSeconds;
@@ -93,6 +97,9 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
     figures.decodedFps = decoded / measureSeconds;
     if (decoded > 0) {
         figures.cpuMsPerFrame = 1000 * cpu / decoded;
+    }
+    if (emitted > 0) {
+        figures.jitterBufferMs = 1000 * grown("jitterBufferDelay") / emitted;
     }
     figures.firstFrameMs = firstFrameMs;
     const StreamSession::Numbers &numbers = session.numbers();

@@ -122,12 +122,16 @@ async function measure(port) {
         const perSecond = (after, before) => (after - before) / settings.measureS;
         const framesSent = sent.framesSent - sentBefore.framesSent;
         const framesDecoded = decoded.framesDecoded - decodedBefore.framesDecoded;
+        const emitted = decoded.jitterBufferEmittedCount - decodedBefore.jitterBufferEmittedCount;
         return {
             ...shown,
             capturedFps: perSecond(sent.sourceFrames ?? 0, sentBefore.sourceFrames ?? 0),
             sentFps: framesSent / settings.measureS,
             decodedFps: framesDecoded / settings.measureS,
             cpuMsPerFrame: framesDecoded > 0 ? (1000 * (cpuAfter - cpuBefore)) / framesDecoded : null,
+            jitterBufferMs: emitted > 0
+                ? (1000 * (decoded.jitterBufferDelay - decodedBefore.jitterBufferDelay)) / emitted
+                : null,
             firstFrameMs,
             encoder: sent.encoderImplementation ?? null,
             limitation: sent.qualityLimitationReason ?? null,

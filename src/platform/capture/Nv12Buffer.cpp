@@ -47,3 +47,8 @@ std::uint8_t *Nv12Buffer::writablePlane(int index)
 {
     return const_cast<std::uint8_t *>(plane(index));
 }
+
+std::shared_ptr<const void> Nv12Buffer::claim() const
+{
+    return m_claims ? m_claims->claim() : nullptr;
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PictureClaims.h"
 #include "core/PixelBuffer.h"
 
 // An NV12 picture in one block of memory: the luma plane, then the interleaved Cb Cr plane, each
@@ -22,8 +23,13 @@ public:
     const std::uint8_t *plane(int index) const override;
     int stride(int index) const override;
 
+    std::shared_ptr<const void> claim() const override;
+
     // For the producer, before the picture is handed on.
     std::uint8_t *writablePlane(int index);
+
+    // The count that consumers' claims on this picture go to; none: claims are not counted.
+    void setClaims(std::shared_ptr<PictureClaims> claims) { m_claims = std::move(claims); }
 
 private:
     struct Free
@@ -36,4 +42,5 @@ private:
     int m_lumaStride;
     int m_chromaStride;
     std::unique_ptr<std::uint8_t, Free> m_bytes;
+    std::shared_ptr<PictureClaims> m_claims;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "CaptureLog.h"
 #include "PollUntil.h"
@@ -116,7 +117,8 @@ bool X11CaptureConnection::refusedSinceLastCheck()
     return m_refused.exchange(false) || m_broken;
 }
 
-void X11CaptureConnection::waitForEvent(std::chrono::steady_clock::time_point deadline, int wake)
+void X11CaptureConnection::waitForEvent(std::chrono::steady_clock::time_point deadline,
+                                        std::span<const int> wakes)
 {
     Display *display = m_display.get();
     // Events Xlib read while waiting for a reply are in its queue already, not on the socket.
@@ -124,6 +126,9 @@ void X11CaptureConnection::waitForEvent(std::chrono::steady_clock::time_point de
         return;
     }
     XFlush(display);
-    std::array<pollfd, 2> watched{{{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}}};
+    std::vector<pollfd> watched{{ConnectionNumber(display), POLLIN, 0}};
+    for (const int wake : wakes) {
+        watched.push_back({wake, POLLIN, 0});
+    }
     pollUntil(watched, deadline);
 }

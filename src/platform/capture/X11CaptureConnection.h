@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/display/X11Screen.h"
@@ -32,9 +33,9 @@ public:
     // requests since the last call.
     bool refusedSinceLastCheck();
 
-    // Waits until the server has sent an event (without reading it), `deadline` has come or
-    // `wake` has become readable, whichever is first.
-    void waitForEvent(std::chrono::steady_clock::time_point deadline, int wake);
+    // Waits until the server has sent an event (without reading it), `deadline` has come or one
+    // of the `wakes` has become readable, whichever is first.
+    void waitForEvent(std::chrono::steady_clock::time_point deadline, std::span<const int> wakes);
 
 private:
     struct Hooks; // Xlib's callbacks

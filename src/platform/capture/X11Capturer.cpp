@@ -1,5 +1,6 @@
 #include "X11Capturer.h"
 
+#include <array>
 #include <chrono>
 
 #include "ScreenSamples.h"
@@ -46,6 +47,7 @@ X11Capturer::~X11Capturer() = default;
 
 X11Capturer::Tick X11Capturer::tick()
 {
+    m_claims->clearReleases();
     const X11ScreenChanges::Seen seen = m_changes->take(m_rect);
     if (seen.layout && !locate()) {
         return {.stopped = displayGone};
@@ -63,7 +65,8 @@ X11Capturer::Tick X11Capturer::tick()
 
 void X11Capturer::waitForActivity(std::chrono::steady_clock::time_point deadline, int wake)
 {
-    m_connection->waitForEvent(deadline, wake);
+    const std::array<int, 2> wakes{wake, m_claims->descriptor()};
+    m_connection->waitForEvent(deadline, wakes);
 }
 
 bool X11Capturer::locate()
@@ -114,11 +117,15 @@ bool X11Capturer::noticeCursor(bool shapeChanged)
 
 X11Capturer::Tick X11Capturer::picture()
 {
+    if (m_claims->claimed() >= claimedAtMost) {
+        return {};
+    }
     const std::shared_ptr<Nv12Buffer> target =
         m_pool.acquire(m_configuration.pixelsWide, m_configuration.pixelsHigh);
     if (!target) {
         return {};
     }
+    target->setClaims(m_claims);
     if (!m_grabber->grab(m_rect.x, m_rect.y)) {
         if (m_connection->isBroken()) {
             return {.stopped = connectionBroke};

@@ -8,6 +8,7 @@
 #include "CursorImage.h"
 #include "Nv12Converter.h"
 #include "Nv12Pool.h"
+#include "PictureClaims.h"
 #include "ScreenCaptureService.h"
 #include "platform/display/X11Screen.h"
 
@@ -19,10 +20,16 @@ class X11ScreenGrabber;
 // monitor only when something was drawn in it or the pointer changed over it since the last
 // picture; otherwise it reports the frame idle. The picture gets the pointer drawn in and goes
 // into an NV12 picture from a pool that holds one more than the stream's queue depth, for the
-// picture its receiver keeps; when none is free the tick is skipped.
+// picture its receiver keeps; when none is free the tick is skipped. It is skipped too while
+// consumers still work on as many pictures as can usefully be ahead (an encoder on one, the next
+// waiting for it): a picture read then would only wait or be dropped, and reading it takes the
+// processor from the encoder.
 class X11Capturer
 {
 public:
+    // One picture in the encoder and the next ready for it keep both busy; a third would wait.
+    static constexpr int claimedAtMost = 2;
+
     struct Tick
     {
         std::optional<CaptureSample> sample{}; // empty: skipped, no free picture
@@ -40,8 +47,8 @@ public:
 
     Tick tick();
 
-    // Waits until the X server reports something, which may be a change to the monitor, the
-    // deadline has come or `wake` has become readable.
+    // Waits until the X server reports something, which may be a change to the monitor, a
+    // consumer let go of a picture, the deadline has come or `wake` has become readable.
     void waitForActivity(std::chrono::steady_clock::time_point deadline, int wake);
 
 private:
@@ -60,6 +67,7 @@ private:
     std::unique_ptr<X11ScreenGrabber> m_grabber;
     Nv12Converter m_converter;
     Nv12Pool m_pool;
+    std::shared_ptr<PictureClaims> m_claims = std::make_shared<PictureClaims>();
     std::optional<CursorImage> m_cursor;
     std::optional<PixelPoint> m_pointer;
     bool m_changed = true; // something changed since the last picture handed on (or none was)

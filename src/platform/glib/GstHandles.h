@@ -30,6 +30,13 @@ struct GstStructureFree
 
 using GstStructurePtr = std::unique_ptr<GstStructure, GstStructureFree>;
 
+struct GstMessageUnref
+{
+    void operator()(GstMessage *message) const { gst_message_unref(message); }
+};
+
+using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+
 // A list of GStreamer objects that holds a reference to each.
 struct GstObjectListFree
 {

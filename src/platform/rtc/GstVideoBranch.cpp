@@ -58,6 +58,21 @@ GstBuffer *wrapPicture(const PixelBufferRef &picture)
     return buffer;
 }
 
+// The picture's producer counts it as worked on until the encoder has let go of this buffer (or
+// the buffer was dropped on the way), so that it reads no picture that would only wait.
+void holdClaim(GstBuffer *buffer, std::shared_ptr<const void> claim)
+{
+    if (!claim) {
+        return;
+    }
+    static const GQuark key = g_quark_from_static_string("pendrowel-picture-claim");
+    using Claim = std::shared_ptr<const void>;
+    gst_mini_object_set_qdata(GST_MINI_OBJECT(buffer),
+                              key,
+                              new Claim(std::move(claim)),
+                              [](gpointer held) { delete static_cast<Claim *>(held); });
+}
+
 GstCapsPtr rawCaps(const char *format, PictureSize size, int framesPerSecond)
 {
     return GstCapsPtr(gst_caps_new_simple("video/x-raw",
@@ -146,6 +161,7 @@ void GstVideoBranch::push(const VideoFrame &frame)
     if (!buffer) {
         return;
     }
+    holdClaim(buffer, picture->claim());
     std::lock_guard lock(m_mutex);
     applyInputCaps(*picture);
     // Stamped here, under the lock, so the times reaching the encoder only ever increase, from

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include <sched.h>
@@ -27,21 +29,36 @@ unsigned usableCores()
     return std::thread::hardware_concurrency();
 }
 
+// How busy the machine is now: its runnable tasks averaged over the last minute; 0 when unknown.
+double runnableLoad()
+{
+    std::ifstream averages("/proc/loadavg");
+    double load = 0;
+    averages >> load;
+    return averages ? load : 0;
+}
+
+unsigned encoderThreadsNow(VideoFormat largest)
+{
+    return encoderThreads(largest, usableCores(), runnableLoad());
+}
+
+} // namespace
+
 // libvpx's VP8 threads wait for each other by spinning: beside other busy programs they cost
 // several times the CPU per frame and most of the frame rate, so there are as few as the picture
-// needs. At libvpx's fastest real-time speed one thread encodes about 30 million pixels of screen
-// a second; at most half the cores, and 4, are used.
-unsigned vp8Threads(VideoFormat largest)
+// needs, and only on cores that nothing else keeps busy. At the fastest real-time speed one thread
+// encodes about 30 million pixels of screen a second (libvpx and OpenH264 alike).
+unsigned encoderThreads(VideoFormat largest, unsigned cores, double load)
 {
     constexpr double pixelsPerSecondPerThread = 30e6;
     const double pixelsPerSecond =
         double(largest.width) * largest.height * std::max(1, largest.framesPerSecond);
     const auto wanted =
         static_cast<unsigned>(std::ceil(pixelsPerSecond / pixelsPerSecondPerThread));
-    return std::clamp(wanted, 1U, std::clamp(usableCores() / 2, 1U, 4U));
+    const auto busy = static_cast<unsigned>(std::clamp(std::lround(load), 0L, long(cores)));
+    return std::clamp(wanted, 1U, std::clamp((cores - busy) / 2, 1U, 4U));
 }
-
-} // namespace
 
 // No frames held back, constant bitrate, quick keyframes. VP8 at libvpx's fastest real-time speed
 // (at lower speeds its threads barely shorten a frame), skipping the blocks that did not change at
@@ -53,7 +70,8 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
         return "vp8enc name=encoder deadline=1 cpu-used=16 end-usage=cbr target-bitrate=8000000 "
                "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 "
                "static-threshold=1 threads="
-            + std::to_string(vp8Threads(largest)) + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+            + std::to_string(encoderThreadsNow(largest))
+            + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
@@ -62,13 +80,21 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
     }
     const std::string h264Payloader =
         "rtph264pay config-interval=-1 aggregate-mode=zero-latency mtu=1200";
+    // Constrained baseline, which every browser decodes; the encoder picks the level from the
+    // picture's size and rate: 3.2 at 1280 × 732 and 30 frames a second, 4.0 at 60, 5.0 at
+    // 2560 × 1464.
+    const std::string h264Caps =
+        "! video/x-h264,profile=constrained-baseline,stream-format=byte-stream ! ";
     if (std::string(codec.encoder) == "x264enc") {
         return "x264enc name=encoder tune=zerolatency speed-preset=ultrafast bitrate=8000 "
                "key-int-max=300 "
-               "! video/x-h264,profile=constrained-baseline,stream-format=byte-stream ! "
-            + h264Payloader;
+            + h264Caps + h264Payloader;
     }
-    return "openh264enc name=encoder bitrate=8000000 rate-control=bitrate ! " + h264Payloader;
+    // OpenH264 as the browsers send it: its fastest real-time mode, one slice per thread.
+    const std::string threads = std::to_string(encoderThreadsNow(largest));
+    return "openh264enc name=encoder complexity=low usage-type=camera rate-control=bitrate "
+           "bitrate=8000000 gop-size=300 multi-thread="
+        + threads + " num-slices=" + threads + " " + h264Caps + h264Payloader;
 }
 
 namespace {
@@ -127,24 +153,27 @@ GObjectPtr<GstPad> requestSendingPad(GstElement *webrtcbin, const std::string &s
     return pad;
 }
 
+std::vector<VideoCodec> videoCodecsAmong(const std::function<bool(const char *)> &installed)
+{
+    const VideoCodec candidates[] = {{"VP8", "vp8enc", "rtpvp8pay"},
+                                     {"VP9", "vp9enc", "rtpvp9pay"},
+                                     {"H264", "openh264enc", "rtph264pay"},
+                                     {"H264", "x264enc", "rtph264pay"}};
+    std::vector<VideoCodec> found;
+    for (const VideoCodec &codec : candidates) {
+        const bool named = std::ranges::any_of(found, [&](const VideoCodec &known) {
+            return std::string(known.name) == codec.name;
+        });
+        if (!named && installed(codec.encoder) && installed(codec.payloader)) {
+            found.push_back(codec);
+        }
+    }
+    return found;
+}
+
 const std::vector<VideoCodec> &availableVideoCodecs()
 {
-    static const std::vector<VideoCodec> codecs = [] {
-        const VideoCodec candidates[] = {{"VP8", "vp8enc", "rtpvp8pay"},
-                                         {"VP9", "vp9enc", "rtpvp9pay"},
-                                         {"H264", "x264enc", "rtph264pay"},
-                                         {"H264", "openh264enc", "rtph264pay"}};
-        std::vector<VideoCodec> found;
-        for (const VideoCodec &codec : candidates) {
-            const bool named = std::ranges::any_of(found, [&](const VideoCodec &known) {
-                return std::string(known.name) == codec.name;
-            });
-            if (!named && elementExists(codec.encoder) && elementExists(codec.payloader)) {
-                found.push_back(codec);
-            }
-        }
-        return found;
-    }();
+    static const std::vector<VideoCodec> codecs = videoCodecsAmong(elementExists);
     return codecs;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct VideoCodec
 };
 
 const std::vector<VideoCodec> &availableVideoCodecs();
+// The same choice among the elements `installed` says are there (it is asked for GStreamer factory
+// names). H264 is sent through OpenH264, as the browsers do, and through x264 without it.
+std::vector<VideoCodec> videoCodecsAmong(const std::function<bool(const char *)> &installed);
 
 struct VideoFormat
 {
@@ -24,6 +28,11 @@ struct VideoFormat
     int height = 720;
     int framesPerSecond = 30;
 };
+
+// The encoder's threads for pictures up to `largest` on `cores` cores while `load` tasks (the load
+// average) are runnable already: as many as the picture needs, on at most half the cores left
+// idle and 4, and one at least.
+unsigned encoderThreads(VideoFormat largest, unsigned cores, double load);
 
 // Launch descriptions of the sending branches. The video branch names its appsrc "video-in", its
 // videorate "rate", the capsfilter after its scaler "size" and its encoder "encoder"; the audio

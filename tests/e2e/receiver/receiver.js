@@ -68,6 +68,8 @@ async function readStats() {
             stats.frameWidth = entry.frameWidth;
             stats.frameHeight = entry.frameHeight;
             stats.videoBytes = entry.bytesReceived ?? 0;
+            stats.jitterBufferDelay = entry.jitterBufferDelay ?? 0;
+            stats.jitterBufferEmittedCount = entry.jitterBufferEmittedCount ?? 0;
             rates.push(entry.framesPerSecond ?? 0);
             stats.frameRates = rates.slice(-12);
         } else if (entry.type === 'inbound-rtp' && entry.kind === 'audio') {

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
 #include "core/SerialQueue.h"
+#include "platform/capture/X11CaptureConnection.h"
 #include "platform/capture/X11CaptureService.h"
+#include "platform/capture/X11Capturer.h"
 #include "platform/display/X11Fixture.h"
 #include "support/Arrivals.h"
 #include "support/CaseName.h"
@@ -220,6 +223,55 @@ TEST_P(X11Stream, TheContentListsEveryDisplayInPoints)
 
     X11CaptureService nowhere(*server, {":9999"});
     EXPECT_EQ(nowhere.shareableContent().error, "no X server answers at \":9999\"");
+}
+
+// The capture one tick at a time, as its thread drives it.
+class X11CapturerTicks : public X11StreamFixture
+{
+protected:
+    X11CapturerTicks()
+        : X11StreamFixture(XvfbDesktop::Layout::whole)
+    {}
+
+    std::unique_ptr<X11Capturer> makeCapturer()
+    {
+        std::string failure;
+        auto connection = X11CaptureConnection::open("", failure);
+        EXPECT_TRUE(connection) << failure;
+        return std::make_unique<X11Capturer>(std::move(connection),
+                                             display->displayID(),
+                                             StreamConfiguration{1280, 732, {1, 10}, true, 3});
+    }
+};
+
+// An encoder busy with one picture and the next waiting for it: the capture reads no third, however
+// the screen changes, and takes the newest picture as soon as one is let go.
+TEST_F(X11CapturerTicks, ReadsNothingWhileConsumersWorkOnAsManyPicturesAsCanBeAhead)
+{
+    const auto capturer = makeCapturer();
+    const X11Capturer::Tick first = capturer->tick();
+    ASSERT_TRUE(first.sample && first.sample->image);
+    std::vector<std::shared_ptr<const void>> claims;
+    for (int claim = 0; claim < X11Capturer::claimedAtMost; ++claim) {
+        claims.push_back(first.sample->image->claim());
+    }
+
+    const ProbeWindow drawn({2000, 100, 300, 300}, 0xFFFFFF);
+    // Idle reports until the drawing reaches the capture; the tick after it is the one that counts.
+    const auto safety = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    X11Capturer::Tick held;
+    do {
+        capturer->waitForActivity(std::chrono::steady_clock::now() + std::chrono::milliseconds(100),
+                                  -1);
+        held = capturer->tick();
+    } while (held.sample && !held.sample->image && std::chrono::steady_clock::now() < safety);
+    EXPECT_FALSE(held.stopped);
+    EXPECT_FALSE(held.sample) << "a picture was read while the consumers could take none";
+
+    claims.pop_back();
+    const X11Capturer::Tick taken = capturer->tick();
+    ASSERT_TRUE(taken.sample && taken.sample->image);
+    EXPECT_EQ(nv12At(*taken.sample->image, 200, 120).y, 235);
 }
 
 INSTANTIATE_TEST_SUITE_P(X11CaptureStream,

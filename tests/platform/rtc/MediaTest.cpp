@@ -60,11 +60,14 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-TEST_F(Media, PicturesArriveAtTheirSizeAndRateAndFollowASizeChange)
+class MediaOfEachCodec : public Media, public testing::WithParamInterface<const char *>
+{};
+
+TEST_P(MediaOfEachCodec, PicturesArriveAtTheirSizeAndRateAndFollowASizeChange)
 {
-    RtcSender sender(harness, {.width = 1280, .height = 732});
+    RtcSender sender(harness, {.width = 1280, .height = 732, .videoCodec = GetParam()});
     sender.startPicture(30);
-    connect(sender, "MEDIA1");
+    connect(sender, std::string("MEDIA1") + GetParam());
 
     const Json settled =
         harness.waitForReceiver("r.stats.frameWidth === 1280 && r.stats.frameHeight === 732 && "
@@ -79,6 +82,14 @@ TEST_F(Media, PicturesArriveAtTheirSizeAndRateAndFollowASizeChange)
     sender.videoSource().adaptOutputFormat(1280, 732, 30);
     harness.waitForReceiver("r.stats.frameWidth === 1280 && r.stats.frameHeight === 732");
 }
+
+// H264 as this machine sends it (OpenH264, or x264 without it) decodes in the browser too.
+INSTANTIATE_TEST_SUITE_P(Codecs,
+                         MediaOfEachCodec,
+                         testing::Values("VP8", "H264"),
+                         [](const testing::TestParamInfo<const char *> &param) {
+                             return std::string(param.param);
+                         });
 
 TEST_F(Media, TheSendersMaximumBitrateLimitsWhatIsSent)
 {

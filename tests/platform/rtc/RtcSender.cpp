@@ -41,7 +41,8 @@ IceServer turnIceServer()
 
 RtcSender::RtcSender(ReceiverHarness &harness, Options options)
     : m_harness(harness)
-    , m_factory(PeerConnectionFactory::create({.audioDevice = options.audioDevice}))
+    , m_factory(PeerConnectionFactory::create(
+          {.preferredVideoCodec = options.videoCodec, .audioDevice = options.audioDevice}))
     , m_width(options.width)
     , m_height(options.height)
     , m_startMedia(options.startMedia)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct RtcSenderOptions
     std::shared_ptr<rtc::AudioDevice> audioDevice{};
     int width = 640;
     int height = 360;
+    std::optional<std::string> videoCodec{}; // the factory's first choice when empty
     bool startMedia = true; // once the answer is applied, as the session does once it trusts it
     // Changes the receiver's answer before it is applied, as a party in the middle could.
     std::function<std::string(std::string)> alterAnswer{};
