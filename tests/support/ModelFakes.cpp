@@ -1,5 +1,6 @@
 #include "ModelFakes.h"
 
+#include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Detached.h"
 
@@ -42,14 +43,27 @@ QCoro::Task<> FakeSession::start()
         throw StreamSession::Cancelled();
     case Outcome::fails:
         throw StreamSession::Failure(failure);
+    case Outcome::unreachable:
+        throw rendezvous::TransportFailure(
+            HttpError{.kind = HttpError::Kind::network, .message = "Connection refused"});
+    }
+}
+
+void FakeSession::finishStop()
+{
+    if (m_pendingStop) {
+        m_pendingStop->fire(true);
     }
 }
 
 QCoro::Task<> FakeSession::stop()
 {
     calls.emplace_back("stop");
+    if (holdStop) {
+        m_pendingStop.emplace();
+        co_await m_pendingStop->wait();
+    }
     running = false;
-    co_return;
 }
 
 bool FakeSession::isRunning() const
@@ -208,4 +222,25 @@ std::unique_ptr<SystemEvents::Hold> FakeSystemEvents::hold(std::string kind, con
     }
     holds.push_back(std::make_shared<Held>(Held{std::move(kind), why}));
     return std::make_unique<FakeHold>(holds.back());
+}
+
+void FakeDesktop::openURL(const std::string &url)
+{
+    opened.push_back(url);
+}
+
+int FakeDesktop::runAlert(const Alert &alert)
+{
+    alerts.push_back(alert);
+    if (answers.empty()) {
+        return 0;
+    }
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void FakeDesktop::terminate()
+{
+    ++terminated;
 }

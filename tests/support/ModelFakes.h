@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "PendrowelDisplay/Desktop.h"
 #include "PendrowelDisplay/LinkService.h"
 #include "PendrowelDisplay/Session.h"
 #include "core/OneShot.h"
@@ -22,6 +23,7 @@ public:
         returns,
         cancelled, // throws the session's Cancelled
         fails, // throws a session Failure with `failure`
+        unreachable, // throws the service's TransportFailure, as a request without an answer
     };
 
     // None: start() waits until finishStart().
@@ -37,7 +39,11 @@ public:
     // The answers the owner gave to confirm(), in order.
     std::vector<bool> confirmAnswers;
 
+    // Holds stop() until finishStop().
+    bool holdStop = false;
+
     void finishStart(Outcome outcome);
+    void finishStop();
     // The session asks the owner to compare `number` and waits for the answer.
     void askToConfirm(std::string number);
 
@@ -53,6 +59,7 @@ public:
 
 private:
     std::optional<OneShot<Outcome>> m_pendingStart;
+    std::optional<OneShot<bool>> m_pendingStop;
 };
 
 class FakeSessionFactory final : public SessionFactory
@@ -133,4 +140,19 @@ public:
 
 private:
     std::unique_ptr<Hold> hold(std::string kind, const std::string &why);
+};
+
+// The desktop, scripted: the alerts' answers in order (0 when none is left), and what the model
+// asked of it.
+class FakeDesktop final : public Desktop
+{
+public:
+    std::deque<int> answers;
+    std::vector<Alert> alerts;
+    std::vector<std::string> opened;
+    int terminated = 0;
+
+    void openURL(const std::string &url) override;
+    int runAlert(const Alert &alert) override;
+    void terminate() override;
 };

@@ -12,12 +12,14 @@
 #include "MemorySecretStore.h"
 #include "ModelFakes.h"
 #include "PendrowelDisplay/ModelServices.h"
+#include "PendrowelDisplay/UpdateServices.h"
 #include "SimCaptureDevices.h"
 #include "SimDisplayServer.h"
 #include "SimPointerEvents.h"
 #include "TolvoDisplayKit/Power.h"
 #include "VirtualTime.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/PosixFileOperations.h"
 #include "platform/power/SysfsPowerSupplies.h"
 
 // Simulated services for an app model, in virtual time, with its log file in a folder of its own.
@@ -37,6 +39,25 @@ struct ModelFixture
     FakeSessionFactory sessions;
     FakeLinkService links;
     FakeSystemEvents system;
+    FakeDesktop desktop;
+    PosixFileOperations files;
+    // A copy built for development, run from no bundle, until a test says otherwise.
+    UpdateServices updates{
+        .context = {.makeTransport = [] { return std::make_unique<FakeHttpTransport>(); },
+                    .files = files,
+                    .origin = "https://pendrowel.example",
+                    .team = {},
+                    .keys = {}},
+        .bundle = std::nullopt,
+        .current = std::nullopt,
+        .system = {},
+        .applicationFolders = {},
+        .relaunch = [this](const std::filesystem::path &bundle) {
+            relaunched.push_back(bundle);
+            return relaunchStarts;
+        }};
+    std::vector<std::filesystem::path> relaunched;
+    bool relaunchStarts = true;
 
     std::filesystem::path logFile() const
     {
@@ -59,6 +80,8 @@ struct ModelFixture
                 .sessions = sessions,
                 .links = links,
                 .system = events,
+                .desktop = desktop,
+                .updates = updates,
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
