@@ -27,6 +27,7 @@ QCoro::Task<> applyPicture(std::shared_ptr<Session> session, int scale, int leve
 Model::Model(ModelServices services, Kind kind)
     : linked(services.secrets, services.defaults)
     , m_services(std::move(services))
+    , m_kind(kind)
     , m_status(modeltexts::notSending)
 {
     const UserDefaults &defaults = m_services.defaults;
@@ -204,6 +205,14 @@ void Model::setSourceID(std::string sourceID)
 void Model::setStayReady(bool on)
 {
     publishStored(m_stayReady, stayReadyKey, on);
+    if (m_kind == Kind::live) {
+        const QPointer<Model> self(this);
+        m_services.main.post([self] {
+            if (self) {
+                detach(self->tend(), "the upkeep pass");
+            }
+        });
+    }
 }
 
 void Model::show(const std::string &key)

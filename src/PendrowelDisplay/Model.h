@@ -354,6 +354,7 @@ private:
     QCoro::Task<> launch();
 
     ModelServices m_services;
+    Kind m_kind;
 
     std::string m_room;
     Picture m_picture = Picture::automatic;

@@ -151,19 +151,23 @@ QCoro::Task<MacLinker::Received> FakeLinkAttempt::wait()
 void FakeLinkAttempt::cancel()
 {
     cancelled = true;
-    m_wait->fire(std::string("linking was cancelled"));
+    if (cancelEndsWait) {
+        m_wait->fire(std::string("linking was cancelled"));
+    }
 }
 
 std::unique_ptr<LinkAttempt> FakeLinkService::attempt(std::optional<std::string> macName)
 {
     attemptNames.push_back(std::move(macName));
     auto made = std::make_unique<FakeLinkAttempt>();
+    made->cancelEndsWait = cancelEndsWait;
     attempts.push_back(made.get());
     return made;
 }
 
 QCoro::Task<std::optional<MacLink::Channel::Note>> FakeLinkService::hear(Bytes)
 {
+    ++hearings;
     if (notes.empty()) {
         co_return std::nullopt;
     }
@@ -243,4 +247,15 @@ int FakeDesktop::runAlert(const Alert &alert)
 void FakeDesktop::terminate()
 {
     ++terminated;
+}
+
+std::optional<std::vector<PowerSupply>> FakeLaptop::read() const
+{
+    return std::vector<PowerSupply>{{.name = "AC", .type = "Mains", .online = onMains},
+                                    {.name = "BAT0", .type = "Battery"}};
+}
+
+std::optional<bool> FakeLaptop::lidClosed() const
+{
+    return closed;
 }

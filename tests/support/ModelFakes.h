@@ -11,6 +11,8 @@
 #include "PendrowelDisplay/LinkService.h"
 #include "PendrowelDisplay/Session.h"
 #include "core/OneShot.h"
+#include "platform/power/LidSensor.h"
+#include "platform/power/PowerSupplies.h"
 #include "platform/system/SystemEvents.h"
 
 // A session the test scripts: how its start ends (at once or when the test says), its running
@@ -87,6 +89,7 @@ public:
     std::string linkText = "https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key";
     std::optional<std::string> openFailure;
     bool cancelled = false;
+    bool cancelEndsWait = true; // false: the wait goes on until the test finishes it
 
     void finishWait(WaitResult result);
 
@@ -106,10 +109,12 @@ class FakeLinkService final : public LinkService
 public:
     std::vector<std::optional<std::string>> attemptNames; // the computer names of the attempts
     std::vector<FakeLinkAttempt *> attempts; // owned by whoever took them
+    bool cancelEndsWait = true; // given to the attempts made
     std::deque<MacLink::Channel::Note> notes;
     std::optional<MacLinker::HeardNames> names;
     std::optional<MacLinker::Status> phoneStatus;
     std::vector<std::string> said; // kinds, in order
+    int hearings = 0; // reads of the main mailbox
 
     std::unique_ptr<LinkAttempt> attempt(std::optional<std::string> macName) override;
     QCoro::Task<std::optional<MacLink::Channel::Note>> hear(Bytes channel) override;
@@ -155,4 +160,16 @@ public:
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
     void terminate() override;
+};
+
+// A laptop's power and lid as the test sets them: mains plugged in or not, the lid open or
+// closed.
+class FakeLaptop final : public PowerSupplies, public LidSensor
+{
+public:
+    bool onMains = false;
+    bool closed = false;
+
+    std::optional<std::vector<PowerSupply>> read() const override;
+    std::optional<bool> lidClosed() const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "FakeHttpTransport.h"
 #include "MemorySecretStore.h"
 #include "ModelFakes.h"
+#include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelServices.h"
 #include "PendrowelDisplay/UpdateServices.h"
 #include "SimCaptureDevices.h"
@@ -20,7 +22,6 @@
 #include "VirtualTime.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/PosixFileOperations.h"
-#include "platform/power/SysfsPowerSupplies.h"
 
 // Simulated services for an app model, in virtual time, with its log file in a folder of its own.
 // `system` is the fake system events unless a test passes others to services().
@@ -31,8 +32,8 @@ struct ModelFixture
     SimDisplayServer displays;
     SimPointerEvents pointerEvents;
     SimCaptureDevices captureDevices;
-    SysfsPowerSupplies supplies{folder.filePath(QStringLiteral("no-power")).toStdString()};
-    Power power{{.supplies = supplies, .lidSensors = {}, .displays = displays}};
+    FakeLaptop laptop; // on battery with the lid open
+    Power power{{.supplies = laptop, .lidSensors = {&laptop}, .displays = displays}};
     std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
     MemorySecretStore secrets;
     FakeHttpTransport http;
@@ -85,6 +86,19 @@ struct ModelFixture
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
+    }
+
+    // Ends what a test left waiting, the sessions' starts and stops and the timers, and then the
+    // model, so that no task outlives the test.
+    void settle(std::unique_ptr<Model> &model)
+    {
+        for (const auto &session : sessions.made) {
+            session->finishStart(FakeSession::Outcome::cancelled);
+            session->finishStop();
+        }
+        time.advance(std::chrono::minutes(10));
+        model.reset();
+        time.runPosted();
     }
 
     // The messages of the log file's lines, without their time stamps.
