@@ -67,7 +67,9 @@ struct ModelFixture
 
     ModelServices services() { return services(system); }
 
-    ModelServices services(SystemEvents &events)
+    ModelServices services(SystemEvents &events) { return services(events, updates); }
+
+    ModelServices services(SystemEvents &events, const UpdateServices &updateServices)
     {
         return {.main = time,
                 .clock = time,
@@ -82,7 +84,7 @@ struct ModelFixture
                 .links = links,
                 .system = events,
                 .desktop = desktop,
-                .updates = updates,
+                .updates = updateServices,
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
