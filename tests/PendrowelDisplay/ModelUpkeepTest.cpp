@@ -236,6 +236,28 @@ TEST_F(ModelUpkeep, TheLinkRefreshTakesNamesAndTheRemoval)
     EXPECT_FALSE(model->canHear());
 }
 
+TEST_F(ModelUpkeep, TheMenusSearchRunsUntilItsTokenIsCancelled)
+{
+    link();
+    make();
+    fixture.sessions.waiting = rendezvous::WaitingScreen{"ABC123", carSecret};
+    CancelToken shown;
+    detach(model->watchForCar(shown), "the test's search");
+    EXPECT_EQ(model->waitingRoom(), "ABC123");
+    EXPECT_EQ(model->carLabel(), "Family car");
+
+    fixture.sessions.waiting.reset();
+    fixture.time.advance(4s);
+    EXPECT_EQ(model->waitingRoom(), std::nullopt);
+
+    shown.cancel();
+    const std::size_t searched = fixture.sessions.searches.size();
+    fixture.sessions.waiting = rendezvous::WaitingScreen{"ABC123", carSecret};
+    fixture.time.advance(20s);
+    EXPECT_EQ(fixture.sessions.searches.size(), searched) << "searched after the menu closed";
+    EXPECT_EQ(model->waitingRoom(), std::nullopt);
+}
+
 TEST_F(ModelUpkeep, AStandbyRemovalWhileStillOnlineKeepsIt)
 {
     link();
