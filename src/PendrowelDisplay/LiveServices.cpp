@@ -35,6 +35,14 @@ LiveServices::LiveServices()
     , m_sessions(m_desktop.platform({.http = m_http, .origin = m_origin}))
     , m_links(
           {.http = m_http, .scheduler = m_parts.main, .clock = m_parts.clock, .origin = m_origin})
+    , m_updates({.context = Updater::fromBuild(),
+                 .bundle = Updater::runningBundle(),
+                 .current = Updater::current(),
+                 .system = Updater::system(),
+                 .applicationFolders = Updater::applicationFolders(),
+                 .relaunch = [](const std::filesystem::path &bundle) {
+                     return Updater::relaunch(bundle);
+                 }})
 {
     // The log writer never makes folders: the one folder it writes into is made here, at launch.
     logfile::makeStandardFolder();
@@ -56,6 +64,8 @@ ModelServices LiveServices::services()
             .sessions = m_sessions,
             .links = m_links,
             .system = m_system,
+            .desktop = m_desktopShell,
+            .updates = m_updates,
             .origin = m_origin,
             .computerName = computerName(),
             .logFile = logfile::standardPath()};

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "LiveDesktop.h"
 #include "LiveLinkService.h"
 #include "LiveSession.h"
 #include "ModelServices.h"
 #include "SessionBackends/DesktopSessionPlatform.h"
 #include "TolvoDisplayKit/Power.h"
+#include "UpdateServices.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/http/QtHttpTransport.h"
 #include "platform/keychain/LibsecretStore.h"
@@ -17,8 +19,8 @@
 
 // The services of the running program on this machine: the settings file, the Secret Service,
 // the network, the desktop's display, input and capture backends, the power state, the system's
-// events on the buses, and the web service at the build's origin. Makes the log folder. Main
-// thread only; it outlives the model it serves.
+// events on the buses, the desktop's browser and alerts, the updater as built, and the web service
+// at the build's origin. Makes the log folder. Main thread only; it outlives the model it serves.
 class LiveServices
 {
 public:
@@ -56,4 +58,6 @@ private:
     LogindSystemEvents m_system;
     LiveSessionFactory m_sessions;
     LiveLinkService m_links;
+    LiveDesktop m_desktopShell;
+    UpdateServices m_updates;
 };

@@ -2,10 +2,15 @@
 
 #include <chrono>
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "DerivedValues.h"
+#include "Desktop.h"
 #include "LogFile.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/PointerInjector.h"
+#include "UpdateServices.h"
 #include "core/Detached.h"
 #include "core/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
@@ -22,6 +27,7 @@ QCoro::Task<> applyPicture(std::shared_ptr<Session> session, int scale, int leve
 Model::Model(ModelServices services, Kind kind)
     : linked(services.secrets, services.defaults)
     , m_services(std::move(services))
+    , m_kind(kind)
     , m_status(modeltexts::notSending)
 {
     const UserDefaults &defaults = m_services.defaults;
@@ -47,9 +53,59 @@ Model::Model(ModelServices services, Kind kind)
         m_setupOffer =
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
+    const UpdateServices &updates = m_services.updates;
+    if (updates.bundle && Updater::isTranslocated(*updates.bundle, updates.context)) {
+        m_moveOffer = m_services.main.after(moveOfferDelay, [this] { offerMove(); });
+    }
+    detach(launch(), "the launch task");
 }
 
-Model::~Model() = default;
+Model::~Model()
+{
+    m_launch.cancel();
+}
+
+QCoro::Task<> Model::launch()
+{
+    const QPointer<Model> self(this);
+    const CancelToken token = m_launch;
+    co_await checkLink();
+    if (!self) {
+        co_return;
+    }
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+            if (window) {
+                detach(checkLink(), "the link check");
+            }
+        });
+    }
+    while (self && !token.isCancelled()) {
+        co_await tend();
+        if (!self || token.isCancelled()) {
+            co_return;
+        }
+        co_await m_services.main.sleep(tendEvery, token);
+    }
+}
+
+void Model::quit()
+{
+    if (!session) {
+        m_services.desktop.terminate();
+        return;
+    }
+    answer(false);
+    cancelling = true;
+    detach(stopAndQuit(session), "the stop before quitting");
+}
+
+QCoro::Task<> Model::stopAndQuit(std::shared_ptr<Session> stopping)
+{
+    Desktop &desktop = m_services.desktop;
+    co_await stopping->stop();
+    desktop.terminate();
+}
 
 void Model::watchSystem()
 {
@@ -80,6 +136,9 @@ void Model::screenUnlocked()
 void Model::willSleep()
 {
     log(modeltexts::goingToSleep);
+    if (session) {
+        stop(std::string(modeltexts::wentToSleep));
+    }
 }
 
 void Model::woke()
@@ -146,6 +205,14 @@ void Model::setSourceID(std::string sourceID)
 void Model::setStayReady(bool on)
 {
     publishStored(m_stayReady, stayReadyKey, on);
+    if (m_kind == Kind::live) {
+        const QPointer<Model> self(this);
+        m_services.main.post([self] {
+            if (self) {
+                detach(self->tend(), "the upkeep pass");
+            }
+        });
+    }
 }
 
 void Model::show(const std::string &key)

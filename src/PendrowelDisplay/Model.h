@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include "AppWindows.h"
 #include "LinkService.h"
@@ -24,7 +28,9 @@
 #include "TolvoStream/SessionNumbers.h"
 #include "TolvoStream/UpdaterRelease.h"
 #include "core/Bytes.h"
+#include "core/CancelToken.h"
 #include "core/Clock.h"
+#include "core/OneShot.h"
 #include "core/Timer.h"
 #include "platform/system/SystemEvents.h"
 
@@ -58,6 +64,8 @@ public:
     static constexpr std::string_view softStartKey = "softStart";
 
     static constexpr std::chrono::milliseconds setupDelay{1000};
+    static constexpr std::chrono::milliseconds moveOfferDelay{300};
+    static constexpr std::chrono::seconds tendEvery{4};
 
     Model(ModelServices services, Kind kind);
     ~Model() override;
@@ -223,15 +231,16 @@ public:
     // Plain fields.
     bool toldPhone = false; // the phone was told "sending" during the current start
     int noticeCount = 0; // lets a notice's timed clear remove only the latest
-    std::function<void(bool matches)> answerCheck; // resumes the session's pending confirmation
-    std::shared_ptr<Session> session;
+    // The session's pending confirmation; dropped unanswered, it answers no.
+    std::unique_ptr<OneShot<bool>> answerCheck;
+    std::shared_ptr<Session> session; // set and cleared by the model only, with its sleep delay
     std::unique_ptr<VirtualDisplay> standby;
     std::vector<std::string> heardNonces; // of the phone's notes already handled
     bool tending = false;
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
     LinkedScreens linked;
-    std::unique_ptr<LinkAttempt> linker;
+    std::shared_ptr<LinkAttempt> linker; // shared with the attempt's own task
     std::optional<MacLink::Secrets> pending;
     std::optional<Bytes> pendingChannel;
     MacLink::Names pendingNames;
@@ -252,6 +261,41 @@ public:
     void lookForDevices();
     // The machine woke: logged, and the standby display goes unless a session runs or starts.
     void woke();
+
+    // Session control. A start needs a room of exactly six characters and nothing under way;
+    // the outcome arrives through the published fields.
+    void start(const std::string &room, bool requireProof);
+    // The owner's answer to the check number; a second answer does nothing.
+    void answer(bool yes);
+    // Ends the session; `reason` becomes the status once it has stopped.
+    void stop(const std::string &reason);
+    // The sentence shown for an error.
+    static std::string words(const std::exception_ptr &error);
+
+    // Upkeep: one pass, the link refresh, the menu's search for a waiting car screen (until
+    // `token` is cancelled) and the standby display.
+    QCoro::Task<> tend();
+    QCoro::Task<> checkLink();
+    QCoro::Task<> watchForCar(CancelToken token);
+    bool wantsStandby() const;
+    void holdStandby();
+
+    // Linking with the phone.
+    void startLinking();
+    void finishLinking(bool matches);
+    void cancelLinking();
+    void unlink();
+    // The QR code of a text, shown at 220 × 220 points; none when the text does not fit.
+    static std::optional<QImage> qr(const std::string &text);
+
+    // Updates: a look for a release (shown in the note only when `manual`), installing the
+    // release on offer, and the offer to move a translocated copy into Applications.
+    QCoro::Task<> checkForUpdate(bool manual);
+    void installUpdate();
+    void offerMove();
+
+    // Ends the application, after stopping a session.
+    void quit();
 
     // Appends a line to the program's log file; usable without a model.
     static void keep(std::string_view message);
@@ -286,7 +330,31 @@ private:
     void screenUnlocked();
     void willSleep();
 
+    void adoptSession(std::shared_ptr<Session> started);
+    void letGoOfSession();
+    Session::Callbacks sessionCallbacks(const std::shared_ptr<Session> &started);
+    void sessionChanged(Session &changed);
+    void sessionNotice(const std::string &text);
+    void sessionEnded(const std::string &reason);
+    void dropPendingAnswer();
+    QCoro::Task<> runStart(std::shared_ptr<Session> started, bool onDisplay);
+    QCoro::Task<> runStop(std::shared_ptr<Session> stopping, std::string reason);
+    static QCoro::Task<bool> askOwner(QPointer<Model> self, std::string number);
+    QCoro::Task<> clearNoticeLater(int count);
+    void tell(std::string kind);
+
+    QCoro::Task<> tendPass();
+    QCoro::Task<> startOnRequest();
+    QCoro::Task<> settleStandby(const VirtualDisplay *display);
+    void standbyRemoved(const VirtualDisplay *display);
+
+    QCoro::Task<> runLinking(std::shared_ptr<LinkAttempt> attempt);
+    QCoro::Task<> runInstall(Updater::Release release);
+    QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
+    QCoro::Task<> launch();
+
     ModelServices m_services;
+    Kind m_kind;
 
     std::string m_room;
     Picture m_picture = Picture::automatic;
@@ -323,5 +391,8 @@ private:
     bool m_autoUpdateCheck = true;
 
     AppWindows m_windows{*this};
+    std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     Timer m_setupOffer;
+    Timer m_moveOffer;
+    CancelToken m_launch; // ends the launch task's loop with the model
 };

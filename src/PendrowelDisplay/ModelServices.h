@@ -5,6 +5,7 @@
 
 class CaptureDevices;
 class Clock;
+class Desktop;
 class DisplayServer;
 class HttpTransport;
 class LinkService;
@@ -15,6 +16,7 @@ class SecretStore;
 class SessionFactory;
 class SystemEvents;
 class UserDefaults;
+struct UpdateServices;
 
 // Everything the app model reaches outside itself. The program fills it with the machine's real
 // services; previews and tests with simulated ones, so that neither reads the machine. Every
@@ -33,6 +35,8 @@ struct ModelServices
     SessionFactory &sessions;
     LinkService &links;
     SystemEvents &system;
+    Desktop &desktop;
+    const UpdateServices &updates;
     std::string origin; // the web service, "https://host"
     std::string computerName; // as the phone shows this computer
     std::filesystem::path logFile; // where the model's own log lines go

@@ -14,6 +14,66 @@ inline constexpr std::string_view screenUnlocked = "the Mac was unlocked";
 inline constexpr std::string_view goingToSleep = "the Mac is going to sleep";
 inline constexpr std::string_view woke = "the Mac woke";
 
+// Session control.
+inline constexpr std::string_view couldNotStart = "Could not start";
+inline constexpr std::string_view notAllowedToRecord =
+    "Pendrowel Display is not allowed to record the screen yet. Allow it in set-up, then start "
+    "again.";
+inline constexpr std::string_view connecting = "Connecting";
+inline constexpr std::string_view waitingForNumbers = "Waiting for the first numbers";
+inline constexpr std::string_view sendingToCar = "Sending to your car";
+inline constexpr std::string_view compareNumber = "Compare the number";
+inline constexpr std::string_view wentToSleep = "Display ended because the Mac went to sleep";
+inline constexpr std::string_view sendingNote = "sending";
+// Around the service's host name.
+inline constexpr std::string_view couldNotReach = "Could not reach ";
+inline constexpr std::string_view checkConnection =
+    ". Check the internet connection, then try again.";
+// Why the sleep is delayed while a session exists.
+inline constexpr std::string_view endingBeforeSleep = "Ending Display before the machine sleeps";
+
+// Upkeep and the standby display.
+inline constexpr std::string_view listening = "Listening for the iPhone to start Display";
+inline constexpr std::string_view phoneAskedToStart = "Your iPhone asked to start Display";
+inline constexpr std::string_view phoneAskedToStartLog = "the iPhone asked to start Display";
+inline constexpr std::string_view noScreenWaitingLog =
+    "the iPhone asked to start, but no paired screen was waiting";
+inline constexpr std::string_view noScreenWaiting =
+    "Your iPhone asked to start, but your car's screen was not waiting";
+inline constexpr std::string_view noScreenNote = "no-screen";
+inline constexpr std::string_view unlinkNote = "unlink";
+inline constexpr std::string_view startNote = "start";
+inline constexpr std::string_view standbyName = "Pendrowel Standby";
+
+// Linking.
+inline constexpr std::string_view gettingCode = "Getting a code";
+inline constexpr std::string_view scanThis = "Scan this with Pendrowel on your iPhone";
+inline constexpr std::string_view phoneShowsNumber = "Your iPhone should show this number";
+inline constexpr std::string_view linkedText = "Linked";
+inline constexpr std::string_view couldNotSave = "Could not save to the keychain";
+inline constexpr std::string_view numbersDiffer = "Not linked: the numbers did not match";
+
+// Updates.
+inline constexpr std::string_view developmentCopy =
+    "This copy was built for development and does not update itself.";
+inline constexpr std::string_view checking = "Checking";
+inline constexpr std::string_view upToDate = "Pendrowel Display is up to date.";
+// Followed by the version.
+inline constexpr std::string_view downloadingVersion = "Downloading version ";
+// Around the version.
+inline constexpr std::string_view versionWord = "Version ";
+inline constexpr std::string_view isInPlace =
+    " is in place. Quit Pendrowel Display and open it again to use it.";
+inline constexpr std::string_view moveQuestion =
+    "Move Pendrowel Display to your Applications folder?";
+inline constexpr std::string_view moveWhy =
+    "It is running from where it was downloaded. In Applications it can keep itself up to date.";
+inline constexpr std::string_view moveButton = "Move to Applications";
+inline constexpr std::string_view notNow = "Not Now";
+inline constexpr std::string_view couldNotMove = "Pendrowel Display could not move itself";
+inline constexpr std::string_view moveByHand =
+    "Quit it, drag it into Applications in Finder, and open it from there.";
+
 inline constexpr std::string_view settingsTitle = "Pendrowel Display Settings";
 inline constexpr std::string_view setupTitle = "Set up Pendrowel Display";
 

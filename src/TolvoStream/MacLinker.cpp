@@ -1,6 +1,8 @@
 // One linking attempt: announce the link id, then poll for the phone's sealed hand-over.
 #include "MacLinker.h"
 
+#include <exception>
+
 #include "LinkRequests.h"
 #include "LinkTexts.h"
 #include "core/CancelToken.h"
@@ -37,7 +39,7 @@ struct MacLinker::Attempt
                                           linkCallTimeout);
         const HttpOutcome<HttpResponse> outcome = co_await platform.http.send(std::move(request));
         if (const auto *error = std::get_if<HttpError>(&outcome)) {
-            throw Failure(describe(*error));
+            throw TransportFailure(describe(*error));
         }
         const auto &response = std::get<HttpResponse>(outcome);
         Json reply = replyObject(response.body);
@@ -76,15 +78,15 @@ struct MacLinker::Attempt
             }
             ++polls;
             std::optional<Json> reply;
-            std::optional<Failure> failed;
+            std::exception_ptr failed; // keeps the failure's own type
             try {
                 reply = co_await api(attempt->platform, "take", attempt->id);
-            } catch (const Failure &error) {
-                failed = error;
+            } catch (const Failure &) {
+                failed = std::current_exception();
             }
             if (failed) {
                 if (failuresInRow == failuresPassedOver) {
-                    throw *failed;
+                    std::rethrow_exception(failed);
                 }
                 ++failuresInRow;
             } else {

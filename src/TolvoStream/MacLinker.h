@@ -53,6 +53,14 @@ public:
         using ::Failure::Failure;
     };
 
+    // A request that got no answer at all (no network, a time-out, refused TLS), in the
+    // transport's own words.
+    class TransportFailure : public Failure
+    {
+    public:
+        using Failure::Failure;
+    };
+
     struct Status
     {
         bool removed = false; // the phone has removed this Mac
@@ -82,8 +90,8 @@ public:
     const std::string &id() const;
     std::string link() const;
 
-    // Announces the link id. Throws Failure with the service's message, "the server answered …",
-    // or the transport's own description of a failed request.
+    // Announces the link id. Throws Failure with the service's message or "the server answered …",
+    // and TransportFailure with the transport's own description of a failed request.
     QCoro::Task<> open();
     // Polls until the phone's hand-over arrives and opens it. Up to three failed polls in a row
     // are passed over; the fourth throws its Failure. Throws Failure with the texts of LinkTexts.h

@@ -93,7 +93,8 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
                                         "the Mac was unlocked",
                                         "the Mac is going to sleep",
                                         "the Mac woke"}));
-    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0"}));
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0", "stop"}))
+        << "going to sleep stops the session";
 
     model.reset();
     Q_EMIT fixture.system.screenLocked();

@@ -100,6 +100,7 @@ TEST_P(MacLinkerOpenFailure, SaysWhatTheServiceOrTheNetworkSaid)
 
     ASSERT_TRUE(opened.done);
     EXPECT_EQ(opened.failure, GetParam().failure);
+    EXPECT_EQ(opened.unreachable, GetParam().name == "transport");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +165,8 @@ TEST_P(MacLinkerFailedPolls, OnlyTheFourthFailureInARowEndsTheWait)
 
     ASSERT_TRUE(ended.done);
     EXPECT_EQ(ended.failure, GetParam().failure);
+    EXPECT_EQ(ended.unreachable, GetParam().name == "fourthTransportFailure")
+        << "only a failed request reads as unreachable";
     EXPECT_EQ(http.requests().size(), GetParam().answers.size() + (GetParam().failure ? 0 : 1));
 }
 

@@ -19,6 +19,7 @@ struct Ended
     bool done = false;
     std::optional<Value> value;
     std::optional<std::string> failure; // a MacLinker::Failure's description
+    bool unreachable = false; // the failure was a TransportFailure
 };
 
 template<class T>
@@ -33,6 +34,7 @@ QCoro::Task<> record(QCoro::Task<T> task, Ended<T> &ended)
         }
     } catch (const MacLinker::Failure &failure) {
         ended.failure = failure.description();
+        ended.unreachable = dynamic_cast<const MacLinker::TransportFailure *>(&failure) != nullptr;
     }
     ended.done = true;
 }

@@ -1,5 +1,6 @@
 #include "ModelFakes.h"
 
+#include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Detached.h"
 
@@ -42,14 +43,27 @@ QCoro::Task<> FakeSession::start()
         throw StreamSession::Cancelled();
     case Outcome::fails:
         throw StreamSession::Failure(failure);
+    case Outcome::unreachable:
+        throw rendezvous::TransportFailure(
+            HttpError{.kind = HttpError::Kind::network, .message = "Connection refused"});
+    }
+}
+
+void FakeSession::finishStop()
+{
+    if (m_pendingStop) {
+        m_pendingStop->fire(true);
     }
 }
 
 QCoro::Task<> FakeSession::stop()
 {
     calls.emplace_back("stop");
+    if (holdStop) {
+        m_pendingStop.emplace();
+        co_await m_pendingStop->wait();
+    }
     running = false;
-    co_return;
 }
 
 bool FakeSession::isRunning() const
@@ -137,19 +151,23 @@ QCoro::Task<MacLinker::Received> FakeLinkAttempt::wait()
 void FakeLinkAttempt::cancel()
 {
     cancelled = true;
-    m_wait->fire(std::string("linking was cancelled"));
+    if (cancelEndsWait) {
+        m_wait->fire(std::string("linking was cancelled"));
+    }
 }
 
 std::unique_ptr<LinkAttempt> FakeLinkService::attempt(std::optional<std::string> macName)
 {
     attemptNames.push_back(std::move(macName));
     auto made = std::make_unique<FakeLinkAttempt>();
+    made->cancelEndsWait = cancelEndsWait;
     attempts.push_back(made.get());
     return made;
 }
 
 QCoro::Task<std::optional<MacLink::Channel::Note>> FakeLinkService::hear(Bytes)
 {
+    ++hearings;
     if (notes.empty()) {
         co_return std::nullopt;
     }
@@ -208,4 +226,36 @@ std::unique_ptr<SystemEvents::Hold> FakeSystemEvents::hold(std::string kind, con
     }
     holds.push_back(std::make_shared<Held>(Held{std::move(kind), why}));
     return std::make_unique<FakeHold>(holds.back());
+}
+
+void FakeDesktop::openURL(const std::string &url)
+{
+    opened.push_back(url);
+}
+
+int FakeDesktop::runAlert(const Alert &alert)
+{
+    alerts.push_back(alert);
+    if (answers.empty()) {
+        return 0;
+    }
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void FakeDesktop::terminate()
+{
+    ++terminated;
+}
+
+std::optional<std::vector<PowerSupply>> FakeLaptop::read() const
+{
+    return std::vector<PowerSupply>{{.name = "AC", .type = "Mains", .online = onMains},
+                                    {.name = "BAT0", .type = "Battery"}};
+}
+
+std::optional<bool> FakeLaptop::lidClosed() const
+{
+    return closed;
 }

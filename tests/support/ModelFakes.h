@@ -7,9 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "PendrowelDisplay/Desktop.h"
 #include "PendrowelDisplay/LinkService.h"
 #include "PendrowelDisplay/Session.h"
 #include "core/OneShot.h"
+#include "platform/power/LidSensor.h"
+#include "platform/power/PowerSupplies.h"
 #include "platform/system/SystemEvents.h"
 
 // A session the test scripts: how its start ends (at once or when the test says), its running
@@ -22,6 +25,7 @@ public:
         returns,
         cancelled, // throws the session's Cancelled
         fails, // throws a session Failure with `failure`
+        unreachable, // throws the service's TransportFailure, as a request without an answer
     };
 
     // None: start() waits until finishStart().
@@ -37,7 +41,11 @@ public:
     // The answers the owner gave to confirm(), in order.
     std::vector<bool> confirmAnswers;
 
+    // Holds stop() until finishStop().
+    bool holdStop = false;
+
     void finishStart(Outcome outcome);
+    void finishStop();
     // The session asks the owner to compare `number` and waits for the answer.
     void askToConfirm(std::string number);
 
@@ -53,6 +61,7 @@ public:
 
 private:
     std::optional<OneShot<Outcome>> m_pendingStart;
+    std::optional<OneShot<bool>> m_pendingStop;
 };
 
 class FakeSessionFactory final : public SessionFactory
@@ -80,6 +89,7 @@ public:
     std::string linkText = "https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key";
     std::optional<std::string> openFailure;
     bool cancelled = false;
+    bool cancelEndsWait = true; // false: the wait goes on until the test finishes it
 
     void finishWait(WaitResult result);
 
@@ -99,10 +109,12 @@ class FakeLinkService final : public LinkService
 public:
     std::vector<std::optional<std::string>> attemptNames; // the computer names of the attempts
     std::vector<FakeLinkAttempt *> attempts; // owned by whoever took them
+    bool cancelEndsWait = true; // given to the attempts made
     std::deque<MacLink::Channel::Note> notes;
     std::optional<MacLinker::HeardNames> names;
     std::optional<MacLinker::Status> phoneStatus;
     std::vector<std::string> said; // kinds, in order
+    int hearings = 0; // reads of the main mailbox
 
     std::unique_ptr<LinkAttempt> attempt(std::optional<std::string> macName) override;
     QCoro::Task<std::optional<MacLink::Channel::Note>> hear(Bytes channel) override;
@@ -133,4 +145,31 @@ public:
 
 private:
     std::unique_ptr<Hold> hold(std::string kind, const std::string &why);
+};
+
+// The desktop, scripted: the alerts' answers in order (0 when none is left), and what the model
+// asked of it.
+class FakeDesktop final : public Desktop
+{
+public:
+    std::deque<int> answers;
+    std::vector<Alert> alerts;
+    std::vector<std::string> opened;
+    int terminated = 0;
+
+    void openURL(const std::string &url) override;
+    int runAlert(const Alert &alert) override;
+    void terminate() override;
+};
+
+// A laptop's power and lid as the test sets them: mains plugged in or not, the lid open or
+// closed.
+class FakeLaptop final : public PowerSupplies, public LidSensor
+{
+public:
+    bool onMains = false;
+    bool closed = false;
+
+    std::optional<std::vector<PowerSupply>> read() const override;
+    std::optional<bool> lidClosed() const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,14 +12,16 @@
 #include "FakeHttpTransport.h"
 #include "MemorySecretStore.h"
 #include "ModelFakes.h"
+#include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelServices.h"
+#include "PendrowelDisplay/UpdateServices.h"
 #include "SimCaptureDevices.h"
 #include "SimDisplayServer.h"
 #include "SimPointerEvents.h"
 #include "TolvoDisplayKit/Power.h"
 #include "VirtualTime.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/power/SysfsPowerSupplies.h"
+#include "platform/files/PosixFileOperations.h"
 
 // Simulated services for an app model, in virtual time, with its log file in a folder of its own.
 // `system` is the fake system events unless a test passes others to services().
@@ -29,14 +32,33 @@ struct ModelFixture
     SimDisplayServer displays;
     SimPointerEvents pointerEvents;
     SimCaptureDevices captureDevices;
-    SysfsPowerSupplies supplies{folder.filePath(QStringLiteral("no-power")).toStdString()};
-    Power power{{.supplies = supplies, .lidSensors = {}, .displays = displays}};
+    FakeLaptop laptop; // on battery with the lid open
+    Power power{{.supplies = laptop, .lidSensors = {&laptop}, .displays = displays}};
     std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
     MemorySecretStore secrets;
     FakeHttpTransport http;
     FakeSessionFactory sessions;
     FakeLinkService links;
     FakeSystemEvents system;
+    FakeDesktop desktop;
+    PosixFileOperations files;
+    // A copy built for development, run from no bundle, until a test says otherwise.
+    UpdateServices updates{
+        .context = {.makeTransport = [] { return std::make_unique<FakeHttpTransport>(); },
+                    .files = files,
+                    .origin = "https://pendrowel.example",
+                    .team = {},
+                    .keys = {}},
+        .bundle = std::nullopt,
+        .current = std::nullopt,
+        .system = {},
+        .applicationFolders = {},
+        .relaunch = [this](const std::filesystem::path &bundle) {
+            relaunched.push_back(bundle);
+            return relaunchStarts;
+        }};
+    std::vector<std::filesystem::path> relaunched;
+    bool relaunchStarts = true;
 
     std::filesystem::path logFile() const
     {
@@ -45,7 +67,9 @@ struct ModelFixture
 
     ModelServices services() { return services(system); }
 
-    ModelServices services(SystemEvents &events)
+    ModelServices services(SystemEvents &events) { return services(events, updates); }
+
+    ModelServices services(SystemEvents &events, const UpdateServices &updateServices)
     {
         return {.main = time,
                 .clock = time,
@@ -59,9 +83,24 @@ struct ModelFixture
                 .sessions = sessions,
                 .links = links,
                 .system = events,
+                .desktop = desktop,
+                .updates = updateServices,
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
+    }
+
+    // Ends what a test left waiting, the sessions' starts and stops and the timers, and then the
+    // model, so that no task outlives the test.
+    void settle(std::unique_ptr<Model> &model)
+    {
+        for (const auto &session : sessions.made) {
+            session->finishStart(FakeSession::Outcome::cancelled);
+            session->finishStop();
+        }
+        time.advance(std::chrono::minutes(10));
+        model.reset();
+        time.runPosted();
     }
 
     // The messages of the log file's lines, without their time stamps.

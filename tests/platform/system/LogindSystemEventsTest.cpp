@@ -11,14 +11,17 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "PendrowelDisplay/Model.h"
+#include "TolvoStream/LinkedScreens.h"
 #include "platform/system/LogindSystemEvents.h"
 #include "support/Arrivals.h"
 #include "support/EventWait.h"
@@ -75,6 +78,35 @@ public Q_SLOTS:
 };
 
 namespace {
+
+// Whether every write end of an inhibitor's pipe is closed: the hold was let go.
+bool endOfFile(int readEnd)
+{
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    char byte = 0;
+    const ssize_t read = ::read(readEnd, &byte, 1);
+    EXPECT_TRUE(read == 0 || errno == EAGAIN);
+    return read == 0;
+}
+
+// Whether the hold is let go within the safety net. The stand-in's thread may still hold its
+// reply's copy of the write end for a moment after the reply went out, so this looks again.
+bool letGo(int readEnd)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (endOfFile(readEnd)) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+    look.start(10ms);
+    if (!endOfFile(readEnd)) {
+        loop.exec();
+    }
+    return endOfFile(readEnd);
+}
 
 class SystemEventsOnABus : public testing::Test
 {
@@ -174,6 +206,9 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     prepareForSleep(false);
     EXPECT_TRUE(logged({"the Mac is going to sleep", "the Mac woke"}))
         << testing::PrintToString(fixture.loggedMessages());
+    EXPECT_EQ(session->calls, std::vector<std::string>{"stop"}) << "going to sleep stops it";
+    session = std::make_shared<FakeSession>();
+    model.session = session;
 
     // One lock seen by both sources, another property, a hint that is not a Boolean, and
     // another interface's properties: one line each way.
@@ -198,7 +233,69 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
                         "the Mac is going to sleep"}))
         << testing::PrintToString(fixture.loggedMessages());
     EXPECT_EQ(session->calls,
-              (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1"}));
+              (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
+}
+
+TEST_F(SystemEventsOnABus, SleepWaitsUntilTheSessionHasStopped)
+{
+    ModelFixture fixture;
+    fixture.defaults->set("setupDone", true);
+    fixture.sessions.prepare = [](FakeSession &session) {
+        session.holdStop = true;
+    };
+    LogindSystemEvents events(QDBusConnection::sessionBus(),
+                              QDBusConnection::sessionBus(),
+                              "Pendrowel Display");
+    Model model(fixture.services(events), Model::Kind::live);
+    model.start("ABC123", false);
+    ASSERT_EQ(fixture.sessions.made.size(), 1U);
+    FakeSession &session = *fixture.sessions.made.front();
+    ASSERT_TRUE(session.running);
+    const std::vector<int> readEnds = standIn.readEnds.values();
+    ASSERT_EQ(readEnds.size(), 1U);
+    EXPECT_EQ(standIn.calls.values().back(),
+              "Inhibit sleep Pendrowel Display: Ending Display before the machine sleeps (delay)");
+
+    EventWait wait;
+    QObject::connect(&events, &SystemEvents::willSleep, [&wait] { wait.wake(); });
+    prepareForSleep(true);
+    ASSERT_TRUE(wait.until([&] { return session.calls.back() == "stop"; }, 20s));
+    EXPECT_EQ(session.calls.back(), "stop");
+    EXPECT_FALSE(endOfFile(readEnds[0])) << "sleep went ahead before the session stopped";
+    session.finishStop();
+    EXPECT_TRUE(letGo(readEnds[0]));
+    EXPECT_EQ(model.status(), "Display ended because the Mac went to sleep");
+}
+
+TEST_F(SystemEventsOnABus, TheLidSwitchIsHeldWhileTheStandbyIsWanted)
+{
+    ModelFixture fixture;
+    fixture.defaults->set("setupDone", true);
+    fixture.defaults->set("stayReady", true);
+    fixture.laptop.onMains = true;
+    fixture.displays.addDisplay({0, 0, 1440, 900}, true);
+    {
+        LinkedScreens store(fixture.secrets, *fixture.defaults);
+        ASSERT_TRUE(store.replace({{"car", Bytes(32, 3)}}, Bytes(32, 7), {}));
+    }
+    LogindSystemEvents events(QDBusConnection::sessionBus(),
+                              QDBusConnection::sessionBus(),
+                              "Pendrowel Display");
+    auto model = std::make_unique<Model>(fixture.services(events), Model::Kind::live);
+    const std::vector<int> readEnds = standIn.readEnds.values();
+    ASSERT_EQ(readEnds.size(), 1U) << "taken before the lid closes";
+    EXPECT_EQ(standIn.calls.values().back(),
+              "Inhibit handle-lid-switch Pendrowel Display: Listening for the iPhone to start "
+              "Display (block)");
+    fixture.laptop.closed = true;
+    fixture.time.advance(4s);
+    EXPECT_FALSE(endOfFile(readEnds[0]));
+    EXPECT_EQ(standIn.readEnds.values().size(), 1U);
+
+    fixture.laptop.onMains = false;
+    fixture.time.advance(4s);
+    EXPECT_TRUE(letGo(readEnds[0]));
+    fixture.settle(model);
 }
 
 TEST_F(SystemEventsOnABus, AHoldLastsAsLongAsItsDescriptor)
@@ -218,21 +315,14 @@ TEST_F(SystemEventsOnABus, AHoldLastsAsLongAsItsDescriptor)
 
     const std::vector<int> readEnds = standIn.readEnds.values();
     ASSERT_EQ(readEnds.size(), 2U);
-    const auto endOfFile = [](int readEnd) {
-        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-        char byte = 0;
-        const ssize_t read = ::read(readEnd, &byte, 1);
-        EXPECT_TRUE(read == 0 || errno == EAGAIN);
-        return read == 0;
-    };
     EXPECT_FALSE(endOfFile(readEnds[0])) << "the sleep delay was let go while held";
     EXPECT_FALSE(endOfFile(readEnds[1])) << "the lid switch block was let go while held";
 
     delay.reset();
-    EXPECT_TRUE(endOfFile(readEnds[0]));
+    EXPECT_TRUE(letGo(readEnds[0]));
     EXPECT_FALSE(endOfFile(readEnds[1]));
     block.reset();
-    EXPECT_TRUE(endOfFile(readEnds[1]));
+    EXPECT_TRUE(letGo(readEnds[1]));
 }
 
 TEST(SystemEventsWithoutServices, ABusWithoutLogindGivesNoHolds)

@@ -1,0 +1,326 @@
+// The update flow through the model against the updater's loopback service: what a check shows,
+// when an install is refused, how it fails, installs and relaunches, and the move offer.
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/UpdateServices.h"
+#include "TolvoStream/UpdaterFixture.h"
+#include "core/Detached.h"
+#include "core/Json.h"
+#include "support/ModelFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Updater::Version;
+
+const Version v100{{1, 0, 0}};
+const Version v101{{1, 0, 1}};
+
+// Runs the event loop until `done` holds, looking every few milliseconds (a process's end and
+// a file's arrival send no events); false when the safety net came first.
+bool pollUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+    look.start(10ms);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
+// The process the relaunch waits for in place of the test's own: a child that dies with the test.
+class StandIn
+{
+public:
+    StandIn()
+        : m_pid(::fork())
+    {
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::pause();
+            ::_exit(0);
+        }
+    }
+
+    ~StandIn() { end(); }
+
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    void end()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid;
+};
+
+class ModelUpdate : public UpdaterFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeBundle(bundle, "1.0.0");
+        signAndNotarize(bundle);
+        models.defaults->set(Model::setupDoneKey, true);
+        models.defaults->set(Model::autoUpdateCheckKey, false);
+    }
+
+    void TearDown() override { models.settle(model); }
+
+    // The model of a copy at `current` running from `running`.
+    void make(std::optional<Version> current, fs::path running)
+    {
+        updates = std::make_unique<UpdateServices>(
+            UpdateServices{.context = context(),
+                           .bundle = std::move(running),
+                           .current = current,
+                           .system = Version{{12, 0, 0}},
+                           .applicationFolders = {root / "Applications folder"},
+                           .relaunch = [this](const fs::path &target) {
+                               relaunched = target;
+                               return relaunchStarts && Updater::relaunch(target, standIn.pid());
+                           }});
+        model =
+            std::make_unique<Model>(models.services(models.system, *updates), Model::Kind::live);
+    }
+
+    void make() { make(v100, bundle); }
+
+    void check(bool manual)
+    {
+        bool done = false;
+        const auto checking = [](Model &checked, bool isManual, bool &ended) -> QCoro::Task<> {
+            co_await checked.checkForUpdate(isManual);
+            ended = true;
+        };
+        detach(checking(*model, manual, done), "the test's check");
+        ASSERT_TRUE(pollUntil([&] { return done; }));
+    }
+
+    void serveManifest(const Updater::Release &release)
+    {
+        server.answer("/mac/latest.json",
+                      {.status = 200,
+                       .body = Json{{"version", release.version.description()},
+                                    {"url", release.url},
+                                    {"sha256", release.sha256},
+                                    {"size", release.size},
+                                    {"notes", "Steadier picture."}}
+                                   .dump()});
+    }
+
+    // A signed 1.0.1 whose executable leaves the marker when it runs.
+    Updater::Release serveNewer(bool ours = true)
+    {
+        const Path newApp = staging / "Pendrowel Display.app";
+        makeBundle(newApp, "1.0.1");
+        writeFile(newApp / "Contents/MacOS/pendrowel-display",
+                  "#!/bin/sh\necho started > '" + marker.native() + "'\n");
+        if (ours) {
+            signAndNotarize(newApp);
+        } else {
+            signWith(newApp, strangerKey(), team);
+        }
+        const Updater::Release release = serve(newApp, v101);
+        serveManifest(release);
+        return release;
+    }
+
+    // The install task ended, or the application was told to end for the relaunch.
+    bool installEnded()
+    {
+        return pollUntil([&] { return !model->updating() || models.desktop.terminated > 0; });
+    }
+
+    ModelFixture models;
+    std::unique_ptr<UpdateServices> updates;
+    std::unique_ptr<Model> model;
+    StandIn standIn;
+    std::optional<fs::path> relaunched;
+    bool relaunchStarts = true;
+    Path marker = root / "marker";
+};
+
+TEST_F(ModelUpdate, ADevelopmentCopyNeverLooks)
+{
+    make(std::nullopt, bundle);
+    const SystemTime before = model->lastUpdateCheck;
+    check(false);
+    EXPECT_EQ(model->updateNote(), "");
+    check(true);
+    EXPECT_EQ(model->updateNote(),
+              "This copy was built for development and does not update itself.");
+    EXPECT_EQ(model->lastUpdateCheck, before);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ModelUpdate, ChecksShowWhatIsOffered)
+{
+    make();
+    server.answer("/mac/latest.json", {.status = 200, .body = "<html>"});
+    check(true);
+    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::noRelease, serviceHost));
+    EXPECT_GT(model->lastUpdateCheck, SystemTime{});
+
+    serveNewer();
+    check(true);
+    ASSERT_NE(model->update(), std::nullopt);
+    EXPECT_EQ(model->update()->version, v101);
+    EXPECT_EQ(model->updateNote(), "");
+
+    model->setUpdateNote("Checking");
+    server.answer("/mac/latest.json", {.status = 404, .body = "no"});
+    check(false);
+    EXPECT_EQ(model->update(), std::nullopt) << "an automatic miss clears the offer";
+    EXPECT_EQ(model->updateNote(), "Checking") << "and keeps the note";
+
+    serveManifest({.version = v100,
+                   .url = "https://pendrowel.example/mac/download/Pendrowel-Display-1.0.0.zip",
+                   .sha256 = std::string(64, 'a'),
+                   .size = 10,
+                   .notes = "",
+                   .minOS = std::nullopt});
+    check(true);
+    EXPECT_EQ(model->update(), std::nullopt);
+    EXPECT_EQ(model->updateNote(), "Pendrowel Display is up to date.");
+}
+
+TEST_F(ModelUpdate, InstallsAndRelaunches)
+{
+    make();
+    serveNewer();
+    check(true);
+    ASSERT_NE(model->update(), std::nullopt);
+
+    model->installUpdate();
+    EXPECT_TRUE(model->updating());
+    EXPECT_EQ(model->updateNote(), "Downloading version 1.0.1");
+    ASSERT_TRUE(installEnded());
+    EXPECT_EQ(models.desktop.terminated, 1);
+    EXPECT_EQ(Updater::version(bundle), v101);
+    EXPECT_EQ(relaunched, bundle);
+    EXPECT_FALSE(fs::exists(marker)) << "started before the old process ended";
+    standIn.end();
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(marker); }));
+    EXPECT_EQ(readFile(marker), "started\n");
+    const auto logged = models.loggedMessages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "update: installing 1.0.1 over 1.0.0"),
+              logged.end());
+}
+
+TEST_F(ModelUpdate, WithoutARelaunchTheNewVersionWaitsInPlace)
+{
+    relaunchStarts = false;
+    make();
+    serveNewer();
+    check(true);
+    model->installUpdate();
+    ASSERT_TRUE(installEnded());
+    EXPECT_EQ(model->updateNote(),
+              "Version 1.0.1 is in place. Quit Pendrowel Display and open it again to use it.");
+    EXPECT_EQ(model->update(), std::nullopt);
+    EXPECT_EQ(models.desktop.terminated, 0);
+}
+
+TEST_F(ModelUpdate, AReleaseNotOursFailsAndStaysOnOffer)
+{
+    make();
+    serveNewer(false);
+    check(true);
+    model->installUpdate();
+    ASSERT_TRUE(installEnded());
+    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::notOurs, serviceHost));
+    EXPECT_NE(model->update(), std::nullopt);
+    EXPECT_EQ(Updater::version(bundle), v100);
+    const auto logged = models.loggedMessages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "update: failed, notOurs"), logged.end());
+}
+
+TEST_F(ModelUpdate, RefusedInstallsDownloadNothing)
+{
+    make();
+    serveNewer();
+    check(true);
+    const std::size_t requests = server.requests().size();
+
+    model->setRunning(true);
+    model->installUpdate();
+    EXPECT_FALSE(model->updating()) << "installed while a session runs";
+    model->setRunning(false);
+    model->setBusy(true);
+    model->installUpdate();
+    EXPECT_FALSE(model->updating());
+    model->setBusy(false);
+
+    const Updater::Release offered = *model->update();
+    model.reset();
+    make(v100, root / "elsewhere" / "Pendrowel Display.app"); // a folder that cannot be replaced
+    model->setUpdate(offered);
+    model->installUpdate();
+    EXPECT_FALSE(model->updating());
+    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::cannotReplace, serviceHost));
+    EXPECT_EQ(models.desktop.opened, std::vector<std::string>{"https://pendrowel.example/mac"});
+    EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST_F(ModelUpdate, ATranslocatedCopyIsOfferedTheMove)
+{
+    const Path translocated = root / "AppTranslocation" / "A1" / "Pendrowel Display.app";
+    makeBundle(translocated, "1.0.0");
+    signAndNotarize(translocated);
+    const Path applications = root / "Applications folder";
+    fs::create_directories(applications);
+    models.desktop.answers = {1}; // "Not Now"
+    make(v100, translocated);
+    models.time.advance(299ms);
+    EXPECT_TRUE(models.desktop.alerts.empty());
+    models.time.advance(1ms);
+    ASSERT_EQ(models.desktop.alerts.size(), 1U);
+    EXPECT_EQ(models.desktop.alerts[0].message,
+              "Move Pendrowel Display to your Applications folder?");
+    EXPECT_EQ(models.desktop.alerts[0].buttons,
+              (std::vector<std::string>{"Move to Applications", "Not Now"}));
+    EXPECT_TRUE(fs::is_empty(applications)) << "moved after Not Now";
+    EXPECT_EQ(relaunched, std::nullopt);
+
+    models.desktop.answers = {0};
+    relaunchStarts = false;
+    model->offerMove();
+    ASSERT_EQ(models.desktop.alerts.size(), 3U);
+    EXPECT_EQ(models.desktop.alerts[2].message, "Pendrowel Display could not move itself");
+    EXPECT_EQ(relaunched, applications / "Pendrowel Display.app");
+    EXPECT_EQ(models.desktop.terminated, 0);
+}
+
+} // namespace
