@@ -3,6 +3,7 @@
 // tells its session; logind's inhibitors are held as long as their descriptor is open.
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "PendrowelDisplay/Model.h"
@@ -218,21 +220,23 @@ TEST_F(SystemEventsOnABus, AHoldLastsAsLongAsItsDescriptor)
 
     const std::vector<int> readEnds = standIn.readEnds.values();
     ASSERT_EQ(readEnds.size(), 2U);
-    const auto endOfFile = [](int readEnd) {
-        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-        char byte = 0;
-        const ssize_t read = ::read(readEnd, &byte, 1);
-        EXPECT_TRUE(read == 0 || errno == EAGAIN);
-        return read == 0;
+    // The stand-in's own copy of a write end travels in its reply, which the bus thread lets go
+    // of in its own time: a released hold shows as the hang-up once that copy is gone too, so the
+    // test waits for the hang-up (the time-out is only a safety net).
+    const auto hungUp = [](int readEnd, std::chrono::milliseconds safety) {
+        pollfd watched{readEnd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(safety.count()));
+        EXPECT_GE(ready, 0) << std::strerror(errno);
+        return ready > 0 && (watched.revents & POLLHUP) != 0;
     };
-    EXPECT_FALSE(endOfFile(readEnds[0])) << "the sleep delay was let go while held";
-    EXPECT_FALSE(endOfFile(readEnds[1])) << "the lid switch block was let go while held";
+    EXPECT_FALSE(hungUp(readEnds[0], 0ms)) << "the sleep delay was let go while held";
+    EXPECT_FALSE(hungUp(readEnds[1], 0ms)) << "the lid switch block was let go while held";
 
     delay.reset();
-    EXPECT_TRUE(endOfFile(readEnds[0]));
-    EXPECT_FALSE(endOfFile(readEnds[1]));
+    EXPECT_TRUE(hungUp(readEnds[0], 20s));
+    EXPECT_FALSE(hungUp(readEnds[1], 0ms));
     block.reset();
-    EXPECT_TRUE(endOfFile(readEnds[1]));
+    EXPECT_TRUE(hungUp(readEnds[1], 20s));
 }
 
 TEST(SystemEventsWithoutServices, ABusWithoutLogindGivesNoHolds)
