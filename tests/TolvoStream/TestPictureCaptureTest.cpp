@@ -58,6 +58,10 @@ TEST_F(X11Fixture, TheCapturedTestPictureCarriesTheTimeItWasDrawn)
         QMetaObject::invokeMethod(
             &context,
             [&, reading] {
+                // Frames go on arriving until the capture has stopped; the first twenty count.
+                if (readings.size() == 20) {
+                    return;
+                }
                 readings.push_back(reading);
                 if (readings.size() == 20) {
                     loop.quit();
