@@ -89,11 +89,6 @@ TEST_F(SessionOnTheDisplay, ATapLandsOnTheTestPicture)
 // the test picture follows onto the new one, and the page reads pictures drawn after the resize.
 TEST_F(SessionOnTheDisplay, ThePictureFollowsTheDisplayThroughAResize)
 {
-    if (desktop.xvfb()) {
-        GTEST_SKIP()
-            << "on the X server the page reads no picture drawn after the resize within "
-               "the wait, whether or not the window follows its screen: not understood yet";
-    }
     ASSERT_NO_FATAL_FAILURE(goLiveWithThePicture(options()));
     // The page answers the session's "viewAsk" with its own window first.
     ASSERT_TRUE(until(
