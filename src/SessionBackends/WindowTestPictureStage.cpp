@@ -81,15 +81,16 @@ std::unique_ptr<TestPictureStage::Shown> WindowTestPictureStage::show(const Virt
     if (!screen) {
         return nullptr;
     }
-    auto window = TestPictureWindow::show({m_main, m_clock},
-                                          screen,
-                                          displayScreen::frame(*screen, display.displayID(), m_displays),
-                                          display.pointsWide(),
-                                          [onClick = std::move(onClick)](QPointF point) {
-                                              if (onClick) {
-                                                  onClick(TestPictureWindow::clickMessage(point));
-                                              }
-                                          });
+    auto window =
+        TestPictureWindow::show({m_main, m_clock},
+                                screen,
+                                displayScreen::frame(*screen, display.displayID(), m_displays),
+                                display.pointsWide(),
+                                [onClick = std::move(onClick)](QPointF point) {
+                                    if (onClick) {
+                                        onClick(TestPictureWindow::clickMessage(point));
+                                    }
+                                });
     if (!window) {
         return nullptr;
     }

@@ -1,9 +1,10 @@
+#include "DisplayScreen.h"
+
 #include <cmath>
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "DisplayScreen.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "platform/display/DisplayServer.h"
 
@@ -35,8 +36,7 @@ QScreen *find(const VirtualDisplay &display, DisplayServer &displays)
 QRect frame(QScreen &screen, DisplayId display, DisplayServer &displays)
 {
     const DisplayId main = displays.mainDisplay();
-    const QScreen *mainScreen = main == display ? nullptr
-                                                            : screenNamed(displays.screenName(main));
+    const QScreen *mainScreen = main == display ? nullptr : screenNamed(displays.screenName(main));
     const RectF mainBounds = displays.bounds(main);
     const RectF bounds = displays.bounds(display);
     if (!mainScreen || mainBounds.width <= 0 || bounds.width <= 0 || bounds.height <= 0) {

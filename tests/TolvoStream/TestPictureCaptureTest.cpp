@@ -34,8 +34,11 @@ TEST_F(X11Fixture, TheCapturedTestPictureCarriesTheTimeItWasDrawn)
 
     SystemClock clock;
     QScreen *screen = screenNamed(name);
-    const auto picture = TestPictureWindow::show(
-        {scheduler, clock}, screen, screen->geometry(), display->pointsWide(), {});
+    const auto picture = TestPictureWindow::show({scheduler, clock},
+                                                 screen,
+                                                 screen->geometry(),
+                                                 display->pointsWide(),
+                                                 {});
     ASSERT_TRUE(picture);
 
     QEventLoop loop;
