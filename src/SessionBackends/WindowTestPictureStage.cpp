@@ -25,7 +25,7 @@ public:
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         QObject::connect(app, &QGuiApplication::screenAdded, &m_context, [this](QScreen *screen) {
             if (isOurs(screen)) {
-                m_window.placeOn(screen);
+                placeOn(*screen);
             }
         });
         QObject::connect(app,
@@ -39,7 +39,7 @@ public:
                              // The new screen may have come first.
                              for (QScreen *screen : QGuiApplication::screens()) {
                                  if (screen != removed && isOurs(screen)) {
-                                     m_window.placeOn(screen);
+                                     placeOn(*screen);
                                      return;
                                  }
                              }
@@ -47,6 +47,11 @@ public:
     }
 
 private:
+    void placeOn(QScreen &screen)
+    {
+        m_window.placeOn(&screen, displayScreen::frame(screen, m_display, m_displays));
+    }
+
     bool isOurs(QScreen *screen) const
     {
         const std::string name = m_displays.screenName(m_display);
@@ -72,14 +77,20 @@ WindowTestPictureStage::WindowTestPictureStage(Scheduler &main,
 std::unique_ptr<TestPictureStage::Shown> WindowTestPictureStage::show(const VirtualDisplay &display,
                                                                       ClickLog onClick)
 {
-    auto window = TestPictureWindow::show({m_main, m_clock},
-                                          displayScreen::find(display, m_displays),
-                                          display.pointsWide(),
-                                          [onClick = std::move(onClick)](QPointF point) {
-                                              if (onClick) {
-                                                  onClick(TestPictureWindow::clickMessage(point));
-                                              }
-                                          });
+    QScreen *screen = displayScreen::find(display, m_displays);
+    if (!screen) {
+        return nullptr;
+    }
+    auto window =
+        TestPictureWindow::show({m_main, m_clock},
+                                screen,
+                                displayScreen::frame(*screen, display.displayID(), m_displays),
+                                display.pointsWide(),
+                                [onClick = std::move(onClick)](QPointF point) {
+                                    if (onClick) {
+                                        onClick(TestPictureWindow::clickMessage(point));
+                                    }
+                                });
     if (!window) {
         return nullptr;
     }

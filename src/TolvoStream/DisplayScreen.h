@@ -1,6 +1,9 @@
 #pragma once
 
-class DisplayServer;
+#include <QRect>
+
+#include "platform/display/DisplayServer.h"
+
 class QScreen;
 class VirtualDisplay;
 
@@ -10,5 +13,11 @@ namespace displayScreen {
 
 // The toolkit's screen that shows the display, or null while it has none.
 QScreen *find(const VirtualDisplay &display, DisplayServer &displays);
+
+// Where `screen`, the display's screen, lies now in the toolkit's coordinates. On X the toolkit
+// is not told when a monitor without an output changes size, and keeps the screen's old
+// rectangle; the window system's layout is the truth, scaled as the toolkit scales the main
+// display.
+QRect frame(QScreen &screen, DisplayId display, DisplayServer &displays);
 
 } // namespace displayScreen

@@ -16,13 +16,13 @@ constexpr std::chrono::nanoseconds redrawInterval{1'000'000'000 / 60};
 
 std::optional<TestPictureWindow> TestPictureWindow::show(Platform platform,
                                                          QScreen *screen,
+                                                         QRect frame,
                                                          std::int32_t pointsWide,
                                                          TestPictureView::ClickHandler onClick)
 {
-    if (!screen || pointsWide <= 0) {
+    if (!screen || frame.isEmpty() || pointsWide <= 0) {
         return std::nullopt;
     }
-    const QRect frame = screen->geometry();
     auto window =
         std::make_unique<TestPictureView>(platform.clock, double(frame.width()) / pointsWide);
     window->setOnClick(std::move(onClick));
@@ -36,14 +36,14 @@ std::optional<TestPictureWindow> TestPictureWindow::show(Platform platform,
             }
         });
     TestPictureWindow shown{std::move(window), std::move(redraw)};
-    shown.placeOn(screen);
+    shown.placeOn(screen, frame);
     return shown;
 }
 
-void TestPictureWindow::placeOn(QScreen *screen)
+void TestPictureWindow::placeOn(QScreen *screen, QRect frame)
 {
     window->setScreen(screen);
-    window->setGeometry(screen->geometry());
+    window->setGeometry(frame);
     if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
         window->showFullScreen();
     } else {

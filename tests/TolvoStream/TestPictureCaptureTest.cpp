@@ -33,8 +33,12 @@ TEST_F(X11Fixture, TheCapturedTestPictureCarriesTheTimeItWasDrawn)
     ASSERT_TRUE(waitForScreens([&] { return screenNamed(name) != nullptr; }));
 
     SystemClock clock;
-    const auto picture =
-        TestPictureWindow::show({scheduler, clock}, screenNamed(name), display->pointsWide(), {});
+    QScreen *screen = screenNamed(name);
+    const auto picture = TestPictureWindow::show({scheduler, clock},
+                                                 screen,
+                                                 screen->geometry(),
+                                                 display->pointsWide(),
+                                                 {});
     ASSERT_TRUE(picture);
 
     QEventLoop loop;

@@ -192,7 +192,8 @@ TEST_F(TestPictureFixture, PaintsTheWholePictureOfTheMomentAtEachSize)
 
 TEST_F(TestPictureFixture, WithoutAScreenNothingIsPutUp)
 {
-    const auto shown = TestPictureWindow::show({time, time}, nullptr, 640, {});
+    const auto shown =
+        TestPictureWindow::show({time, time}, nullptr, QRect(0, 0, 1280, 800), 640, {});
     EXPECT_FALSE(shown.has_value());
     EXPECT_EQ(time.pendingTimers(), 0u);
 }

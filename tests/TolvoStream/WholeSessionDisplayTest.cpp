@@ -85,15 +85,11 @@ TEST_F(SessionOnTheDisplay, ATapLandsOnTheTestPicture)
     EXPECT_NEAR(at->second, 1 + 0.5 * (bounds.height - 2), 2);
 }
 
-// The car's window resizes the display, which GNOME's compositor does by replacing its monitor:
-// the test picture follows onto the new one, and the page reads pictures drawn after the resize.
+// The car's window resizes the display, which GNOME's compositor does by replacing its monitor
+// and the X server by resizing it behind the toolkit's back: the test picture follows onto the
+// new rectangle, and the page reads pictures drawn after the resize.
 TEST_F(SessionOnTheDisplay, ThePictureFollowsTheDisplayThroughAResize)
 {
-    if (desktop.xvfb()) {
-        GTEST_SKIP()
-            << "on the X server the page reads no picture drawn after the resize within "
-               "the wait, whether or not the window follows its screen: not understood yet";
-    }
     ASSERT_NO_FATAL_FAILURE(goLiveWithThePicture(options()));
     // The page answers the session's "viewAsk" with its own window first.
     ASSERT_TRUE(until(
