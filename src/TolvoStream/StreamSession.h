@@ -93,7 +93,7 @@ public:
     void setLocked(bool locked);
 
 private:
-    friend class StreamSessionProbe; // tests bring a session to the state its start leaves
+    friend class StreamSessionProbe; // tests put the state a start leaves in place
 
     // The live session's own events: the link's states and closing, a capture device that stops,
     // and the ending by itself.
