@@ -17,28 +17,20 @@
 #include "SessionOptions.h"
 #include "SessionPlatform.h"
 #include "SessionSources.h"
+#include "StartSequence.h"
 #include "StatisticsLoop.h"
 #include "core/CancelToken.h"
 #include "core/Json.h"
-#include "core/Timer.h"
 #include "platform/power/KeepAwake.h"
-#include "platform/rtc/Rtc.h"
 
 class Link;
 enum class ToCar;
 
-namespace rtc {
-class AudioDevice;
-class DataChannel;
-class PeerConnection;
-class PeerConnectionFactory;
-} // namespace rtc
-
 // One run of the display, from the owner's start to its end. The start goes through its stages
-// (StreamSessionStart.cpp lists them in order) from the knock at the service to the live
-// session; live, the session's parts watch the capture and the extra display, listen to the car,
-// run the statistics loop and hold the picture to the connection; the stop releases everything.
-// It tells its owner about itself only through its six callbacks.
+// (StartSequence) from the knock at the service to the live session; live, the session's parts
+// watch the capture and the extra display, listen to the car, run the statistics loop and hold the
+// picture to the connection; the stop releases everything. It tells its owner about itself only
+// through its six callbacks.
 //
 // Main thread only: every operation runs there, and every callback installed on another object
 // holds the session weakly and moves its work there. The owner holds the session in a
@@ -101,27 +93,7 @@ public:
     void setLocked(bool locked);
 
 private:
-    friend class StreamSessionProbe; // tests bring a session to the state its start leaves
-
-    // The start's stages, in StreamSessionStart.cpp; the working values they hand on are
-    // defined in SessionStart.h.
-    struct Start;
-    QCoro::Task<> run(CancelToken token, int number);
-    QCoro::Task<> prepareSource(Start &start);
-    void makeFactory(Start &start);
-    QCoro::Task<rtc::Configuration> iceConfiguration(Start &start);
-    void makeConnection(Start &start, const rtc::Configuration &configuration);
-    void addSound(Start &start);
-    void makeCaptureObject(Start &start);
-    QCoro::Task<> exchange(Start &start);
-    QCoro::Task<> waitForGathering(Start &start, rtc::SessionDescription offer);
-    QCoro::Task<std::string> pollAnswer(Start &start);
-    QCoro::Task<> prove(Start &start);
-    QCoro::Task<> confirmCheckNumber(Start &start);
-    QCoro::Task<> startMedia(Start &start);
-    QCoro::Task<> goLive(Start &start);
-    // Throws Cancelled once stop() ran, and Failure once the channel was lost after opening.
-    void checkRunning(const Start &start) const;
+    friend class StreamSessionProbe; // tests put the state a start leaves in place
 
     // The live session's own events: the link's states and closing, a capture device that stops,
     // and the ending by itself.
@@ -148,7 +120,8 @@ private:
     void notice(std::string_view text);
     void send(ToCar key, const Json &value);
 
-    // How the parts call back into the session (StreamSessionParts.cpp).
+    // How the start and the parts call back into the session (StreamSessionParts.cpp).
+    StartSequence::Session startCalls(int number);
     PhonePathWatch phonePathWatch();
     StatisticsLoop::Session statisticsCalls();
     CarListener::Session carCalls();
@@ -167,15 +140,7 @@ private:
     std::unique_ptr<KeepAwake::Hold> m_awake;
     std::optional<CancelToken> m_lostTask; // the grace of a disconnected connection
 
-    // What the start makes, held until the stop.
-    std::unique_ptr<rtc::PeerConnectionFactory> m_factory;
-    std::shared_ptr<rtc::PeerConnection> m_connection;
-    std::shared_ptr<rtc::DataChannel> m_channel;
-    std::shared_ptr<Link> m_link;
-    std::shared_ptr<SessionDevice> m_device;
-    std::unique_ptr<SessionSound> m_sound;
-    std::shared_ptr<rtc::AudioDevice> m_soundDevice;
-    Timer m_soundTimer;
+    SessionHeld m_held; // what the start makes, held until the stop
 
     // The parts of the live session.
     PictureControl m_picture;

@@ -9,8 +9,8 @@
 
 void StreamSession::listenToCar()
 {
-    if (m_link) {
-        m_car.listen(weak_from_this(), *m_link);
+    if (m_held.link) {
+        m_car.listen(weak_from_this(), *m_held.link);
     }
 }
 

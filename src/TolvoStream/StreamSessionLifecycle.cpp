@@ -1,6 +1,7 @@
-// The session's lifecycle: its log, the owner's stop, the ending by itself, and what the
+// The session's lifecycle: its log, the owner's start and stop, the ending by itself, and what the
 // connection's states and the link's closing mean for it.
 #include <chrono>
+#include <exception>
 
 #include "Census.h"
 #include "FrameSource.h"
@@ -8,6 +9,7 @@
 #include "SendToCar.h"
 #include "SessionLog.h"
 #include "SessionTexts.h"
+#include "StartTexts.h"
 #include "StreamSession.h"
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
@@ -57,6 +59,33 @@ StreamSession::StreamSession(Passkey, Platform platform, Options options)
 {}
 
 StreamSession::~StreamSession() = default;
+
+QCoro::Task<> StreamSession::start(CancelToken token)
+{
+    if (m_isRunning) {
+        co_return;
+    }
+    // The owner may let go of the session while it starts.
+    const std::shared_ptr<StreamSession> self = shared_from_this();
+    const int number = ++m_starts;
+    m_isRunning = true;
+    changed();
+    m_awake = m_platform.keepAwake.hold(std::string(startTexts::keepAwakeReason));
+    std::exception_ptr failure;
+    try {
+        StartSequence sequence(startCalls(number), std::move(token));
+        co_await sequence.run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A start left behind by a new one leaves the new one alone.
+        if (number == m_starts) {
+            co_await stop();
+        }
+        std::rethrow_exception(failure);
+    }
+}
 
 std::string StreamSession::summary() const
 {
@@ -135,7 +164,7 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     // From here on, the car's goodbye, the channel closing or the connection failing is the
     // owner's stop taking effect, not an ending by itself.
     m_stopping = true;
-    if (m_connection) {
+    if (m_held.connection) {
         send(ToCar::bye, true);
         co_await m_platform.main.sleep(byeWait, caller);
     }
@@ -148,25 +177,25 @@ QCoro::Task<> StreamSession::stop(CancelToken caller)
     m_awake.reset();
     m_car.touchOff();
     co_await m_watch.stopCapture();
-    if (const std::shared_ptr<SessionDevice> device = m_device) {
+    if (const std::shared_ptr<SessionDevice> device = m_held.device) {
         co_await device->stop();
-        m_device.reset();
+        m_held.device.reset();
     }
-    if (m_sound) {
-        m_sound->stop();
-        m_sound.reset();
+    if (m_held.sound) {
+        m_held.sound->stop();
+        m_held.sound.reset();
     }
-    m_soundDevice.reset();
-    m_soundTimer.cancel();
-    if (m_connection) {
-        m_connection->close();
+    m_held.soundDevice.reset();
+    m_held.soundTimer.cancel();
+    if (m_held.connection) {
+        m_held.connection->close();
     }
-    m_connection.reset();
-    m_channel.reset();
-    m_link.reset();
+    m_held.connection.reset();
+    m_held.channel.reset();
+    m_held.link.reset();
     m_picture.end();
     m_watch.release();
-    m_factory.reset();
+    m_held.factory.reset();
     if (m_isRunning) {
         m_isRunning = false;
         log(sessionTexts::stopped);
@@ -244,5 +273,5 @@ QCoro::Task<> StreamSession::endAfterGrace(std::weak_ptr<StreamSession> session,
 
 void StreamSession::send(ToCar key, const Json &value)
 {
-    sendToCar(m_channel.get(), key, value);
+    sendToCar(m_held.channel.get(), key, value);
 }

@@ -4,12 +4,19 @@
 #include "CarListener.h"
 #include "SendToCar.h"
 #include "SessionTexts.h"
+#include "StartTexts.h"
 #include "StatisticsLoop.h"
 #include "StreamSession.h"
+#include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Clock.h"
 #include "platform/rtc/PeerConnection.h"
 
 namespace {
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
 
 QCoro::Task<std::optional<rtc::StatsReport>>
 statisticsOf(std::shared_ptr<rtc::PeerConnection> connection)
@@ -22,6 +29,50 @@ statisticsOf(std::shared_ptr<rtc::PeerConnection> connection)
 
 } // namespace
 
+// The start's stages call the session from within the start's task, which holds the session; what
+// they install elsewhere holds it weakly.
+StartSequence::Session StreamSession::startCalls(int number)
+{
+    return {.platform = m_platform,
+            .options = m_options,
+            .held = m_held,
+            .numbers = m_numbers,
+            .watch = m_watch,
+            .picture = m_picture,
+            .statistics = m_statistics,
+            .car = m_car,
+            .confirm = confirm,
+            .holder = weak_from_this(),
+            .current = [this, number] { return m_isRunning && number == m_starts; },
+            .log = [this](std::string_view message) { log(message); },
+            .logOutside = [this](std::string_view message,
+                                 std::string_view outside) { log(message, outside); },
+            .send = [this](ToCar key, const Json &value) { send(key, value); },
+            .watchLink = [this](Link &link) { watchLink(link); },
+            .displayRemoved =
+                [session = weak_from_this(),
+                 &main = m_platform.main](std::weak_ptr<VirtualDisplay> removed) {
+                    spawn(session, main, [removed](StreamSession &held) {
+                        const std::shared_ptr<VirtualDisplay> shown = removed.lock();
+                        if (shown && shown == held.m_watch.display() && !shown->isOnline()) {
+                            return held.endByItself(std::string(startTexts::displayRemoved));
+                        }
+                        return nothing();
+                    });
+                },
+            .deviceStopped =
+                [session = weak_from_this(), &main = m_platform.main](const std::string &reason) {
+                    spawn(session, main, [reason](StreamSession &held) {
+                        return held.deviceStopped(reason);
+                    });
+                },
+            .mediaFlows = [this] { m_live = true; },
+            .listenToCar =
+                [this] {
+                    listenToCar();
+                }};
+}
+
 // The statistics loop and the phone path's watch call the session only from within a pass of the
 // loop, which holds the session.
 PhonePathWatch StreamSession::phonePathWatch()
@@ -29,9 +80,9 @@ PhonePathWatch StreamSession::phonePathWatch()
     return {m_platform.interfaces,
             {.addCandidate =
                  [this](const rtc::IceCandidate &candidate) {
-                     if (m_connection) {
-                         m_connection->addIceCandidate(candidate,
-                                                       [](std::optional<std::string>) {});
+                     if (m_held.connection) {
+                         m_held.connection->addIceCandidate(candidate,
+                                                            [](std::optional<std::string>) {});
                      }
                  },
              .log = [this](std::string_view message) { log(message); },
@@ -52,7 +103,7 @@ StatisticsLoop::Session StreamSession::statisticsCalls()
                     }
                 },
             .ping = [this](const std::string &tick) { send(ToCar::ping, tick); },
-            .readStatistics = [this] { return statisticsOf(m_connection); },
+            .readStatistics = [this] { return statisticsOf(m_held.connection); },
             .numbers = [this] { return m_numbers; },
             .figures = [this](Numbers figures) { takeFigures(std::move(figures)); },
             .log =

@@ -6,7 +6,9 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/CaptureWatch.h"
 #include "TolvoStream/FrameSource.h"
+#include "TolvoStream/PictureControl.h"
 
 void RecordingOwner::attach(StreamSession &session)
 {
@@ -44,32 +46,6 @@ int RecordingOwner::count(std::string_view event) const
     return int(std::count(events.begin(), events.end(), event));
 }
 
-void StreamSessionProbe::setConnection(std::shared_ptr<rtc::PeerConnection> connection,
-                                       std::shared_ptr<rtc::DataChannel> channel,
-                                       std::shared_ptr<Link> link)
-{
-    s.m_connection = std::move(connection);
-    s.m_channel = std::move(channel);
-    s.m_link = std::move(link);
-    s.watchLink(*s.m_link);
-}
-
-void StreamSessionProbe::setDisplay(std::shared_ptr<VirtualDisplay> display,
-                                    std::shared_ptr<ScreenCapture> capture,
-                                    std::shared_ptr<rtc::VideoSource> videoSource,
-                                    std::shared_ptr<FrameSource> frameSource)
-{
-    s.m_watch.setDisplay(std::move(display));
-    s.m_watch.setSources(std::move(videoSource), std::move(frameSource));
-    s.m_watch.setCapture(std::move(capture));
-}
-
-void StreamSessionProbe::goLive()
-{
-    s.m_watch.capturing();
-    s.m_live = true;
-}
-
 SessionFixture::SessionFixture()
     : mainDisplay(displays.addDisplay({0, 0, 1440, 900}, true, 0x0610))
 {
@@ -102,12 +78,17 @@ void SessionFixture::make(StreamSession::Options options)
                                   std::move(options));
     owner.attach(*session);
     probe.emplace(*session);
+    parts.emplace(probe->parts());
 }
 
 void SessionFixture::connect()
 {
     probe->markRunning();
-    probe->setConnection(connection, channel, link);
+    parts->watch.begin(parts->holder);
+    parts->held.connection = connection;
+    parts->held.channel = channel;
+    parts->held.link = link;
+    parts->watchLink(*link);
 }
 
 void SessionFixture::live(StreamSession::Options options)
@@ -115,20 +96,23 @@ void SessionFixture::live(StreamSession::Options options)
     const bool fromDisplay = options.source.isDisplay();
     make(std::move(options));
     connect();
-    probe->setSender(sender);
+    parts->picture.begin(sender);
     if (fromDisplay) {
         const auto [made, capture] =
             CapturedDisplay::make(displays, captures, time, pointsWide, pointsHigh);
         display = made;
-        probe->setDisplay(made, capture, videoSource, FrameSource::create(videoSource, time, time));
+        parts->watch.setDisplay(made);
+        parts->watch.setSources(videoSource, FrameSource::create(videoSource, time, time));
+        parts->watch.setCapture(capture);
         finish(capture->start(made->displayID(),
                               session->options().scale * pointsWide,
                               session->options().scale * pointsHigh,
                               session->options().framesPerSecond));
     } else {
-        probe->setDevice(device);
+        parts->held.device = device;
     }
-    probe->goLive();
+    parts->watch.capturing();
+    parts->mediaFlows();
 }
 
 void SessionFixture::listDisplay(std::int32_t wide, std::int32_t high)

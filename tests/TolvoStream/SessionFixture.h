@@ -36,7 +36,8 @@ public:
     int count(std::string_view event) const;
 };
 
-// Brings a session to the state its startup leaves and drives its inner operations.
+// Reaches into a session for what its start would do: the running state, the parts and what the
+// start holds, and the session's own events.
 class StreamSessionProbe
 {
 public:
@@ -44,54 +45,18 @@ public:
         : s(session)
     {}
 
-    void markRunning()
-    {
-        s.m_isRunning = true;
-        s.m_watch.begin(s.weak_from_this());
-    }
-
-    void setConnection(std::shared_ptr<rtc::PeerConnection> connection,
-                       std::shared_ptr<rtc::DataChannel> channel,
-                       std::shared_ptr<Link> link);
-    void setDisplay(std::shared_ptr<VirtualDisplay> display,
-                    std::shared_ptr<ScreenCapture> capture,
-                    std::shared_ptr<rtc::VideoSource> videoSource,
-                    std::shared_ptr<FrameSource> frameSource);
-
-    void setDevice(std::shared_ptr<SessionDevice> device) { s.m_device = std::move(device); }
-
-    void setSender(std::shared_ptr<rtc::RtpSender> sender) { s.m_picture.begin(std::move(sender)); }
+    void markRunning() { s.m_isRunning = true; }
 
     void keepAwake() { s.m_awake = s.m_platform.keepAwake.hold("a session runs"); }
 
-    void goLive();
-
-    void listenToCar() { s.listenToCar(); }
-
-    void startStatistics(std::shared_ptr<FrameCounter> oneSecond,
-                         std::shared_ptr<FrameCounter> fiveSeconds)
-    {
-        s.m_statistics.start(s.weak_from_this(),
-                             s.m_link,
-                             std::move(oneSecond),
-                             std::move(fiveSeconds));
-    }
-
-    void log(std::string_view message) { s.log(message); }
-
-    QCoro::Task<> endByItself(std::string reason) { return s.endByItself(std::move(reason)); }
+    // As the session hands them to its start's stages.
+    StartSequence::Session parts() { return s.startCalls(s.m_starts); }
 
     void connectionChanged(const std::string &state) { s.connectionChanged(state); }
 
     QCoro::Task<> deviceStopped(std::string reason) { return s.deviceStopped(std::move(reason)); }
 
-    QCoro::Task<> refit(std::int32_t w, std::int32_t h) { return s.m_watch.refit(w, h); }
-
-    bool refitting() const { return s.m_watch.refitting(); }
-
-    int scale() const { return s.m_watch.scale(); }
-
-    bool hasPointer() const { return s.m_car.touching(); }
+    QCoro::Task<> endByItself(std::string reason) { return s.endByItself(std::move(reason)); }
 
 private:
     StreamSession &s;
@@ -142,6 +107,7 @@ protected:
 
     std::shared_ptr<StreamSession> session;
     std::optional<StreamSessionProbe> probe;
+    std::optional<StartSequence::Session> parts; // of the session, as its start uses them
     std::shared_ptr<Link> link = Link::make(time);
     std::shared_ptr<fakeRtc::Connection> connection =
         std::make_shared<fakeRtc::Connection>(*link, time);

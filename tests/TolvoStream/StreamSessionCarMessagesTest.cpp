@@ -14,7 +14,7 @@ protected:
     void listening(StreamSession::Options options)
     {
         live(std::move(options));
-        probe->listenToCar();
+        parts->listenToCar();
     }
 };
 
@@ -174,7 +174,7 @@ TEST_P(TouchSwitch, TurnsTouchOnOnlyWhereItCanAndSaysSo)
     EXPECT_EQ(channel->sent, touch.sent);
     EXPECT_EQ(owner.messages(), touch.messages);
     EXPECT_EQ(pointerEvents.trustAsked, touch.trustAsked);
-    EXPECT_EQ(probe->hasPointer(), touch.result);
+    EXPECT_EQ(parts->car.touching(), touch.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +203,7 @@ TEST_F(CarMessages, TurningTouchOffLetsTheHeldButtonGo)
     EXPECT_EQ(pointerEvents.mice.size(), posted + 1);
     EXPECT_EQ(pointerEvents.mice.back().kind, PointerEvents::Mouse::leftUp);
     EXPECT_EQ(channel->sent, (std::vector<Json>{Json{{"touchOk", false}}}));
-    EXPECT_FALSE(probe->hasPointer());
+    EXPECT_FALSE(parts->car.touching());
 }
 
 TEST_F(CarMessages, TouchOnAStoppedSessionIsRefused)

@@ -115,7 +115,7 @@ TEST_F(Lifecycle, LogSecondsCountFromConstruction)
 {
     make(defaults());
     time.advance(12340ms);
-    probe->log("hello");
+    parts->log("hello");
     ASSERT_EQ(owner.lines.size(), 1u);
     EXPECT_EQ(owner.lines[0], "  12.3s  hello");
 }
@@ -210,7 +210,7 @@ TEST_F(Lifecycle, AStopDuringAnotherLogsStoppedOnceAndReportsTwice)
 TEST_F(Lifecycle, ByeAndTheChannelClosingTogetherEndOnce)
 {
     live(defaults());
-    probe->listenToCar();
+    parts->listenToCar();
     receive(Json{{"bye", true}});
     link->channelObserver().onStateChange(rtc::DataChannelState::closed);
     time.runUntilIdle(5s);
@@ -237,7 +237,7 @@ TEST_F(Lifecycle, ChannelClosingBeforeMediaFlowsEndsNothing)
 TEST_F(Lifecycle, TheOwnersStopDuringTheByeWaitStaysTheOwnersStop)
 {
     live(defaults());
-    probe->listenToCar();
+    parts->listenToCar();
     QCoro::Task<> stopping = session->stop();
     // The car answers the goodbye, the channel closes and the connection goes, all in the wait.
     receive(Json{{"bye", true}});
@@ -384,7 +384,7 @@ TEST_P(DeviceStops, EndTheSessionOnlyOnceMediaFlows)
     }
     finish(probe->deviceStopped("unplugged"));
     EXPECT_EQ(owner.messages(), GetParam().messages);
-    finish(probe->refit(1600, 900));
+    finish(parts->watch.refit(1600, 900));
     EXPECT_EQ(owner.messages(), GetParam().messages) << "a device session has nothing to refit";
 }
 

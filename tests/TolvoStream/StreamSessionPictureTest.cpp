@@ -31,7 +31,7 @@ TEST_P(PictureSetting, ClampsTheLevelAndRestartsTheCaptureOnlyForANewScale)
     EXPECT_EQ(session->numbers().level, setting.levelSet);
     EXPECT_EQ(owner.events.back(), "change");
     EXPECT_TRUE(owner.messages().back().starts_with("automatic: picture setting changed; now "));
-    EXPECT_EQ(probe->scale(), setting.scale);
+    EXPECT_EQ(parts->watch.scale(), setting.scale);
     if (setting.capturedAt) {
         ASSERT_EQ(captures.made.size(), streams + 1);
         EXPECT_EQ(captures.made.back().configuration.pixelsWide, setting.capturedAt->first);
@@ -43,7 +43,7 @@ TEST_P(PictureSetting, ClampsTheLevelAndRestartsTheCaptureOnlyForANewScale)
     } else {
         EXPECT_EQ(captures.made.size(), streams);
     }
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_FALSE(parts->watch.refitting());
 }
 
 INSTANTIATE_TEST_SUITE_P(StreamSession,
@@ -58,10 +58,10 @@ TEST_F(Picture, ANewSettingDuringARefitChangesTheLadderButNotTheScale)
 {
     live(defaults());
     listDisplay(1600, 900);
-    QCoro::Task<> refitting = probe->refit(1600, 900);
-    ASSERT_TRUE(probe->refitting());
+    QCoro::Task<> refitting = parts->watch.refit(1600, 900);
+    ASSERT_TRUE(parts->watch.refitting());
     finish(session->setPicture(2, 3, true));
-    EXPECT_EQ(probe->scale(), 1);
+    EXPECT_EQ(parts->watch.scale(), 1);
     EXPECT_EQ(session->numbers().level, 3);
     finish(std::move(refitting));
 }
@@ -75,7 +75,7 @@ TEST_F(Picture, AFailedRestartForANewScaleIsSaidAndTheLadderStillSet)
               (std::vector<std::string>{
                   "could not restart the capture for the new picture setting: no stream",
                   "automatic: picture setting changed; now full size, lower bitrate"}));
-    EXPECT_FALSE(probe->refitting());
+    EXPECT_FALSE(parts->watch.refitting());
     EXPECT_TRUE(session->isRunning());
 }
 
@@ -102,7 +102,7 @@ TEST_F(Picture, ACaptureDeviceNeverChangesScale)
     options.source = StreamSession::Options::Source::device("usb-1");
     live(options);
     finish(session->setPicture(2, 0, true));
-    EXPECT_EQ(probe->scale(), 1);
+    EXPECT_EQ(parts->watch.scale(), 1);
 }
 
 TEST_F(Picture, ASettingOnAStoppedSessionDoesNothing)

@@ -14,7 +14,7 @@ protected:
     void running(StreamSession::Options options)
     {
         live(std::move(options));
-        probe->startStatistics(oneSecond, fiveSeconds);
+        parts->statistics.start(parts->holder, parts->held.link, oneSecond, fiveSeconds);
     }
 
     std::shared_ptr<FrameCounter> oneSecond = std::make_shared<FrameCounter>();
@@ -62,7 +62,7 @@ TEST_F(SessionStatistics, KeepsTheCarsFiguresAndTheMotion)
     StreamSession::Options options = defaults();
     options.adapt = false;
     running(options);
-    probe->listenToCar();
+    parts->listenToCar();
     receive(Json{{"stats", {{"fps", 58}}}});
     for (int second = 1; second <= 5; ++second) { // two busy seconds start the motion
         for (int frame = 0; frame < 30; ++frame) {

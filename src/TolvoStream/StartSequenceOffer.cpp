@@ -4,13 +4,13 @@
 #include <exception>
 #include <optional>
 
-#include "SdpCandidates.h"
 #include "Link.h"
 #include "PhoneHub.h"
+#include "SdpCandidates.h"
+#include "SessionFailure.h"
 #include "SessionLog.h"
-#include "SessionStart.h"
+#include "StartSequence.h"
 #include "StartTexts.h"
-#include "StreamSession.h"
 #include "core/Detached.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnection.h"
@@ -63,67 +63,76 @@ QCoro::Task<> setLocal(std::shared_ptr<rtc::PeerConnection> connection,
 
 } // namespace
 
-QCoro::Task<> StreamSession::exchange(Start &start)
+QCoro::Task<> StartSequence::exchange()
 {
-    std::optional<rtc::SessionDescription> offer = co_await start.connection->createOffer();
+    std::optional<rtc::SessionDescription> offer = co_await m_start.connection->createOffer();
     if (!offer) {
-        throw Failure(std::string(startTexts::noOffer));
+        throw SessionFailure(std::string(startTexts::noOffer));
     }
-    co_await waitForGathering(start, std::move(*offer));
-    checkRunning(start);
-    const std::optional<rtc::SessionDescription> local = start.connection->localDescription();
+    co_await waitForGathering(std::move(*offer));
+    checkRunning();
+    const std::optional<rtc::SessionDescription> local = m_start.connection->localDescription();
     if (!local) {
-        throw Failure(std::string(startTexts::noLocalDescription));
+        throw SessionFailure(std::string(startTexts::noLocalDescription));
     }
-    start.offer = local->sdp;
-    log(std::string(startTexts::offerReady) + sdpCandidates::typeCounts(start.offer)
-        + std::string(startTexts::closing));
-    std::string posted = start.offer;
-    if (!m_options.relayOnly && PhoneHub::onHotspot(m_platform.interfaces)) {
-        log(startTexts::onHotspot);
-        start.phonePath = true;
-        posted = PhoneHub::offering(start.offer, m_platform.defaults);
+    m_start.offer = local->sdp;
+    m_session.log(std::string(startTexts::offerReady) + sdpCandidates::typeCounts(m_start.offer)
+                  + std::string(startTexts::closing));
+    std::string posted = m_start.offer;
+    if (!m_session.options.relayOnly && PhoneHub::onHotspot(m_session.platform.interfaces)) {
+        m_session.log(startTexts::onHotspot);
+        m_start.phonePath = true;
+        posted = PhoneHub::offering(m_start.offer, m_session.platform.defaults);
     }
-    Json body = {{"room", m_options.room}, {"sdp", posted}};
-    co_await rendezvous::api(m_platform.service, std::string(offerCommand), std::move(body));
-    start.answer = co_await pollAnswer(start);
+    Json body = {{"room", m_session.options.room}, {"sdp", posted}};
+    co_await rendezvous::api(m_session.platform.service,
+                             std::string(offerCommand),
+                             std::move(body));
+    m_start.answer = co_await pollAnswer();
     // The answer is the car's own text.
-    log(std::string(startTexts::answerReceived) + oneLine(sdpCandidates::typeCounts(start.answer))
-        + std::string(startTexts::closing));
+    m_session.log(std::string(startTexts::answerReceived)
+                  + oneLine(sdpCandidates::typeCounts(m_start.answer))
+                  + std::string(startTexts::closing));
     // Made before the co_await: GCC 12 cannot keep a braced list alive across one.
-    rtc::SessionDescription answer{rtc::SdpType::answer, start.answer};
-    co_await start.connection->setRemoteDescription(std::move(answer));
+    rtc::SessionDescription answer{rtc::SdpType::answer, m_start.answer};
+    co_await m_start.connection->setRemoteDescription(std::move(answer));
 }
 
-QCoro::Task<> StreamSession::waitForGathering(Start &start, rtc::SessionDescription offer)
+QCoro::Task<> StartSequence::waitForGathering(rtc::SessionDescription offer)
 {
     const auto gathering = std::make_shared<Gathering>();
-    start.link->gathered = [gathering] {
+    m_start.link->gathered = [gathering] {
         gathering->done.cancel();
     };
-    detach(setLocal(start.connection, std::move(offer), start.link, gathering, m_platform.main),
+    detach(setLocal(m_start.connection,
+                    std::move(offer),
+                    m_start.link,
+                    gathering,
+                    m_session.platform.main),
            "the local description");
     // Whichever ends it, gathering counts as done from here on.
-    co_await start.waitFor(m_platform.main, gatheringLimit, gathering->done);
-    start.link->gathered = nullptr;
-    start.throwIfCancelled();
+    co_await m_start.waitFor(m_session.platform.main, gatheringLimit, gathering->done);
+    m_start.link->gathered = nullptr;
+    m_start.throwIfCancelled();
     if (gathering->error) {
         std::rethrow_exception(gathering->error);
     }
 }
 
-QCoro::Task<std::string> StreamSession::pollAnswer(Start &start)
+QCoro::Task<std::string> StartSequence::pollAnswer()
 {
     std::optional<std::string> answer;
     int waits = 0; // after replies without an answer
     int failuresInARow = 0;
     for (int attempt = 0; attempt < pollAttempts; ++attempt) {
-        checkRunning(start);
+        checkRunning();
         std::optional<Json> reply;
         std::exception_ptr failure;
         try {
-            Json body = {{"room", m_options.room}};
-            reply = co_await rendezvous::api(m_platform.service, std::string(pollCommand), std::move(body));
+            Json body = {{"room", m_session.options.room}};
+            reply = co_await rendezvous::api(m_session.platform.service,
+                                             std::string(pollCommand),
+                                             std::move(body));
         } catch (const std::exception &) {
             failure = std::current_exception();
         }
@@ -131,7 +140,7 @@ QCoro::Task<std::string> StreamSession::pollAnswer(Start &start)
             if (++failuresInARow == failuresToGiveUp) {
                 std::rethrow_exception(failure);
             }
-            co_await start.sleep(m_platform.main, slowWait);
+            co_await m_start.sleep(m_session.platform.main, slowWait);
             continue;
         }
         failuresInARow = 0;
@@ -145,11 +154,11 @@ QCoro::Task<std::string> StreamSession::pollAnswer(Start &start)
         }
         const std::chrono::nanoseconds wait = waits < fastWaits ? fastWait : slowWait;
         ++waits;
-        co_await start.sleep(m_platform.main, wait);
+        co_await m_start.sleep(m_session.platform.main, wait);
     }
-    checkRunning(start);
+    checkRunning();
     if (!answer) {
-        throw Failure(std::string(startTexts::noAnswer));
+        throw SessionFailure(std::string(startTexts::noAnswer));
     }
     co_return *answer;
 }

@@ -9,15 +9,27 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "StreamSession.h"
 #include "core/CancelToken.h"
+#include "platform/rtc/Rtc.h"
 
 class DeviceSource;
+class FrameCounter;
+class FrameSource;
+class Link;
+class Scheduler;
+class ScreenCapture;
 class SoundDevice;
+class VirtualDisplay;
+
+namespace rtc {
+class DataChannel;
+class PeerConnection;
+class VideoSource;
+} // namespace rtc
 
 // The working values that the stages of one start hand on to each other, and its waits. Main
 // thread only.
-struct StreamSession::Start
+struct StartValues
 {
     // What the link told the start about the data channel "stats" and the connection.
     struct Channel
@@ -38,9 +50,8 @@ struct StreamSession::Start
         bool lost() const { return open && (closed || failed); }
     };
 
-    Start(CancelToken startToken, int startNumber)
+    explicit StartValues(CancelToken startToken)
         : token(std::move(startToken))
-        , number(startNumber)
     {}
 
     // Sleeps on the continuous clock; throws TaskCancelled once the token is cancelled.
@@ -54,7 +65,6 @@ struct StreamSession::Start
     static int deviceLines(int scale) { return scale == 2 ? 1080 : 720; }
 
     CancelToken token; // of the task that runs the start
-    int number; // of the session's starts
     std::int32_t pixelsWide = 0; // of the picture of the extra display
     std::int32_t pixelsHigh = 0;
 
