@@ -1,27 +1,23 @@
 // The update flow through the model against the updater's loopback service: what a check shows,
 // when an install is refused, how it fails, installs and relaunches, and the move offer.
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <QEventLoop>
 #include <QObject>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/UpdateServices.h"
 #include "TolvoStream/UpdaterFixture.h"
 #include "core/Detached.h"
 #include "core/Json.h"
+#include "support/LookUntil.h"
 #include "support/ModelFixture.h"
+#include "support/StandInProcess.h"
 
 namespace {
 
@@ -31,59 +27,6 @@ using Updater::Version;
 
 const Version v100{{1, 0, 0}};
 const Version v101{{1, 0, 1}};
-
-// Runs the event loop until `done` holds, looking every few milliseconds (a process's end and
-// a file's arrival send no events); false when the safety net came first.
-bool pollUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(20s, &loop, &QEventLoop::quit);
-    look.start(10ms);
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
-}
-
-// The process the relaunch waits for in place of the test's own: a child that dies with the test.
-class StandIn
-{
-public:
-    StandIn()
-        : m_pid(::fork())
-    {
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::pause();
-            ::_exit(0);
-        }
-    }
-
-    ~StandIn() { end(); }
-
-    StandIn(const StandIn &) = delete;
-    StandIn &operator=(const StandIn &) = delete;
-
-    pid_t pid() const { return m_pid; }
-
-    void end()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid;
-};
 
 class ModelUpdate : public UpdaterFixture
 {
@@ -125,7 +68,7 @@ protected:
             ended = true;
         };
         detach(checking(*model, manual, done), "the test's check");
-        ASSERT_TRUE(pollUntil([&] { return done; }));
+        ASSERT_TRUE(lookUntil([&] { return done; }));
     }
 
     void serveManifest(const Updater::Release &release)
@@ -160,13 +103,13 @@ protected:
     // The install task ended, or the application was told to end for the relaunch.
     bool installEnded()
     {
-        return pollUntil([&] { return !model->updating() || models.desktop.terminated > 0; });
+        return lookUntil([&] { return !model->updating() || models.desktop.terminated > 0; });
     }
 
     ModelFixture models;
     std::unique_ptr<UpdateServices> updates;
     std::unique_ptr<Model> model;
-    StandIn standIn;
+    StandInProcess standIn;
     std::optional<fs::path> relaunched;
     bool relaunchStarts = true;
     Path marker = root / "marker";
@@ -232,7 +175,7 @@ TEST_F(ModelUpdate, InstallsAndRelaunches)
     EXPECT_EQ(relaunched, bundle);
     EXPECT_FALSE(fs::exists(marker)) << "started before the old process ended";
     standIn.end();
-    ASSERT_TRUE(pollUntil([&] { return fs::exists(marker); }));
+    ASSERT_TRUE(lookUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "started\n");
     const auto logged = models.loggedMessages();
     EXPECT_NE(std::find(logged.begin(), logged.end(), "update: installing 1.0.1 over 1.0.0"),

@@ -1,20 +1,17 @@
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TolvoStream/Updater.h"
+#include "support/LookUntil.h"
+#include "support/StandInProcess.h"
 
 namespace {
 
@@ -24,28 +21,6 @@ std::string readFile(const fs::path &path)
 {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the event loop until `done` holds, looking again every few milliseconds; false when it
-// still does not hold after the safety net. (Neither /proc nor a process's end sends events.)
-bool waitUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    QTimer safetyNet;
-    safetyNet.setSingleShot(true);
-    QObject::connect(&safetyNet, &QTimer::timeout, &loop, &QEventLoop::quit);
-    look.start(std::chrono::milliseconds(10));
-    safetyNet.start(std::chrono::seconds(20));
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
 }
 
 // The waiting shell, found by its arguments: the pid it waits for and the bundle.
@@ -61,42 +36,6 @@ bool relaunchShellRuns(pid_t waitedFor, const fs::path &bundle)
     }
     return false;
 }
-
-// A stand-in for the old process: a child of the test, so that the test can end and reap it,
-// and which dies with the test should the test end first.
-class OldProcess
-{
-public:
-    OldProcess()
-        : m_pid(::fork())
-    {
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::pause();
-            ::_exit(0);
-        }
-    }
-
-    ~OldProcess() { end(); }
-
-    OldProcess(const OldProcess &) = delete;
-    OldProcess &operator=(const OldProcess &) = delete;
-
-    pid_t pid() const { return m_pid; }
-
-    // Kills and reaps it: afterwards no process, not even a zombie, has its pid.
-    void end()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid;
-};
 
 class UpdaterRelaunch : public testing::Test
 {
@@ -121,29 +60,29 @@ protected:
 
 TEST_F(UpdaterRelaunch, TheNewCopyStartsOnlyAfterTheOldProcessHasEnded)
 {
-    OldProcess old;
+    StandInProcess old;
     const fs::path bundle = root / "Pendrowel Display.app";
     makeBundle(bundle, old.pid());
 
     ASSERT_TRUE(Updater::relaunch(bundle, old.pid()));
     // The shell waits while the old process lives.
-    ASSERT_TRUE(waitUntil([&] { return relaunchShellRuns(old.pid(), bundle); }));
+    ASSERT_TRUE(lookUntil([&] { return relaunchShellRuns(old.pid(), bundle); }));
     EXPECT_FALSE(fs::exists(marker));
 
     old.end();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(marker); }));
+    ASSERT_TRUE(lookUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "after\n");
 }
 
 TEST_F(UpdaterRelaunch, TheBundlePathIsAnArgumentNeverPartOfTheScript)
 {
-    OldProcess old;
+    StandInProcess old;
     const fs::path bundle = root / "It's \"$(touch injected)\" `touch injected`; $1.app";
     makeBundle(bundle, old.pid());
 
     ASSERT_TRUE(Updater::relaunch(bundle, old.pid()));
     old.end();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(marker); }));
+    ASSERT_TRUE(lookUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "after\n");
     EXPECT_FALSE(fs::exists(root / "injected"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));

@@ -25,6 +25,7 @@
 #include "platform/system/LogindSystemEvents.h"
 #include "support/Arrivals.h"
 #include "support/EventWait.h"
+#include "support/LookUntil.h"
 #include "support/ModelFixture.h"
 
 namespace {
@@ -93,19 +94,7 @@ bool endOfFile(int readEnd)
 // reply's copy of the write end for a moment after the reply went out, so this looks again.
 bool letGo(int readEnd)
 {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (endOfFile(readEnd)) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(20s, &loop, &QEventLoop::quit);
-    look.start(10ms);
-    if (!endOfFile(readEnd)) {
-        loop.exec();
-    }
-    return endOfFile(readEnd);
+    return lookUntil([readEnd] { return endOfFile(readEnd); });
 }
 
 class SystemEventsOnABus : public testing::Test
