@@ -46,7 +46,9 @@ protected:
 TEST_F(EventLoop, TimersRunInDeadlineOrderAndCancelledOnesNever)
 {
     std::vector<int> order;
-    const Timer second = scheduler.after(20ms, [&] { order.push_back(2); });
+    // Far enough apart that a loaded machine cannot let the later deadline pass before the
+    // earlier one is set.
+    const Timer second = scheduler.after(500ms, [&] { order.push_back(2); });
     const Timer first = scheduler.after(1ms, [&] { order.push_back(1); });
     Timer cancelled = scheduler.after(5ms, [&] { order.push_back(99); });
     cancelled.cancel();
