@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PendrowelDisplay/LiveLinkService.h"
+#include "PendrowelDisplay/Model.h"
 #include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneStore.h"
 #include "TolvoKit/SyncEngine.h"
@@ -13,6 +15,7 @@
 #include "support/EventWait.h"
 #include "support/LinkServiceStandIn.h"
 #include "support/MemorySecretStore.h"
+#include "support/ModelFixture.h"
 #include "support/SimCalendarStore.h"
 
 namespace {
@@ -121,6 +124,41 @@ TEST_F(PhoneAndMac, LinkThenTalkBothWays)
     ASSERT_NE(unlink, std::nullopt);
     EXPECT_EQ(unlink->kind, "unlink");
     EXPECT_TRUE(phone->macs().empty());
+}
+
+TEST_F(PhoneAndMac, LinkThroughTheAppModel)
+{
+    // The Mac is the app model, simulated but for its link: the real one on the shared clock.
+    ModelFixture macSide;
+    macSide.defaults->set(Model::setupDoneKey, true);
+    LiveLinkService links(mac);
+    auto model = std::make_unique<Model>(macSide.services(links), Model::Kind::live);
+    EventWait changed;
+    QObject::connect(model.get(), &Model::changed, [&changed] { changed.wake(); });
+
+    // The owner asks for a code on the Mac, scans it with the phone and confirms there.
+    model->startLinking();
+    ASSERT_TRUE(changed.until([&] { return model->linkCode().has_value(); }, 20s))
+        << model->linkStatus();
+    phone->requestPairing(model->linker->link());
+    ASSERT_TRUE(phone->pendingMacLink().has_value()) << phone->lastError().value_or("");
+    runTask(phone->confirmMacLink(*phone->pendingMacLink()));
+    ASSERT_EQ(phone->lastError(), std::nullopt);
+
+    // The Mac shows the phone's number and links once the owner says they match.
+    ASSERT_TRUE(changed.until([&] { return model->linkNumber().has_value(); }, 20s))
+        << model->linkStatus();
+    EXPECT_EQ(model->linkNumber(), phone->macLinkNumber()) << "both show the same number";
+    EXPECT_FALSE(model->canHear()) << "linked before the owner compared";
+    model->finishLinking(true);
+    EXPECT_EQ(model->linkStatus(), "Linked");
+    EXPECT_TRUE(model->canHear());
+    EXPECT_EQ(model->linked.ids(), std::vector<std::string>{std::string(screenId)});
+    const std::optional<Bytes> channel = model->linked.channel();
+    ASSERT_NE(channel, std::nullopt);
+    ASSERT_EQ(phone->macs().size(), 1u);
+    EXPECT_EQ(phone->macs()[0].id(), MacLink::Channel::mailbox(*channel));
+    EXPECT_EQ(phone->macs()[0].name, "Test Mac");
 }
 
 } // namespace

@@ -69,7 +69,19 @@ struct ModelFixture
 
     ModelServices services(SystemEvents &events) { return services(events, updates); }
 
+    // The model on another link service, such as the real one against a stand-in service.
+    ModelServices services(LinkService &linkService)
+    {
+        return services(system, updates, linkService);
+    }
+
     ModelServices services(SystemEvents &events, const UpdateServices &updateServices)
+    {
+        return services(events, updateServices, links);
+    }
+
+    ModelServices
+    services(SystemEvents &events, const UpdateServices &updateServices, LinkService &linkService)
     {
         return {.main = time,
                 .clock = time,
@@ -81,7 +93,7 @@ struct ModelFixture
                 .secrets = secrets,
                 .http = http,
                 .sessions = sessions,
-                .links = links,
+                .links = linkService,
                 .system = events,
                 .desktop = desktop,
                 .updates = updateServices,
