@@ -78,7 +78,12 @@ int showPicture(int argc, char **argv, QRect pixels, int pointsWide)
     QApplication app(argc, argv);
     SystemClock clock;
     EventLoopScheduler main;
-    const auto picture = TestPictureWindow::show({main, clock}, screenAt(pixels), pointsWide, {});
+    QScreen *screen = screenAt(pixels);
+    const auto picture = TestPictureWindow::show({main, clock},
+                                                 screen,
+                                                 screen ? screen->geometry() : QRect(),
+                                                 pointsWide,
+                                                 {});
     if (!picture) {
         std::fprintf(stderr, "bench_picture_panel: the toolkit shows no screen at the monitor\n");
         return 1;
