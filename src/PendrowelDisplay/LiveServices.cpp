@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::string_view applicationName = "Pendrowel Display";
 
+// Empty when unreadable: the login item then writes nothing.
+std::filesystem::path runningExecutable()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 } // namespace
 
 LiveServices::DesktopParts LiveServices::partsOf(DesktopSessionPlatform &desktop)
@@ -43,6 +50,8 @@ LiveServices::LiveServices()
                  .relaunch = [](const std::filesystem::path &bundle) {
                      return Updater::relaunch(bundle);
                  }})
+    , m_loginItem(AutostartLoginItem::standardFolder(),
+                  runningExecutable())
 {
     // The log writer never makes folders: the one folder it writes into is made here, at launch.
     logfile::makeStandardFolder();
@@ -66,6 +75,9 @@ ModelServices LiveServices::services()
             .system = m_system,
             .desktop = m_desktopShell,
             .updates = m_updates,
+            .screenCapture = m_screenCapture,
+            .loginItem = m_loginItem,
+            .systemSound = m_desktop.systemSound(),
             .origin = m_origin,
             .computerName = computerName(),
             .logFile = logfile::standardPath()};

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "AutostartLoginItem.h"
 #include "LiveDesktop.h"
 #include "LiveLinkService.h"
 #include "LiveSession.h"
 #include "ModelServices.h"
+#include "ScreenCaptureAccess.h"
 #include "SessionBackends/DesktopSessionPlatform.h"
 #include "TolvoDisplayKit/Power.h"
 #include "UpdateServices.h"
@@ -60,4 +62,6 @@ private:
     LiveLinkService m_links;
     LiveDesktop m_desktopShell;
     UpdateServices m_updates;
+    DesktopScreenCaptureAccess m_screenCapture;
+    AutostartLoginItem m_loginItem;
 };

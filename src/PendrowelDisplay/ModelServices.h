@@ -9,11 +9,14 @@ class Desktop;
 class DisplayServer;
 class HttpTransport;
 class LinkService;
+class LoginItem;
 class PointerEvents;
 class Power;
 class Scheduler;
+class ScreenCaptureAccess;
 class SecretStore;
 class SessionFactory;
+class SoundTap;
 class SystemEvents;
 class UserDefaults;
 struct UpdateServices;
@@ -37,6 +40,9 @@ struct ModelServices
     SystemEvents &system;
     Desktop &desktop;
     const UpdateServices &updates;
+    ScreenCaptureAccess &screenCapture;
+    LoginItem &loginItem;
+    const SoundTap &systemSound; // asked whether its tap can run here
     std::string origin; // the web service, "https://host"
     std::string computerName; // as the phone shows this computer
     std::filesystem::path logFile; // where the model's own log lines go

@@ -52,7 +52,7 @@ void Model::start(const std::string &room, bool requireProof)
             setDetail(DeviceSource::Failure::notConnected().description());
             return;
         }
-    } else if (!ScreenCaptureAccess::isAllowed()) {
+    } else if (!m_services.screenCapture.isAllowed()) {
         setStatus(std::string(modeltexts::couldNotStart));
         setDetail(std::string(modeltexts::notAllowedToRecord));
         show(std::string(AppWindows::setupKey));

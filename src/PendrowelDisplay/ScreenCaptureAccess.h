@@ -1,16 +1,23 @@
 #pragma once
 
-// The system's permission for this program to record the screen. On X11 any client may read the
-// screen, and GNOME's compositor asks nothing of a program that runs outside a sandbox, so the
-// answer is always yes and asking has nothing to do.
-namespace ScreenCaptureAccess {
-
-// Asks without prompting.
-inline bool isAllowed()
+// The system's permission for this program to record the screen.
+class ScreenCaptureAccess
 {
-    return true;
-}
+public:
+    virtual ~ScreenCaptureAccess() = default;
 
-inline void request() {}
+    // Asks without prompting.
+    virtual bool isAllowed() const = 0;
+    // Prompts the owner where the system has a prompt.
+    virtual void request() = 0;
+};
 
-} // namespace ScreenCaptureAccess
+// On X11 any client may read the screen, and GNOME's compositor asks nothing of a program that
+// runs outside a sandbox, so the answer is always yes and asking has nothing to do.
+class DesktopScreenCaptureAccess final : public ScreenCaptureAccess
+{
+public:
+    bool isAllowed() const override { return true; }
+
+    void request() override {}
+};

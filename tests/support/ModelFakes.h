@@ -9,6 +9,8 @@
 
 #include "PendrowelDisplay/Desktop.h"
 #include "PendrowelDisplay/LinkService.h"
+#include "PendrowelDisplay/LoginItem.h"
+#include "PendrowelDisplay/ScreenCaptureAccess.h"
 #include "PendrowelDisplay/Session.h"
 #include "core/OneShot.h"
 #include "platform/power/LidSensor.h"
@@ -160,6 +162,32 @@ public:
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
     void terminate() override;
+};
+
+// Screen-capture permission as the test sets it; its requests are counted.
+class FakeScreenCaptureAccess final : public ScreenCaptureAccess
+{
+public:
+    bool allowed = true;
+    int requests = 0;
+
+    bool isAllowed() const override { return allowed; }
+
+    void request() override { ++requests; }
+};
+
+// A login item in memory; while `works` is false every change fails.
+class FakeLoginItem final : public LoginItem
+{
+public:
+    bool enabled = false;
+    bool works = true;
+
+    bool isEnabled() const override { return enabled; }
+
+    void enable() override { enabled = enabled || works; }
+
+    void disable() override { enabled = enabled && !works; }
 };
 
 // A laptop's power and lid as the test sets them: mains plugged in or not, the lid open or

@@ -17,6 +17,7 @@
 #include "PendrowelDisplay/UpdateServices.h"
 #include "SimCaptureDevices.h"
 #include "SimDisplayServer.h"
+#include "SimSoundTap.h"
 #include "SimPointerEvents.h"
 #include "TolvoDisplayKit/Power.h"
 #include "VirtualTime.h"
@@ -41,6 +42,9 @@ struct ModelFixture
     FakeLinkService links;
     FakeSystemEvents system;
     FakeDesktop desktop;
+    FakeScreenCaptureAccess screenCapture;
+    FakeLoginItem loginItem;
+    SimSoundTap systemSound;
     PosixFileOperations files;
     // A copy built for development, run from no bundle, until a test says otherwise.
     UpdateServices updates{
@@ -97,6 +101,9 @@ struct ModelFixture
                 .system = events,
                 .desktop = desktop,
                 .updates = updateServices,
+                .screenCapture = screenCapture,
+                .loginItem = loginItem,
+                .systemSound = systemSound,
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
