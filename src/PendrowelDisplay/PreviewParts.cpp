@@ -232,7 +232,8 @@ std::shared_ptr<Session> NoSessions::make(SessionOptions)
     return nullptr;
 }
 
-QCoro::Task<std::optional<rendezvous::WaitingScreen>> NoSessions::findWaitingScreen(std::vector<Bytes>)
+QCoro::Task<std::optional<rendezvous::WaitingScreen>>
+NoSessions::findWaitingScreen(std::vector<Bytes>)
 {
     co_return std::nullopt;
 }

@@ -95,7 +95,8 @@ std::optional<QByteArray> preview::png(QWidget &view)
     return png;
 }
 
-void preview::renderAll(const std::vector<State> &states, const std::filesystem::path &folder,
+void preview::renderAll(const std::vector<State> &states,
+                        const std::filesystem::path &folder,
                         std::ostream &out)
 {
     for (const State &state : states) {

@@ -43,7 +43,8 @@ std::optional<QByteArray> png(QWidget &view);
 // For each state in order, on fresh preview services and a fresh preview model: saves the view's
 // PNG as <name>.png in `folder` and writes "rendered <name>", or "could not render <name>" when no
 // picture could be made or written (nothing is left behind then), as a line to `out`.
-void renderAll(const std::vector<State> &states, const std::filesystem::path &folder,
+void renderAll(const std::vector<State> &states,
+               const std::filesystem::path &folder,
                std::ostream &out);
 
 } // namespace preview

@@ -18,7 +18,10 @@ PreviewServices::PreviewServices(PreviewConditions conditions)
                  .current = Updater::Version::parse(version),
                  .system = *Updater::Version::parse("14.2"),
                  .applicationFolders = {},
-                 .relaunch = [](const std::filesystem::path &) { return false; }})
+                 .relaunch =
+                     [](const std::filesystem::path &) {
+                         return false;
+                     }})
     , m_screenCapture(conditions.permissionsGiven)
 {
     // The link store is the settings' list of screen ids: one screen, without a name, so that a

@@ -21,9 +21,10 @@ struct PreviewConditions
 // every machine and touches none. The settings are at their defaults and kept in memory; one
 // unnamed car screen is linked; the laptop is on mains power with one built-in display and, unless
 // made otherwise, its lid open; pointer events and screen capture are allowed unless made
-// otherwise, the login item is off and the computer's sound can be tapped. There is no network, no session, no link with a phone and no
-// system event, time stands still, and the desktop does nothing. The origin is the build's own
-// service origin. Main thread only; it must outlive the models made on it.
+// otherwise, the login item is off and the computer's sound can be tapped. There is no network, no
+// session, no link with a phone and no system event, time stands still, and the desktop does
+// nothing. The origin is the build's own service origin. Main thread only; it must outlive the
+// models made on it.
 class PreviewServices
 {
 public:

@@ -6,14 +6,13 @@
 #include <system_error>
 
 #include <QDir>
-#include <QWidget>
 #include <QFileInfo>
-
-#include "core/Json.h"
+#include <QWidget>
 
 #include "Model.h"
-#include "Typeface.h"
 #include "TolvoStream/Updater.h"
+#include "Typeface.h"
+#include "core/Json.h"
 #include "core/ServiceOrigin.h"
 
 namespace {
@@ -104,8 +103,8 @@ Renderer::Stage::Stage()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const char *temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp")
-                          + "/pendrowel-render-XXXXXX";
+    std::string pattern =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/pendrowel-render-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         return; // the machine's fonts then stand in for the program's
     }
@@ -195,8 +194,7 @@ std::vector<preview::State> Renderer::states()
                           linkedAndHearing(),
                           preview::settings(tab)});
     }
-    states.push_back(
-        {"setup", [](Model &model) { model.setLinkedCount(1); }, preview::setup});
+    states.push_back({"setup", [](Model &model) { model.setLinkedCount(1); }, preview::setup});
     return states;
 }
 

@@ -10,12 +10,15 @@
 namespace {
 
 // The screenshot mode's state of this name, with more fields set after its own.
-preview::State after(const std::string &name, std::string newName,
-                     std::function<void(Model &)> more, PreviewConditions conditions = {})
+preview::State after(const std::string &name,
+                     std::string newName,
+                     std::function<void(Model &)> more,
+                     PreviewConditions conditions = {})
 {
     const std::vector<preview::State> states = Renderer::states();
-    const auto found = std::find_if(states.begin(), states.end(),
-                                    [&](const preview::State &state) { return state.name == name; });
+    const auto found = std::find_if(states.begin(), states.end(), [&](const preview::State &state) {
+        return state.name == name;
+    });
     if (found == states.end()) {
         throw std::logic_error("no screenshot state " + name);
     }
@@ -41,13 +44,14 @@ std::vector<preview::State> extraPreviewStates()
                   model.setRoom("abc-234");
               }),
         after("menu-live", "menu-live-lid-closed", [](Model &) {}, {.lidClosed = true}),
-        after("menu-link",
-              "menu-link-failed",
-              [](Model &model) {
-                  model.setLinkCode(std::nullopt);
-                  model.setLinkStatus(
-                      "Could not reach the service. Check the internet connection, then try again.");
-              }),
+        after(
+            "menu-link",
+            "menu-link-failed",
+            [](Model &model) {
+                model.setLinkCode(std::nullopt);
+                model.setLinkStatus(
+                    "Could not reach the service. Check the internet connection, then try again.");
+            }),
         after("setup", "setup-no-permissions", [](Model &) {}, {.permissionsGiven = false}),
     };
 }

@@ -19,8 +19,8 @@ int channelDistance(QRgb one, QRgb other)
 
 } // namespace
 
-GoldenComparison compareWithGolden(const QImage &picture, const QImage &golden,
-                                   GoldenTolerance tolerance)
+GoldenComparison
+compareWithGolden(const QImage &picture, const QImage &golden, GoldenTolerance tolerance)
 {
     GoldenComparison result;
     result.sameSize = picture.size() == golden.size();

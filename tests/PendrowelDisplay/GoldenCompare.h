@@ -22,8 +22,8 @@ struct GoldenComparison
     QImage diff;
 };
 
-GoldenComparison compareWithGolden(const QImage &picture, const QImage &golden,
-                                   GoldenTolerance tolerance = {});
+GoldenComparison
+compareWithGolden(const QImage &picture, const QImage &golden, GoldenTolerance tolerance = {});
 
 // Compares the PNG file `picture` with the PNG file `golden`. On a mismatch it writes the diff
 // picture to `diffFile` (when the sizes allow one) and gives a readable account; an empty text

@@ -40,6 +40,7 @@ TEST(GoldenCompare, AllowsSmallDifferencesOnFewPixels)
         bool matches;
         qsizetype differing;
     };
+
     const Case cases[] = {
         {"the same", golden(), true, 0},
         {"every pixel off by 2", strayed(10'000, 2, 0), true, 0},
@@ -91,7 +92,8 @@ TEST(GoldenCompare, NamesAMissingGolden)
     ASSERT_TRUE(golden().save(picture));
     const QString missing = folder.filePath(QStringLiteral("goldens/menu-idle.png"));
 
-    const QString account = goldenMismatch(picture, missing, folder.filePath(QStringLiteral("d.png")));
+    const QString account =
+        goldenMismatch(picture, missing, folder.filePath(QStringLiteral("d.png")));
 
     EXPECT_TRUE(account.startsWith(QStringLiteral("no golden picture ") + missing))
         << account.toStdString();

@@ -19,8 +19,8 @@ struct RenderRun
 inline RenderRun runRenderProgram(const QString &program, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "FONTCONFIG_FILE", "DISPLAY",
-                             "WAYLAND_DISPLAY"}) {
+    for (const char *name :
+         {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "FONTCONFIG_FILE", "DISPLAY", "WAYLAND_DISPLAY"}) {
         environment.remove(QString::fromLatin1(name));
     }
     QProcess process;

@@ -22,11 +22,10 @@ protected:
     static void SetUpTestSuite()
     {
         renders = new QTemporaryDir;
-        const RenderRun screenshots = runRenderProgram(
-            QStringLiteral(PENDROWEL_RENDER_PROGRAM), {QStringLiteral("-renderMenus"), folder()});
-        const RenderRun extra =
-            runRenderProgram(QStringLiteral(PENDROWEL_PREVIEW_RENDERS),
-                             {QStringLiteral("--extra-states"), folder()});
+        const RenderRun screenshots = runRenderProgram(QStringLiteral(PENDROWEL_RENDER_PROGRAM),
+                                                       {QStringLiteral("-renderMenus"), folder()});
+        const RenderRun extra = runRenderProgram(QStringLiteral(PENDROWEL_PREVIEW_RENDERS),
+                                                 {QStringLiteral("--extra-states"), folder()});
         rendered = screenshots.exitCode == 0 && extra.exitCode == 0;
     }
 
@@ -71,7 +70,8 @@ TEST_F(Goldens, TheLinkCodeReadsAsThePreviewLink)
     zbar.start(QStringLiteral("zbarimg"),
                {QStringLiteral("--raw"), QStringLiteral("-q"), render("menu-link")});
     ASSERT_TRUE(zbar.waitForFinished(60'000));
-    EXPECT_EQ(zbar.exitCode(), 0) << "zbarimg found no code in " << render("menu-link").toStdString();
+    EXPECT_EQ(zbar.exitCode(), 0) << "zbarimg found no code in "
+                                  << render("menu-link").toStdString();
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString(),
               std::string(buildSettings::serviceOrigin) + "/l/preview");
 }

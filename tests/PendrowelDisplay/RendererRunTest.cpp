@@ -14,13 +14,20 @@ const QString renderSwitch = QStringLiteral("-renderMenus");
 
 // The file names of the fourteen renders, in the order they are made.
 const QStringList names = {
-    QStringLiteral("menu-waiting"),      QStringLiteral("menu-update"),
-    QStringLiteral("menu-idle"),         QStringLiteral("menu-link"),
-    QStringLiteral("menu-link-number"),  QStringLiteral("menu-connecting"),
-    QStringLiteral("menu-compare"),      QStringLiteral("menu-live"),
-    QStringLiteral("settings-general"),  QStringLiteral("settings-display"),
-    QStringLiteral("settings-connection"), QStringLiteral("settings-devices"),
-    QStringLiteral("settings-about"),    QStringLiteral("setup"),
+    QStringLiteral("menu-waiting"),
+    QStringLiteral("menu-update"),
+    QStringLiteral("menu-idle"),
+    QStringLiteral("menu-link"),
+    QStringLiteral("menu-link-number"),
+    QStringLiteral("menu-connecting"),
+    QStringLiteral("menu-compare"),
+    QStringLiteral("menu-live"),
+    QStringLiteral("settings-general"),
+    QStringLiteral("settings-display"),
+    QStringLiteral("settings-connection"),
+    QStringLiteral("settings-devices"),
+    QStringLiteral("settings-about"),
+    QStringLiteral("setup"),
 };
 
 QStringList prefixed(const QString &prefix)
@@ -47,9 +54,9 @@ TEST(ScreenshotMode, RendersTheFourteenStatesIntoAFolderItMakes)
         expectedFiles << name + QStringLiteral(".png");
     }
     expectedFiles.sort();
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                     QDir::Name),
-              expectedFiles);
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+        expectedFiles);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QImageReader reader(QDir(folder).filePath(name + QStringLiteral(".png")), "png");

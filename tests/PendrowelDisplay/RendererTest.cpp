@@ -26,6 +26,7 @@ TEST(RenderSwitch, TakesTheFolderAfterTheFirstSwitchThatHasOne)
         std::vector<std::string> arguments;
         std::optional<std::string> folder;
     };
+
     const Case cases[] = {
         {{}, std::nullopt},
         {{"-renderMenus"}, std::nullopt},
@@ -58,6 +59,7 @@ TEST(PreviewServices, APreviewModelShowsOneUnnamedCarOnAFixedMachine)
         bool lidClosed;
         bool allowed;
     };
+
     const Case cases[] = {
         {{}, false, true},
         {{.lidClosed = true}, true, true},
@@ -125,11 +127,20 @@ TEST(ScreenshotStates, AreTheFourteenInOrder)
         names.push_back(state.name);
     }
     EXPECT_EQ(names,
-              (std::vector<std::string>{
-                  "menu-waiting", "menu-update", "menu-idle", "menu-link", "menu-link-number",
-                  "menu-connecting", "menu-compare", "menu-live", "settings-general",
-                  "settings-display", "settings-connection", "settings-devices", "settings-about",
-                  "setup"}));
+              (std::vector<std::string>{"menu-waiting",
+                                        "menu-update",
+                                        "menu-idle",
+                                        "menu-link",
+                                        "menu-link-number",
+                                        "menu-connecting",
+                                        "menu-compare",
+                                        "menu-live",
+                                        "settings-general",
+                                        "settings-display",
+                                        "settings-connection",
+                                        "settings-devices",
+                                        "settings-about",
+                                        "setup"}));
 }
 
 TEST(ScreenshotStates, OfferTheSampleReleaseTheUpdaterAccepts)
@@ -139,7 +150,8 @@ TEST(ScreenshotStates, OfferTheSampleReleaseTheUpdaterAccepts)
     const Updater::Release &release = *state.model.update();
     EXPECT_EQ(release.version.description(), "1.0.1");
     EXPECT_EQ(release.url,
-              std::string(buildSettings::serviceOrigin) + "/mac/download/Pendrowel-Display-1.0.1.zip");
+              std::string(buildSettings::serviceOrigin)
+                  + "/mac/download/Pendrowel-Display-1.0.1.zip");
     EXPECT_EQ(release.sha256, std::string(64, '0'));
     EXPECT_EQ(release.size, 1);
     EXPECT_EQ(release.notes, "Steadier picture on weak signal.");
@@ -188,7 +200,9 @@ TEST(PreviewRender, SavesAViewAtTwoPixelsPerPointWithoutShowingIt)
 {
     QTemporaryDir folder;
     int shown = 0;
-    const preview::State probe{"probe", [](Model &) {}, [&](Model &) {
+    const preview::State probe{"probe",
+                               [](Model &) {},
+                               [&](Model &) {
                                    auto view = std::make_unique<ProbeView>(shown);
                                    view->setFixedSize(30, 20);
                                    return std::unique_ptr<QWidget>(std::move(view));
