@@ -15,13 +15,18 @@ struct RenderRun
 };
 
 // Runs `program` with `arguments` as a user would start it: no display platform, font set-up or
-// scale factor of the test's own, so that the program has to ready itself for rendering.
-inline RenderRun runRenderProgram(const QString &program, const QStringList &arguments)
+// scale factor of the test's own, so that the program has to ready itself for rendering; then
+// `platform` as QT_QPA_PLATFORM when one is given.
+inline RenderRun
+runRenderProgram(const QString &program, const QStringList &arguments, const QString &platform = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name :
          {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "FONTCONFIG_FILE", "DISPLAY", "WAYLAND_DISPLAY"}) {
         environment.remove(QString::fromLatin1(name));
+    }
+    if (!platform.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     }
     QProcess process;
     process.setProcessEnvironment(environment);

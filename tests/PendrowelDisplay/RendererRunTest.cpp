@@ -91,6 +91,20 @@ TEST(ScreenshotMode, AFolderThatCannotBeMadeGetsNothingAndTheRunStillEndsWell)
     EXPECT_EQ(QFileInfo(file).size(), 0);
 }
 
+TEST(ScreenshotMode, KeepsTheDisplayPlatformTheUserChose)
+{
+    QTemporaryDir temporary;
+    const QString folder = temporary.filePath(QStringLiteral("renders"));
+
+    // A platform that does not exist cannot start, so nothing is rendered.
+    const RenderRun run =
+        runRenderProgram(program, {renderSwitch, folder}, QStringLiteral("no-such-platform"));
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.lines.filter(QStringLiteral("rendered ")).isEmpty());
+}
+
 TEST(ScreenshotMode, TwoRunsGiveTheSameBytes)
 {
     QTemporaryDir temporary;
