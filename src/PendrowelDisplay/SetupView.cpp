@@ -21,6 +21,7 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds checkEvery{1500};
 constexpr int sidePadding = 36;
 constexpr int endPadding = 32;
 constexpr int itemSpacing = 22;
@@ -102,7 +103,7 @@ SetupView::SetupView(Model &model, QWidget *parent)
                                   .height = 40,
                                   .cornerRadius = 10}))
 {
-    setFixedSize(contentSize);
+    setFixedSize(AppWindows::setupSize);
     setFont(Typeface::font(QFont::Normal, 13));
 
     auto *columns = new QHBoxLayout(this);

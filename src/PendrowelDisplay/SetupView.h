@@ -20,9 +20,6 @@ class SetupView final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QSize contentSize{820, 536};
-    static constexpr auto checkEvery = std::chrono::milliseconds(1500);
-
     explicit SetupView(Model &model, QWidget *parent = nullptr);
 
     // Brings every widget in line with the model; running it twice changes nothing.

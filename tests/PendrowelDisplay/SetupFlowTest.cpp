@@ -15,6 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using testCases::PrintTo;
 
+// How often the shown window asks the system again.
+constexpr auto checkEvery = 1500ms;
+
 // Activation reaches the window through the window system's events; only a safety net.
 constexpr int safety = 10000;
 
@@ -32,7 +35,7 @@ TEST(SetupChecks, AChangedPermissionShowsAfterOneCheckAndNotWhileHidden)
     ASSERT_FALSE(rowAllowed(view, 0));
 
     fixture.services.screenCapture.allowed = true;
-    fixture.services.time.advance(SetupView::checkEvery - 1ms);
+    fixture.services.time.advance(checkEvery - 1ms);
     EXPECT_FALSE(rowAllowed(view, 0)) << "checked before its time";
     fixture.services.time.advance(1ms);
     EXPECT_TRUE(rowAllowed(view, 0));
@@ -40,7 +43,7 @@ TEST(SetupChecks, AChangedPermissionShowsAfterOneCheckAndNotWhileHidden)
     EXPECT_TRUE(shownIn(view, button(view, QStringLiteral("Skip touch for now"))));
 
     fixture.services.pointerEvents.trusted = true;
-    fixture.services.time.advance(SetupView::checkEvery);
+    fixture.services.time.advance(checkEvery);
     EXPECT_TRUE(rowAllowed(view, 1));
     EXPECT_TRUE(button(view, QStringLiteral("Continue"))->isEnabled());
     EXPECT_EQ(step(view, 1)->accessibleName(), QStringLiteral("Allow access, done"));
@@ -48,13 +51,13 @@ TEST(SetupChecks, AChangedPermissionShowsAfterOneCheckAndNotWhileHidden)
 
     fixture.model->close("setup");
     fixture.setPermissions(false, false);
-    fixture.services.time.advance(10 * SetupView::checkEvery);
+    fixture.services.time.advance(10 * checkEvery);
     EXPECT_TRUE(rowAllowed(view, 0)) << "checked while hidden";
     EXPECT_TRUE(rowAllowed(view, 1));
 
     // Shown again, the checks resume from a full interval.
     fixture.show();
-    fixture.services.time.advance(SetupView::checkEvery - 1ms);
+    fixture.services.time.advance(checkEvery - 1ms);
     EXPECT_TRUE(rowAllowed(view, 0));
     fixture.services.time.advance(1ms);
     EXPECT_FALSE(rowAllowed(view, 0));
