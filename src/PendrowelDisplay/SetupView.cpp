@@ -1,5 +1,7 @@
 #include "SetupView.h"
 
+#include <chrono>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
