@@ -19,13 +19,12 @@ public:
 };
 
 // On X11 any client may read the screen, and GNOME's compositor asks nothing of a program that
-// runs outside a sandbox, so the answer is always yes and asking has nothing to do.
+// runs outside a sandbox, so the answer is always yes, asking has nothing to do, and no settings
+// page governs it.
 class DesktopScreenCaptureAccess final : public ScreenCaptureAccess
 {
 public:
     bool isAllowed() const override { return true; }
 
     void request() override {}
-
-    std::optional<std::string> settingsPage() const override { return std::nullopt; }
 };
