@@ -1,12 +1,9 @@
 #include "SetupStep.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 #include "Symbol.h"
 #include "SystemFont.h"
-#include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
 
@@ -19,26 +16,18 @@ constexpr qreal checkmarkPixels = 11;
 constexpr qreal numberPixels = 12;
 constexpr qreal ringWidth = 1;
 
-void setColour(QLabel &label, const QColor &colour)
-{
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, colour);
-    label.setPalette(palette);
-}
-
 } // namespace
 
 SetupStep::SetupStep(int number, const QString &title, bool current, QWidget *parent)
-    : QWidget(parent)
+    : QLabel(parent)
     , m_number(number)
     , m_title(title)
     , m_current(current)
-    , m_titleLabel(textLabel(title, {}, Theme::muted, Wrap::no))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(static_cast<int>(badgeSide) + titleGap, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
+    setTextFormat(Qt::PlainText);
+    setText(title);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setContentsMargins(static_cast<int>(badgeSide) + titleGap, 0, 0, 0);
     setMinimumHeight(static_cast<int>(badgeSide));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     restyle();
@@ -57,14 +46,16 @@ void SetupStep::setDone(bool done)
 void SetupStep::restyle()
 {
     const bool standsOut = m_current && !m_done;
-    m_titleLabel->setFont(
-        SystemFont::font(standsOut ? QFont::DemiBold : QFont::Normal, titlePixels));
-    setColour(*m_titleLabel, standsOut ? Theme::text : Theme::muted);
+    setFont(SystemFont::font(standsOut ? QFont::DemiBold : QFont::Normal, titlePixels));
+    QPalette colours = palette();
+    colours.setColor(QPalette::All, QPalette::WindowText, standsOut ? Theme::text : Theme::muted);
+    setPalette(colours);
     setAccessibleName(m_done ? m_title + QStringLiteral(", done") : m_title);
 }
 
-void SetupStep::paintEvent(QPaintEvent *)
+void SetupStep::paintEvent(QPaintEvent *event)
 {
+    QLabel::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF badge(0, (height() - badgeSide) / 2, badgeSide, badgeSide);
