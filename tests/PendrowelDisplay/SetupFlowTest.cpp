@@ -1,8 +1,10 @@
 // The Set-up window at work: its checks of the permissions while shown, in virtual time, the way
 // set-up ends, and the buttons that lead to the system's permissions.
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>

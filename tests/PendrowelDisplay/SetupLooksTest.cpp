@@ -1,5 +1,7 @@
 // What the Set-up window shows in each state of the two permissions and of the link, drawn
 // offscreen at two pixels per point without being shown, as the screenshot mode draws it.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/Theme.h"
