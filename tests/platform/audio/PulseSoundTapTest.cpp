@@ -200,6 +200,8 @@ public:
                 std::make_unique<FailingTap>(std::move(made.made), m_stage)};
     }
 
+    bool canTap() const override { return m_real.canTap(); }
+
 private:
     SoundTap &m_real;
     Stage m_stage;
