@@ -127,6 +127,8 @@ SettingsGroup::SettingsGroup(std::initializer_list<QWidget *> rows, QWidget *par
 void SettingsGroup::add(QWidget *row)
 {
     m_rows->addWidget(row);
+    // A row added to a card on screen stays hidden unless told otherwise.
+    row->show();
 }
 
 void SettingsGroup::paintEvent(QPaintEvent *)

@@ -179,6 +179,11 @@ void SourceList::setOptions(const std::vector<DeviceSource::Device> &options,
             m_choose(id);
         });
         m_rows->addWidget(row);
+        // Made while the list is open (a device came), a row must be shown by hand.
+        row->show();
+    }
+    if (isVisible()) {
+        adjustSize();
     }
 }
 

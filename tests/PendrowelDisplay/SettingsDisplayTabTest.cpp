@@ -277,10 +277,10 @@ TEST_F(DisplayTabTest, PictureCardsAssignTheirCaseEvenWhenChosen)
         EXPECT_EQ(card->isChecked(), card->picture() == PictureSetting::sharp);
     }
     // The chosen mark is a blue disc, the others dim rings.
-    const QImage shot = picture(*view);
+    const QImage image = shot();
     for (PictureCard *card : cards) {
         const QPoint markCentre = card->mapTo(view.get(), QPoint(16 + 9, card->height() / 2));
-        EXPECT_EQ(colourAt(shot, markCentre + QPointF(-6, 0)) == Theme::blue,
+        EXPECT_EQ(colourAt(image, markCentre + QPointF(-6, 0)) == Theme::blue,
                   card->isChecked());
     }
     int assignments = 0;

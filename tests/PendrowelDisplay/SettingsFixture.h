@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,37 @@ protected:
         return *view;
     }
 
-    std::vector<std::string> texts() { return visibleTexts(*view); }
+    // Lets the layouts take in what changed, as the event loop would before the next paint: a
+    // card that grew asks its parents again through posted layout requests.
+    void settleLayouts()
+    {
+        for (int pass = 0; pass < 8; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    }
+
+    std::vector<std::string> texts()
+    {
+        settleLayouts();
+        return visibleTexts(*view);
+    }
+
+    QImage shot()
+    {
+        settleLayouts();
+        return picture(*view);
+    }
+
+    // The chosen tab's texts, without the sidebar's.
+    std::vector<std::string> tabTexts()
+    {
+        std::vector<std::string> all = texts();
+        std::erase_if(all, [](const std::string &text) {
+            return std::find(SettingsView::tabs.begin(), SettingsView::tabs.end(), text)
+                != SettingsView::tabs.end();
+        });
+        return all;
+    }
 
     bool shows(const std::string &text)
     {

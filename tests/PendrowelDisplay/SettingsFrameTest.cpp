@@ -69,12 +69,12 @@ TEST_F(SettingsTest, ClickingATabMovesTheHighlight)
 {
     SettingsView &settings = makeView();
     const auto highlighted = [&](const QString &tab) {
-        const QImage shot = picture(settings);
+        const QImage image = shot();
         const QRect row = rowArea(settings, tab);
         // The fill at the row's right end, clear of the text; the name in white.
-        const QColor fill = colourAt(shot, QPointF(row.right() - 4, row.center().y()));
-        const bool white = showsColour(shot, row, Theme::white);
-        const bool muted = showsColour(shot, row, Theme::muted);
+        const QColor fill = colourAt(image, QPointF(row.right() - 4, row.center().y()));
+        const bool white = showsColour(image, row, Theme::white);
+        const bool muted = showsColour(image, row, Theme::muted);
         EXPECT_EQ(white, !muted) << tab.toStdString();
         if (fill == Theme::control && white) {
             return true;
