@@ -45,7 +45,9 @@ protected:
     {
         std::vector<std::string> names;
         for (QAbstractButton *row : sourceList().findChildren<QAbstractButton *>()) {
-            names.push_back((row->isChecked() ? "✓ " : "") + row->text().toStdString());
+            if (row->isVisibleTo(&sourceList())) {
+                names.push_back((row->isChecked() ? "✓ " : "") + row->text().toStdString());
+            }
         }
         return names;
     }
@@ -142,6 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Extra display", "✓ Not connected"},
                    true}),
     CaseName());
+
+TEST_F(DisplayTabTest, ADevicePluggedInWhileTheListIsOpenJoinsIt)
+{
+    makeView();
+    view->show();
+    openList();
+    plug({{"cam", "Capture One"}});
+    fixture.time.advance(SettingsView::refreshEvery);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"✓ Extra display", "Capture One"}));
+    EXPECT_TRUE(sourceList().isVisible());
+    view->hide();
+}
 
 TEST_F(DisplayTabTest, ALongNameIsCutShortOnTheButton)
 {
