@@ -166,8 +166,13 @@ void DisplayTab::sync()
     const QSignalBlocker fitBlocker(m_fit);
     m_fit->setOn(m_model.matchWindow());
 
-    // Asked each time the tab is drawn: the sound server may come and go.
-    m_sound->setVisible(m_model.services().systemSound.canTap());
+    // Asked each time the tab is drawn, as the sound server may come and go; a hidden window is
+    // not drawn, and the model changes often while a session runs.
+    if (isVisible() || !m_soundAsked) {
+        m_canTap = m_model.services().systemSound.canTap();
+        m_soundAsked = true;
+    }
+    m_sound->setVisible(m_canTap);
     m_sound->setNote(device ? soundDeviceNote : soundDisplayNote);
     const QSignalBlocker soundBlocker(m_soundSwitch);
     m_soundSwitch->setOn(m_model.sound());

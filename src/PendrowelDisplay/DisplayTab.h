@@ -45,4 +45,6 @@ private:
     Switch *m_touchSwitch;
     SettingsCell *m_stayReady;
     Switch *m_stayReadySwitch;
+    bool m_soundAsked = false;
+    bool m_canTap = false; // the sound layer's last answer
 };

@@ -237,6 +237,20 @@ TEST_F(DisplayTabTest, TheSoundRowShowsOnlyWhereTheSystemSoundCanBeTapped)
     }
 }
 
+TEST_F(DisplayTabTest, TheSoundLayerIsAskedAgainWhenTheTabIsDrawn)
+{
+    fixture.systemSound.tapPossible = false;
+    makeView();
+    EXPECT_FALSE(shows("Sound in the car"));
+    fixture.systemSound.tapPossible = true;
+    view->show();
+    EXPECT_TRUE(shows("Sound in the car")) << "asked when shown";
+    fixture.systemSound.tapPossible = false;
+    model->setRunning(true);
+    EXPECT_FALSE(shows("Sound in the car")) << "asked at each change on screen";
+    view->hide();
+}
+
 TEST_F(DisplayTabTest, StayReadyNeedsTheLinkToHear)
 {
     for (const bool canHear : {true, false}) {
