@@ -1,8 +1,5 @@
 #include "SettingsView.h"
 
-#include <algorithm>
-#include <utility>
-
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,6 +11,7 @@
 #include "GeneralTab.h"
 #include "LoginItem.h"
 #include "Model.h"
+#include "SettingsPage.h"
 #include "SettingsPieces.h"
 #include "TabRow.h"
 #include "Theme.h"
@@ -35,53 +33,6 @@ class Sidebar final : public QWidget
 {
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::inset); }
-};
-
-// Holds the page at the top at the height its wrapped texts need, even when that is more than
-// the window has (the rest is cut off at the bottom) instead of squeezing its rows. A layout, so
-// that it applies as soon as layouts are activated, also in a view that is drawn without being
-// shown.
-class TopPageLayout final : public QLayout
-{
-public:
-    explicit TopPageLayout(QWidget *page)
-        : m_page(new QWidgetItem(page))
-    {}
-
-    ~TopPageLayout() override { delete m_page; }
-
-    void addItem(QLayoutItem *) override {}
-
-    int count() const override { return m_page != nullptr ? 1 : 0; }
-
-    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_page : nullptr; }
-
-    QLayoutItem *takeAt(int index) override
-    {
-        return index == 0 ? std::exchange(m_page, nullptr) : nullptr;
-    }
-
-    QSize sizeHint() const override { return m_page ? m_page->sizeHint() : QSize(); }
-
-    QSize minimumSize() const override
-    {
-        return m_page ? QSize(m_page->minimumSize().width(), 0) : QSize();
-    }
-
-    void setGeometry(const QRect &area) override
-    {
-        QLayout::setGeometry(area);
-        if (m_page != nullptr) {
-            const int needed = m_page->hasHeightForWidth()
-                ? m_page->heightForWidth(area.width())
-                : m_page->sizeHint().height();
-            m_page->setGeometry(
-                QRect(area.topLeft(), QSize(area.width(), std::max(area.height(), needed))));
-        }
-    }
-
-private:
-    QLayoutItem *m_page;
 };
 
 } // namespace
@@ -135,10 +86,7 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     line->addWidget(sidebar);
-    auto *pageHolder = new QWidget;
-    page->setParent(pageHolder);
-    pageHolder->setLayout(new TopPageLayout(page));
-    line->addWidget(pageHolder, 1);
+    line->addWidget(new SettingsPage(page, contentEndPadding), 1);
 
     connect(&m_model, &Model::changed, this, &SettingsView::sync);
     sync();

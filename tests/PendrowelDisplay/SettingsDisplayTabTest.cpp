@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "PendrowelDisplay/PictureCard.h"
+#include "PendrowelDisplay/SettingsPage.h"
 #include "PendrowelDisplay/SettingsPieces.h"
 #include "PendrowelDisplay/SourceButton.h"
 #include "PendrowelDisplay/Switch.h"
@@ -154,6 +157,31 @@ TEST_F(DisplayTabTest, ADevicePluggedInWhileTheListIsOpenJoinsIt)
     fixture.time.advance(SettingsView::refreshEvery);
     EXPECT_EQ(listed(), (std::vector<std::string>{"✓ Extra display", "Capture One"}));
     EXPECT_TRUE(sourceList().isVisible());
+    view->hide();
+}
+
+TEST_F(DisplayTabTest, APageTallerThanTheWindowScrollsToItsLastRow)
+{
+    // A chosen device's notes, beside a wide source button, push the last row out of the window.
+    plug({{"cam", "Elgato Cam Link 4K with a very long name"}});
+    model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+    model->setSourceID("cam");
+    makeView();
+    view->show();
+    Switch *stayReady = button<Switch>(QStringLiteral("Stay ready with the lid closed"));
+    const auto bottomOf = [&] {
+        settleLayouts();
+        return stayReady->mapTo(view.get(), QPoint(0, stayReady->height())).y();
+    };
+    ASSERT_GT(bottomOf(), view->height());
+    for (int turn = 0; turn < 20 && bottomOf() > view->height(); ++turn) {
+        const QPointF inside(400, 300);
+        QWheelEvent wheel(inside, view->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Where the wheel turns over a row; the rows pass wheels on to the page.
+        QApplication::sendEvent(view->findChild<SettingsPage *>(), &wheel);
+    }
+    EXPECT_LE(bottomOf(), view->height());
     view->hide();
 }
 
