@@ -73,9 +73,12 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
     for (const auto &[title, path] : pages) {
         auto *link = new LinkButton(title);
         link->setFont(Typeface::font(QFont::Normal, 13));
-        connect(link, &QAbstractButton::clicked, this, [&model, url = model.services().origin + path] {
-            model.services().desktop.openURL(url);
-        });
+        connect(link,
+                &QAbstractButton::clicked,
+                this,
+                [&model, url = model.services().origin + path] {
+                    model.services().desktop.openURL(url);
+                });
         links->addWidget(link, 0, Qt::AlignVCenter);
     }
     links->addStretch(1);
@@ -85,7 +88,9 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
     layout->setSpacing(spacing);
     layout->addWidget(new Lockup(lockupHeight));
     layout->addWidget(textLabel(QStringLiteral("Pendrowel Display"),
-                                Typeface::font(QFont::DemiBold, 20), Theme::text, Wrap::no));
+                                Typeface::font(QFont::DemiBold, 20),
+                                Theme::text,
+                                Wrap::no));
     layout->addWidget(mutedText(
         QStringLiteral("Version ")
             + (version ? QString::fromStdString(*version) : QStringLiteral("in development")),
@@ -100,7 +105,9 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
         Wrap::yes));
     layout->addLayout(links);
     const std::string_view publisher = buildSettings::publisherName;
-    layout->addWidget(textLabel(QString::fromUtf8(publisher.data(),
-                                                  static_cast<qsizetype>(publisher.size())),
-                                Typeface::font(QFont::Normal, 12), Theme::dim, Wrap::no));
+    layout->addWidget(
+        textLabel(QString::fromUtf8(publisher.data(), static_cast<qsizetype>(publisher.size())),
+                  Typeface::font(QFont::Normal, 12),
+                  Theme::dim,
+                  Wrap::no));
 }

@@ -74,8 +74,8 @@ ConnectionTab::ConnectionTab(Model &model, QWidget *parent)
     m_testPicture = new Switch(testPictureTitle, model.testPicture(), [this](bool on) {
         m_model.setTestPicture(on);
     });
-    m_numbers = textLabel(noSession, SystemFont::monospaced(QFont::Normal, 11), Theme::muted,
-                          Wrap::yes);
+    m_numbers =
+        textLabel(noSession, SystemFont::monospaced(QFont::Normal, 11), Theme::muted, Wrap::yes);
     m_numbers->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto *showLog = new Outline(QStringLiteral("Show the log in Finder"));
     connect(showLog, &QAbstractButton::clicked, this, [this] {
@@ -83,13 +83,18 @@ ConnectionTab::ConnectionTab(Model &model, QWidget *parent)
     });
 
     auto *switches = new SettingsGroup(
-        {new SettingsCell(relayOnlyTitle,
-                          QStringLiteral("Skips trying a direct connection. For comparing the two."),
-                          false, m_relayOnly, {}),
+        {new SettingsCell(
+             relayOnlyTitle,
+             QStringLiteral("Skips trying a direct connection. For comparing the two."),
+             false,
+             m_relayOnly,
+             {}),
          new SettingsCell(testPictureTitle,
                           QStringLiteral("Covers the extra display with a clock and small text, to "
                                          "judge delay and sharpness."),
-                          true, m_testPicture, {})});
+                          true,
+                          m_testPicture,
+                          {})});
     auto *connection = column({new SettingsHeading(QStringLiteral("Connection"), std::nullopt)});
     connection->layout()->addWidget(switches);
     auto *numbers = column({new SettingsHeading(QStringLiteral("Last numbers"), std::nullopt)});

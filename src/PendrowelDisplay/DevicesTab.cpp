@@ -27,8 +27,8 @@ QWidget *section(const QString &title, QWidget *card, const QString &footnote)
     layout->setSpacing(spacing);
     layout->addWidget(new SettingsHeading(title, std::nullopt));
     layout->addWidget(card);
-    layout->addWidget(textLabel(footnote, Typeface::font(QFont::Normal, 12), Theme::muted,
-                                Wrap::yes));
+    layout->addWidget(
+        textLabel(footnote, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes));
     return widget;
 }
 
@@ -46,20 +46,25 @@ DevicesTab::DevicesTab(Model &model, SettingsState &state, QWidget *parent)
         confirmUnlink();
     });
     const std::string &name = model.services().computerName;
-    m_computer = new SettingsCell(name.empty() ? thisMac : QString::fromStdString(name), thisMac,
-                                  true, m_unlink, {});
+    m_computer = new SettingsCell(name.empty() ? thisMac : QString::fromStdString(name),
+                                  thisMac,
+                                  true,
+                                  m_unlink,
+                                  {});
     m_cars = new SettingsGroup({});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
     layout->addWidget(
-        section(QStringLiteral("Macs"), new SettingsGroup({m_computer}),
+        section(QStringLiteral("Macs"),
+                new SettingsGroup({m_computer}),
                 QStringLiteral("Your other Macs are listed, and removed, in Pendrowel on your "
                                "iPhone.")));
-    layout->addWidget(section(
-        QStringLiteral("Cars"), m_cars,
-        QStringLiteral("Cars are paired, named and removed in Pendrowel on your iPhone.")));
+    layout->addWidget(
+        section(QStringLiteral("Cars"),
+                m_cars,
+                QStringLiteral("Cars are paired, named and removed in Pendrowel on your iPhone.")));
 }
 
 void DevicesTab::confirmUnlink()
@@ -86,7 +91,8 @@ void DevicesTab::confirmUnlink()
 void DevicesTab::sync()
 {
     const bool linked = m_model.linkedCount() != 0;
-    m_computer->setNote(linked ? thisMac : QStringLiteral("This Mac. Not linked with your iPhone."));
+    m_computer->setNote(linked ? thisMac
+                               : QStringLiteral("This Mac. Not linked with your iPhone."));
     m_unlink->setVisible(m_model.linkedCount() >= 1);
 
     // The rows are made again only when the list changed.
@@ -102,13 +108,17 @@ void DevicesTab::sync()
     if (!linked) {
         m_cars->add(new SettingsCell(
             QStringLiteral("No cars yet"),
-            QStringLiteral("Link this Mac with your iPhone to add the cars paired there."), true,
-            nullptr, {}));
+            QStringLiteral("Link this Mac with your iPhone to add the cars paired there."),
+            true,
+            nullptr,
+            {}));
         return;
     }
     for (std::size_t index = 0; index < cars.size(); ++index) {
         m_cars->add(new SettingsCell(QString::fromStdString(cars[index]),
                                      QStringLiteral("Starts without a code"),
-                                     index + 1 == cars.size(), nullptr, {}));
+                                     index + 1 == cars.size(),
+                                     nullptr,
+                                     {}));
     }
 }

@@ -43,8 +43,8 @@ const QString soundDeviceNote = QStringLiteral(
     "Plays the capture device's sound through the car's speakers. macOS asks for Microphone "
     "access the first time. Starts with the next session.");
 const QString touchTitle = QStringLiteral("Touch from the car's screen");
-const QString touchRefusedNote = QStringLiteral(
-    "Allow Pendrowel Display to control the pointer in System Settings first.");
+const QString touchRefusedNote =
+    QStringLiteral("Allow Pendrowel Display to control the pointer in System Settings first.");
 const QString touchNote =
     QStringLiteral("Tap, drag and two-finger scroll, inside the extra display only.");
 const QString stayReadyTitle = QStringLiteral("Stay ready with the lid closed");
@@ -73,8 +73,8 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
     auto *pictures = new SettingsGroup({});
     for (std::size_t index = 0; index < allPictureSettings.size(); ++index) {
         const PictureSetting picture = allPictureSettings[index];
-        auto *card = new PictureCard(picture, pictureNotes[index],
-                                     index + 1 == allPictureSettings.size());
+        auto *card =
+            new PictureCard(picture, pictureNotes[index], index + 1 == allPictureSettings.size());
         connect(card, &QAbstractButton::clicked, this, [this, picture] {
             m_model.setPicture(picture);
         });
@@ -102,12 +102,10 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
         });
     m_source = new SettingsCell(sourceTitle, sourceDisplayNote, false, m_sourceButton, {});
 
-    m_fit = new Switch(fitTitle, model.matchWindow(), [this](bool on) {
-        m_model.setMatchWindow(on);
-    });
-    m_soundSwitch = new Switch(soundTitle, model.sound(), [this](bool on) {
-        m_model.setSound(on);
-    });
+    m_fit =
+        new Switch(fitTitle, model.matchWindow(), [this](bool on) { m_model.setMatchWindow(on); });
+    m_soundSwitch =
+        new Switch(soundTitle, model.sound(), [this](bool on) { m_model.setSound(on); });
     m_sound = new SettingsCell(soundTitle, soundDisplayNote, false, m_soundSwitch, {});
     m_touchSwitch = new Switch(touchTitle, model.acceptTouch(), [this](bool on) {
         m_model.setAcceptTouch(on);
@@ -118,9 +116,11 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
     });
     m_stayReady = new SettingsCell(stayReadyTitle, stayReadyNote, true, m_stayReadySwitch, {});
 
-    auto *car = new SettingsGroup(
-        {m_source, new SettingsCell(fitTitle, fitNote, false, m_fit, {}), m_sound, m_touch,
-         m_stayReady});
+    auto *car = new SettingsGroup({m_source,
+                                   new SettingsCell(fitTitle, fitNote, false, m_fit, {}),
+                                   m_sound,
+                                   m_touch,
+                                   m_stayReady});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -32,9 +32,8 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     , m_model(model)
     , m_state(state)
 {
-    m_openAtLogin = new Switch(openAtLoginTitle, state.openAtLogin, [this](bool on) {
-        setOpenAtLogin(on);
-    });
+    m_openAtLogin =
+        new Switch(openAtLoginTitle, state.openAtLogin, [this](bool on) { setOpenAtLogin(on); });
     auto *review = new Outline(QStringLiteral("Review…"));
     connect(review, &QAbstractButton::clicked, this, [this] {
         m_model.show(std::string(AppWindows::setupKey));
@@ -50,9 +49,7 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     connect(m_checkNow, &QAbstractButton::clicked, this, [this] {
         detach(m_model.checkForUpdate(true), "the update check asked for in Settings");
     });
-    connect(m_install, &QAbstractButton::clicked, this, [this] {
-        m_model.installUpdate();
-    });
+    connect(m_install, &QAbstractButton::clicked, this, [this] { m_model.installUpdate(); });
     m_version = new SettingsCell(QString(), std::nullopt, false, versionButtons, {});
 
     m_autoCheck = new Switch(autoCheckTitle, model.autoUpdateCheck(), [this](bool on) {
@@ -65,19 +62,25 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     layout->addWidget(new SettingsHeading(QStringLiteral("General"), std::nullopt));
     layout->addWidget(new SettingsGroup(
         {new SettingsCell(openAtLoginTitle,
-                          QStringLiteral("Pendrowel Display waits in the menu bar."), false,
-                          m_openAtLogin, {}),
-         new SettingsCell(QStringLiteral("Permissions"),
-                          QStringLiteral(
-                              "Screen recording and pointer control, as asked for at set-up."),
-                          true, review, {})}));
+                          QStringLiteral("Pendrowel Display waits in the menu bar."),
+                          false,
+                          m_openAtLogin,
+                          {}),
+         new SettingsCell(
+             QStringLiteral("Permissions"),
+             QStringLiteral("Screen recording and pointer control, as asked for at set-up."),
+             true,
+             review,
+             {})}));
     layout->addSpacing(spaceAboveUpdates);
     layout->addWidget(new SettingsHeading(QStringLiteral("Updates"), std::nullopt));
     layout->addWidget(new SettingsGroup(
         {m_version,
          new SettingsCell(autoCheckTitle,
                           QStringLiteral("Once a day. The check sends nothing about this Mac."),
-                          true, m_autoCheck, {})}));
+                          true,
+                          m_autoCheck,
+                          {})}));
 }
 
 std::string GeneralTab::versionTitle(const Model &model)

@@ -34,12 +34,12 @@ protected:
             painter.setBrush(Theme::blue);
             painter.drawEllipse(square);
             painter.setBrush(Theme::white);
-            painter.drawEllipse(QRectF(square.center() - QPointF(dotSide, dotSide) / 2,
-                                       QSizeF(dotSide, dotSide)));
+            painter.drawEllipse(
+                QRectF(square.center() - QPointF(dotSide, dotSide) / 2, QSizeF(dotSide, dotSide)));
         } else {
             painter.setPen(QPen(Theme::dim, ringWidth));
-            painter.drawEllipse(square.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2,
-                                                -ringWidth / 2));
+            painter.drawEllipse(
+                square.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2));
         }
     }
 
@@ -62,7 +62,10 @@ PictureCard::PictureCard(PictureSetting picture, const QString &note, bool last,
     setCheckable(true);
     // The title is the cell's label; the button itself only names it for assistive technology.
     setAccessibleName(titleOf(picture));
-    auto *cell = new SettingsCell(accessibleName(), note, last, nullptr,
+    auto *cell = new SettingsCell(accessibleName(),
+                                  note,
+                                  last,
+                                  nullptr,
                                   {.titleWeight = QFont::DemiBold,
                                    .leading = new PictureMark(*this),
                                    .leadingSpacing = markSpacing});

@@ -55,7 +55,9 @@ public:
         const int overflow = std::max(0, needed - m_bottomMargin - area.height());
         m_bar.setRange(0, overflow);
         m_bar.setPageStep(area.height());
-        m_bar.setGeometry(area.right() + 1 - barInset - barWidth, area.top() + barInset, barWidth,
+        m_bar.setGeometry(area.right() + 1 - barInset - barWidth,
+                          area.top() + barInset,
+                          barWidth,
                           area.height() - 2 * barInset);
         m_bar.setVisible(overflow > 0);
         m_page->setGeometry(QRect(QPoint(area.left(), area.top() - m_bar.value()),

@@ -36,13 +36,15 @@ SettingsHeading::SettingsHeading(const QString &title,
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(headingSpacing);
-    line->addWidget(textLabel(capitals(title), titleFont, Theme::muted, Wrap::no), 0,
+    line->addWidget(textLabel(capitals(title), titleFont, Theme::muted, Wrap::no),
+                    0,
                     Qt::AlignBottom);
     line->addStretch(1);
     if (trailing) {
-        line->addWidget(textLabel(*trailing, Typeface::font(QFont::Normal, 12), Theme::muted,
-                                  Wrap::no),
-                        0, Qt::AlignBottom);
+        line->addWidget(
+            textLabel(*trailing, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::no),
+            0,
+            Qt::AlignBottom);
     }
 }
 
@@ -60,7 +62,9 @@ SettingsCell::SettingsCell(const QString &title,
                            QWidget *parent)
     : QWidget(parent)
     , m_title(textLabel(title, Typeface::font(look.titleWeight, 14), Theme::text, Wrap::no))
-    , m_note(textLabel(note.value_or(QString()), Typeface::font(QFont::Normal, 12), Theme::muted,
+    , m_note(textLabel(note.value_or(QString()),
+                       Typeface::font(QFont::Normal, 12),
+                       Theme::muted,
                        Wrap::yes))
     , m_last(last)
 {
@@ -72,7 +76,9 @@ SettingsCell::SettingsCell(const QString &title,
     texts->addWidget(m_note);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(cellSidePadding, cellEndPadding, cellSidePadding,
+    line->setContentsMargins(cellSidePadding,
+                             cellEndPadding,
+                             cellSidePadding,
                              cellEndPadding + (last ? 0 : ruleHeight));
     line->setSpacing(0);
     if (look.leading != nullptr) {
@@ -136,8 +142,8 @@ void SettingsGroup::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The border is drawn centred on the card's edge, half of it inside.
-    const QPainterPath card = Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                              groupCornerRadius);
+    const QPainterPath card =
+        Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), groupCornerRadius);
     painter.fillPath(card, Theme::inset);
     painter.strokePath(card, QPen(Theme::line, groupBorderWidth));
 }

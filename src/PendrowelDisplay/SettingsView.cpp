@@ -44,7 +44,9 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
               .openAtLogin = model.services().loginItem.isEnabled(),
               .confirmUnlink = false,
               .choosingSource = false,
-              .changed = [this] { sync(); }}
+              .changed = [this] {
+                  sync();
+              }}
 {
     setFixedSize(AppWindows::settingsSize);
     setFont(Typeface::font(QFont::Normal, 13));
@@ -52,14 +54,14 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
     auto *sidebar = new Sidebar;
     sidebar->setFixedWidth(sidebarWidth);
     auto *rows = new QVBoxLayout(sidebar);
-    rows->setContentsMargins(sidebarSidePadding, sidebarEndPadding, sidebarSidePadding,
+    rows->setContentsMargins(sidebarSidePadding,
+                             sidebarEndPadding,
+                             sidebarSidePadding,
                              sidebarEndPadding);
     rows->setSpacing(tabSpacing);
     for (std::size_t index = 0; index < tabs.size(); ++index) {
         auto *row = new TabRow(QString::fromUtf8(tabs[index]));
-        connect(row, &QAbstractButton::clicked, this, [this, index] {
-            setTab(tabs[index]);
-        });
+        connect(row, &QAbstractButton::clicked, this, [this, index] { setTab(tabs[index]); });
         m_rows[index] = row;
         rows->addWidget(row);
     }
@@ -73,11 +75,13 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
     auto *content = new QVBoxLayout(page);
-    content->setContentsMargins(contentSidePadding, contentEndPadding, contentSidePadding,
+    content->setContentsMargins(contentSidePadding,
+                                contentEndPadding,
+                                contentSidePadding,
                                 contentEndPadding);
     content->setSpacing(contentSpacing);
-    for (QWidget *tab : std::initializer_list<QWidget *>{m_general, m_display, m_connection,
-                                                          m_devices, m_about}) {
+    for (QWidget *tab :
+         std::initializer_list<QWidget *>{m_general, m_display, m_connection, m_devices, m_about}) {
         content->addWidget(tab);
     }
     content->addStretch(1);
@@ -129,8 +133,7 @@ void SettingsView::setTab(std::string tab)
     sync();
 }
 
-SettingsHeading *SettingsView::heading(const QString &title,
-                                       const std::optional<QString> &trailing)
+SettingsHeading *SettingsView::heading(const QString &title, const std::optional<QString> &trailing)
 {
     return new SettingsHeading(title, trailing);
 }
@@ -157,9 +160,7 @@ void SettingsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.lookForDevices();
-    m_refresh = m_model.services().main.repeat(refreshEvery, [this] {
-        m_model.lookForDevices();
-    });
+    m_refresh = m_model.services().main.repeat(refreshEvery, [this] { m_model.lookForDevices(); });
     // The source list opens only on a view that is shown.
     sync();
 }

@@ -29,8 +29,11 @@ class SettingsView final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr std::array<const char *, 5> tabs{
-        "General", "Display", "Connection", "Devices", "About"};
+    static constexpr std::array<const char *, 5> tabs{"General",
+                                                      "Display",
+                                                      "Connection",
+                                                      "Devices",
+                                                      "About"};
     static constexpr std::chrono::seconds refreshEvery{2};
 
     explicit SettingsView(Model &model, QWidget *parent = nullptr);

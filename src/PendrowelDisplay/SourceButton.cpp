@@ -85,9 +85,10 @@ protected:
         const QRectF nameArea(x, 0, width() - x - rowPadding, height());
         painter.setFont(rowFont());
         painter.setPen(Theme::text);
-        painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(rowFont()).elidedText(text(), Qt::ElideRight,
-                                                             nameArea.width()));
+        painter.drawText(
+            nameArea,
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetricsF(rowFont()).elidedText(text(), Qt::ElideRight, nameArea.width()));
     }
 
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
@@ -126,19 +127,21 @@ QPainterPath SourceButton::hitShape() const
 
 void SourceButton::paintFace(QPainter &painter) const
 {
-    painter.strokePath(Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                       cornerRadius),
+    painter.strokePath(Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius),
                        QPen(Theme::outline, borderWidth));
     const qreal room = nameRoom(text());
     const QRectF nameArea(sidePadding, 0, room, height());
     painter.setFont(buttonFont());
     painter.setPen(Theme::text);
-    painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(nameArea,
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(buttonFont()).elidedText(text(), Qt::ElideRight, room));
     if (const TemplateImage *chevron = Symbol::image(QStringLiteral("chevron.up.chevron.down"))) {
         chevron->paint(painter,
-                       QRectF(sidePadding + room + chevronSpacing, (height() - chevronSide) / 2,
-                              chevronSide, chevronSide),
+                       QRectF(sidePadding + room + chevronSpacing,
+                              (height() - chevronSide) / 2,
+                              chevronSide,
+                              chevronSide),
                        Theme::text);
     }
 }
@@ -175,9 +178,7 @@ void SourceList::setOptions(const std::vector<DeviceSource::Device> &options,
         marked = marked || isChosen;
         auto *row = new SourceRow(QString::fromStdString(option.name), isChosen);
         row->setMinimumWidth(narrowestList - 2 * listPadding);
-        connect(row, &QAbstractButton::clicked, this, [this, id = option.id] {
-            m_choose(id);
-        });
+        connect(row, &QAbstractButton::clicked, this, [this, id = option.id] { m_choose(id); });
         m_rows->addWidget(row);
         // Made while the list is open (a device came), a row must be shown by hand.
         row->show();

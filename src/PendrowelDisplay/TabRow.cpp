@@ -48,7 +48,8 @@ void TabRow::paintEvent(QPaintEvent *)
     painter.setFont(Typeface::font(chosen ? QFont::DemiBold : QFont::Normal, 14));
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, width() - x - sidePadding, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text());
 }
 
 bool TabRow::hitButton(const QPoint &pos) const

@@ -6,10 +6,8 @@
 
 void registerWindowContents(Model &model)
 {
-    model.setWindowContent(AppWindows::Kind::settings, [](Model &shown) {
-        return std::make_unique<SettingsView>(shown);
-    });
-    model.setWindowContent(AppWindows::Kind::setup, [](Model &shown) {
-        return std::make_unique<SetupView>(shown);
-    });
+    model.setWindowContent(AppWindows::Kind::settings,
+                           [](Model &shown) { return std::make_unique<SettingsView>(shown); });
+    model.setWindowContent(AppWindows::Kind::setup,
+                           [](Model &shown) { return std::make_unique<SetupView>(shown); });
 }

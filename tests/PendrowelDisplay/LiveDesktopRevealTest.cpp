@@ -19,6 +19,7 @@ class FileManagerStub : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public Q_SLOTS:
+
     void ShowItems(const QStringList &uris, const QString &startupId)
     {
         Q_EMIT shown(uris, startupId);
@@ -34,6 +35,7 @@ class FileOpener : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
+
     void open(const QUrl &url) { Q_EMIT opened(url); }
 
 Q_SIGNALS:
@@ -48,7 +50,10 @@ const std::filesystem::path logFile = "/home/owner/Library/Logs/Pendrowel Displa
 class LiveDesktopReveal : public ::testing::Test
 {
 protected:
-    LiveDesktopReveal() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open"); }
+    LiveDesktopReveal()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    }
 
     ~LiveDesktopReveal() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
@@ -62,7 +67,8 @@ TEST_F(LiveDesktopReveal, AsksTheFileManagerToShowTheFile)
     QDBusConnection stubBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stub"));
     FileManagerStub stub;
-    ASSERT_TRUE(stubBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &stub,
+    ASSERT_TRUE(stubBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"),
+                                       &stub,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(stubBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     QSignalSpy shown(&stub, &FileManagerStub::shown);

@@ -49,12 +49,16 @@ TEST_F(SettingsTest, AboutShowsTheVersionAsWrittenAndTheServicePages)
     const std::string publisher(buildSettings::publisherName);
     EXPECT_EQ(tabTexts(),
               (std::vector<std::string>{
-                  "Pendrowel Display", "Version 1.0",
+                  "Pendrowel Display",
+                  "Version 1.0",
                   "Your workspace, wherever you park. For use while parked.",
                   "The picture is encrypted between your Mac and the car's screen. Only the "
                   "extra display, or a capture device you choose, is sent, never your Mac's own "
                   "screen.",
-                  "Privacy", "Terms", "Support", publisher}));
+                  "Privacy",
+                  "Terms",
+                  "Support",
+                  publisher}));
     EXPECT_NE(view->findChild<Lockup *>(), nullptr);
     view->show();
     for (const char *page : {"Privacy", "Terms", "Support"}) {

@@ -39,7 +39,8 @@ TEST_P(DevicesTabCars, ListEveryLinkedCarWithRulesBetween)
     SettingsGroup *cars = nullptr;
     for (SettingsGroup *group : view->findChildren<SettingsGroup *>()) {
         if (group->isVisibleTo(view.get())
-            && (cars == nullptr || group->mapTo(view.get(), QPoint()).y()
+            && (cars == nullptr
+                || group->mapTo(view.get(), QPoint()).y()
                     > cars->mapTo(view.get(), QPoint()).y())) {
             cars = group;
         }
@@ -51,9 +52,9 @@ TEST_P(DevicesTabCars, ListEveryLinkedCarWithRulesBetween)
     // rule of its own.
     const QImage image = shot();
     for (qsizetype index = 0; index + 1 < rows.size(); ++index) {
-        const QPoint bottom = rows[index]->mapTo(view.get(),
-                                                 QPoint(rows[index]->width() / 2,
-                                                        rows[index]->height() - 1));
+        const QPoint bottom =
+            rows[index]->mapTo(view.get(),
+                               QPoint(rows[index]->width() / 2, rows[index]->height() - 1));
         EXPECT_EQ(colourAt(image, bottom + QPointF(0, 0.5)), Theme::line) << index;
     }
     EXPECT_TRUE(rows.back()->last());
@@ -63,24 +64,45 @@ TEST_P(DevicesTabCars, ListEveryLinkedCarWithRulesBetween)
 INSTANTIATE_TEST_SUITE_P(
     Linked,
     DevicesTabCars,
-    ::testing::Values(
-        CarsCase{"NoCars",
-                 {},
-                 {},
-                 {"MACS", "Test Mac", "This Mac. Not linked with your iPhone.", footnoteMacs,
-                  "CARS", "No cars yet",
-                  "Link this Mac with your iPhone to add the cars paired there.", footnoteCars}},
-        CarsCase{"OneCar",
-                 {{"a", Bytes(32, 1)}},
-                 {},
-                 {"MACS", "Test Mac", "Unlink…", "This Mac", footnoteMacs, "CARS", "Your car",
-                  "Starts without a code", footnoteCars}},
-        CarsCase{"ThreeCars",
-                 {{"a", Bytes(32, 1)}, {"b", Bytes(32, 2)}, {"c", Bytes(32, 3)}},
-                 {{"a", "Family car"}, {"c", "<b>Van</b>"}},
-                 {"MACS", "Test Mac", "Unlink…", "This Mac", footnoteMacs, "CARS", "Family car",
-                  "Starts without a code", "Car screen 2", "Starts without a code",
-                  "<b>Van</b>", "Starts without a code", footnoteCars}}),
+    ::testing::Values(CarsCase{"NoCars",
+                               {},
+                               {},
+                               {"MACS",
+                                "Test Mac",
+                                "This Mac. Not linked with your iPhone.",
+                                footnoteMacs,
+                                "CARS",
+                                "No cars yet",
+                                "Link this Mac with your iPhone to add the cars paired there.",
+                                footnoteCars}},
+                      CarsCase{"OneCar",
+                               {{"a", Bytes(32, 1)}},
+                               {},
+                               {"MACS",
+                                "Test Mac",
+                                "Unlink…",
+                                "This Mac",
+                                footnoteMacs,
+                                "CARS",
+                                "Your car",
+                                "Starts without a code",
+                                footnoteCars}},
+                      CarsCase{"ThreeCars",
+                               {{"a", Bytes(32, 1)}, {"b", Bytes(32, 2)}, {"c", Bytes(32, 3)}},
+                               {{"a", "Family car"}, {"c", "<b>Van</b>"}},
+                               {"MACS",
+                                "Test Mac",
+                                "Unlink…",
+                                "This Mac",
+                                footnoteMacs,
+                                "CARS",
+                                "Family car",
+                                "Starts without a code",
+                                "Car screen 2",
+                                "Starts without a code",
+                                "<b>Van</b>",
+                                "Starts without a code",
+                                footnoteCars}}),
     CaseName());
 
 class DevicesTabTest : public SettingsTest

@@ -176,8 +176,14 @@ TEST_F(DisplayTabTest, APageTallerThanTheWindowScrollsToItsLastRow)
     ASSERT_GT(bottomOf(), view->height());
     for (int turn = 0; turn < 20 && bottomOf() > view->height(); ++turn) {
         const QPointF inside(400, 300);
-        QWheelEvent wheel(inside, view->mapToGlobal(inside), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(inside,
+                          view->mapToGlobal(inside),
+                          QPoint(),
+                          QPoint(0, -120),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
         // Where the wheel turns over a row; the rows pass wheels on to the page.
         QApplication::sendEvent(view->findChild<SettingsPage *>(), &wheel);
     }
@@ -285,8 +291,9 @@ TEST_F(DisplayTabTest, StayReadyNeedsTheLinkToHear)
         makeView();
         model->setCanHear(canHear);
         model->setStayReady(false);
-        EXPECT_TRUE(shows(canHear ? "On power, start Display from your iPhone without opening the Mac."
-                                  : "Link again from your iPhone to use this."));
+        EXPECT_TRUE(shows(canHear
+                              ? "On power, start Display from your iPhone without opening the Mac."
+                              : "Link again from your iPhone to use this."));
         auto *stayReady = button<Switch>(QStringLiteral("Stay ready with the lid closed"));
         ASSERT_NE(stayReady, nullptr);
         view->show();
@@ -301,12 +308,10 @@ TEST_F(DisplayTabTest, TouchNoteAsksForPermissionOnlyWhenRefused)
 {
     makeView();
     model->setTouchRefused(true);
-    EXPECT_TRUE(
-        shows("Allow Pendrowel Display to control the pointer in System Settings first."));
+    EXPECT_TRUE(shows("Allow Pendrowel Display to control the pointer in System Settings first."));
     model->setTouchRefused(false);
     EXPECT_TRUE(shows("Tap, drag and two-finger scroll, inside the extra display only."));
-    EXPECT_FALSE(
-        shows("Allow Pendrowel Display to control the pointer in System Settings first."));
+    EXPECT_FALSE(shows("Allow Pendrowel Display to control the pointer in System Settings first."));
 }
 
 TEST_F(DisplayTabTest, SwitchesWriteTheirSettings)
@@ -336,8 +341,7 @@ TEST_F(DisplayTabTest, PictureCardsAssignTheirCaseEvenWhenChosen)
     const QImage image = shot();
     for (PictureCard *card : cards) {
         const QPoint markCentre = card->mapTo(view.get(), QPoint(16 + 9, card->height() / 2));
-        EXPECT_EQ(colourAt(image, markCentre + QPointF(-6, 0)) == Theme::blue,
-                  card->isChecked());
+        EXPECT_EQ(colourAt(image, markCentre + QPointF(-6, 0)) == Theme::blue, card->isChecked());
     }
     int assignments = 0;
     QObject::connect(model.get(), &Model::changed, [&] { ++assignments; });

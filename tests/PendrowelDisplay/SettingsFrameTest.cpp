@@ -28,7 +28,10 @@ struct TabCase
 };
 
 // One text for each tab's content, none of which another tab shows.
-const std::vector<std::string> tabMarks{"GENERAL", "PICTURE", "LAST NUMBERS", "MACS",
+const std::vector<std::string> tabMarks{"GENERAL",
+                                        "PICTURE",
+                                        "LAST NUMBERS",
+                                        "MACS",
                                         "Pendrowel Display"};
 
 class SettingsTabs : public SettingsTest, public ::testing::WithParamInterface<TabCase>
@@ -152,6 +155,7 @@ TEST_F(SettingsRefresh, AssignsTheDeviceListOnlyWhenItChangedWhileShown)
         std::vector<std::pair<std::string, std::string>> plugged;
         int assignments; // in total, after the next pass
     };
+
     const std::vector<Step> steps{
         {{{"a", "Capture A"}}, 1},
         {{{"a", "Capture A"}}, 1},

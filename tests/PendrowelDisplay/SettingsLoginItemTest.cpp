@@ -19,28 +19,27 @@ protected:
     SettingsLoginItem()
     {
         ModelServices services = fixture.services();
-        model = std::make_unique<Model>(
-            ModelServices{.main = services.main,
-                          .clock = services.clock,
-                          .displays = services.displays,
-                          .pointerEvents = services.pointerEvents,
-                          .captureDevices = services.captureDevices,
-                          .power = services.power,
-                          .defaults = services.defaults,
-                          .secrets = services.secrets,
-                          .http = services.http,
-                          .sessions = services.sessions,
-                          .links = services.links,
-                          .system = services.system,
-                          .desktop = services.desktop,
-                          .updates = services.updates,
-                          .screenCapture = services.screenCapture,
-                          .loginItem = m_login,
-                          .systemSound = services.systemSound,
-                          .origin = services.origin,
-                          .computerName = services.computerName,
-                          .logFile = services.logFile},
-            Model::Kind::preview);
+        model = std::make_unique<Model>(ModelServices{.main = services.main,
+                                                      .clock = services.clock,
+                                                      .displays = services.displays,
+                                                      .pointerEvents = services.pointerEvents,
+                                                      .captureDevices = services.captureDevices,
+                                                      .power = services.power,
+                                                      .defaults = services.defaults,
+                                                      .secrets = services.secrets,
+                                                      .http = services.http,
+                                                      .sessions = services.sessions,
+                                                      .links = services.links,
+                                                      .system = services.system,
+                                                      .desktop = services.desktop,
+                                                      .updates = services.updates,
+                                                      .screenCapture = services.screenCapture,
+                                                      .loginItem = m_login,
+                                                      .systemSound = services.systemSound,
+                                                      .origin = services.origin,
+                                                      .computerName = services.computerName,
+                                                      .logFile = services.logFile},
+                                        Model::Kind::preview);
     }
 
     fs::path folder() const { return AutostartLoginItem::standardFolder(); }
