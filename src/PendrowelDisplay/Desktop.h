@@ -15,7 +15,8 @@ public:
     {
         std::string message;
         std::string informativeText;
-        std::vector<std::string> buttons; // the first is the default; empty: the system's "OK"
+        // The first is the default, unless it is the destructive one; empty: the system's "OK".
+        std::vector<std::string> buttons;
         std::optional<std::size_t> destructive{}; // drawn as destroying something
         std::optional<std::size_t> cancel{}; // what Escape and closing the alert choose
     };

@@ -29,7 +29,13 @@ int LiveDesktop::runAlert(const Alert &alert)
     if (buttons.empty()) {
         box.setStandardButtons(QMessageBox::Ok);
     } else {
-        box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
+        // Return never destroys anything: a destructive first button leaves the default to
+        // the cancel button.
+        const std::size_t preferred =
+            alert.destructive == 0u && alert.cancel && *alert.cancel < buttons.size()
+            ? *alert.cancel
+            : 0;
+        box.setDefaultButton(static_cast<QPushButton *>(buttons[preferred]));
     }
     if (alert.cancel && *alert.cancel < buttons.size()) {
         box.setEscapeButton(buttons[*alert.cancel]);

@@ -1,9 +1,15 @@
 #include <filesystem>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -97,6 +103,41 @@ TEST_F(LiveDesktopReveal, WithoutAFileManagerOpensTheFolder)
     ASSERT_TRUE(opened.wait(eventLimitMs));
     EXPECT_EQ(opened.front().front().toUrl(),
               QUrl::fromLocalFile(QStringLiteral("/home/owner/Library/Logs")));
+}
+
+TEST(LiveDesktopAlert, ADestructiveChoiceIsNeverTheDefaultAndEscapeCancels)
+{
+    LiveDesktop desktop;
+
+    struct Seen
+    {
+        QString defaultButton;
+        QString escapeButton;
+        QMessageBox::ButtonRole unlinkRole = QMessageBox::InvalidRole;
+    } seen;
+
+    // Runs inside the alert's own event loop, once it is up.
+    QTimer::singleShot(0, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.defaultButton = box->defaultButton()->text();
+        seen.escapeButton = box->escapeButton()->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Unlink")) {
+                seen.unlinkRole = box->buttonRole(button);
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const int chosen = desktop.runAlert({.message = "Unlink this Mac?",
+                                         .informativeText = "This Mac forgets your cars.",
+                                         .buttons = {"Unlink", "Cancel"},
+                                         .destructive = 0,
+                                         .cancel = 1});
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(seen.defaultButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(seen.escapeButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(seen.unlinkRole, QMessageBox::DestructiveRole);
 }
 
 } // namespace
