@@ -14,7 +14,8 @@ public:
 
     AutostartLoginItem(std::filesystem::path folder, std::filesystem::path executable);
 
-    // The owner's autostart folder.
+    // The owner's autostart folder; empty when the owner has no home folder, and then the item
+    // stays off.
     static std::filesystem::path standardFolder();
     // The Exec line's command: the path as one argument, quoted by the desktop file rules.
     static std::string execOf(const std::filesystem::path &executable);

@@ -1,6 +1,9 @@
 #include "LiveDesktop.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,13 +20,25 @@ int LiveDesktop::runAlert(const Alert &alert)
     box.setText(QString::fromStdString(alert.message));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
     std::vector<QAbstractButton *> buttons;
-    for (const std::string &title : alert.buttons) {
-        buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
+        const QMessageBox::ButtonRole role = index == alert.destructive ? QMessageBox::DestructiveRole
+            : index == alert.cancel                                     ? QMessageBox::RejectRole
+                                                                        : QMessageBox::AcceptRole;
+        buttons.push_back(box.addButton(QString::fromStdString(alert.buttons[index]), role));
     }
     if (buttons.empty()) {
         box.setStandardButtons(QMessageBox::Ok);
     } else {
-        box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
+        // Return never destroys anything: a destructive first button leaves the default to
+        // the cancel button.
+        const std::size_t preferred =
+            alert.destructive == 0u && alert.cancel && *alert.cancel < buttons.size()
+            ? *alert.cancel
+            : 0;
+        box.setDefaultButton(static_cast<QPushButton *>(buttons[preferred]));
+    }
+    if (alert.cancel && *alert.cancel < buttons.size()) {
+        box.setEscapeButton(buttons[*alert.cancel]);
     }
     QApplication::setActiveWindow(&box);
     box.raise();
@@ -34,6 +49,32 @@ int LiveDesktop::runAlert(const Alert &alert)
         }
     }
     return buttons.empty() ? 0 : -1;
+}
+
+void LiveDesktop::reveal(const std::filesystem::path &file)
+{
+    constexpr int answerLimitMs = 5000;
+    const QString path = QString::fromStdString(file.native());
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().native()));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    // Answered later: the window that asked goes on meanwhile.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimitMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher *answered) {
+                         if (answered->isError()) {
+                             QDesktopServices::openUrl(folder);
+                         }
+                         answered->deleteLater();
+                     });
 }
 
 void LiveDesktop::terminate()

@@ -49,7 +49,8 @@ LiveServices::LiveServices()
                  .applicationFolders = Updater::applicationFolders(),
                  .relaunch = [](const std::filesystem::path &bundle) {
                      return Updater::relaunch(bundle);
-                 }})
+                 },
+                 .currentText = Updater::currentText()})
     , m_loginItem(AutostartLoginItem::standardFolder(),
                   runningExecutable())
 {

@@ -18,4 +18,6 @@ struct UpdateServices
     std::vector<std::filesystem::path> applicationFolders;
     // Starts the bundle again once this process has ended; false when nothing was started.
     std::function<bool(const std::filesystem::path &bundle)> relaunch;
+    // The running copy's version as its bundle writes it, unparsed; none as for `current`.
+    std::optional<std::string> currentText{};
 };

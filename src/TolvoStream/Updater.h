@@ -76,6 +76,8 @@ std::optional<Path> bundleContaining(const Path &executable);
 // files, after which neither can be read again. The first call must come at launch.
 const std::optional<Path> &runningBundle();
 const std::optional<Version> &current();
+// The running bundle's version text exactly as its Info.plist writes it ("1.0" stays "1.0").
+const std::optional<std::string> &currentText();
 
 // The operating system's version: VERSION_ID of <root>/etc/os-release, refined by
 // <root>/etc/debian_version when that has the same major number ("12.5" → 12.5.0). 0.0.0 when
@@ -85,6 +87,8 @@ Version system(const Path &root = "/");
 // The version in <bundle>/Contents/Info.plist ("CFBundleShortVersionString"); none when the
 // file or key is missing or the text is not a version.
 std::optional<Version> version(const Path &bundle);
+// The same text unparsed; none when the file or key is missing or the value is not a string.
+std::optional<std::string> versionText(const Path &bundle);
 
 // The requirement a release must meet; the relaxed one leaves out the notary.
 std::string requirement(const Context &context);

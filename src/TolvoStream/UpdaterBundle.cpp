@@ -123,6 +123,13 @@ const std::optional<Version> &current()
     return running;
 }
 
+const std::optional<std::string> &currentText()
+{
+    static const std::optional<std::string> running =
+        runningBundle() ? versionText(*runningBundle()) : std::nullopt;
+    return running;
+}
+
 Version system(const Path &root)
 {
     const std::optional<Version> release = osReleaseVersion(root / "etc/os-release");
@@ -138,12 +145,17 @@ Version system(const Path &root)
 
 std::optional<Version> version(const Path &bundle)
 {
+    const auto text = versionText(bundle);
+    return text ? Version::parse(*text) : std::nullopt;
+}
+
+std::optional<std::string> versionText(const Path &bundle)
+{
     QFile file(QString::fromStdString((bundle / "Contents/Info.plist").native()));
     if (!file.open(QIODevice::ReadOnly) || file.size() > infoPlistMaxBytes) {
         return std::nullopt;
     }
-    const auto text = plistString(file.read(infoPlistMaxBytes), u"CFBundleShortVersionString");
-    return text ? Version::parse(*text) : std::nullopt;
+    return plistString(file.read(infoPlistMaxBytes), u"CFBundleShortVersionString");
 }
 
 } // namespace Updater

@@ -158,10 +158,12 @@ public:
     std::deque<int> answers;
     std::vector<Alert> alerts;
     std::vector<std::string> opened;
+    std::vector<std::filesystem::path> revealed;
     int terminated = 0;
 
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
+    void reveal(const std::filesystem::path &file) override { revealed.push_back(file); }
     void terminate() override;
 };
 

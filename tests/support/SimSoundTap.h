@@ -32,6 +32,10 @@ public:
 
     bool reading() const { return m_running != nullptr; }
 
+    bool canTap() const override { return tapPossible; }
+
+    bool tapPossible = true; // what canTap() answers
+
     Statuses statuses{};
     TapFormat format = floatFormat(48000, 2); // what the tap reports
     // "tap", "device", "reader", "started", then "reader gone", "device gone", "tap gone".

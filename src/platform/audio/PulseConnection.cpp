@@ -16,7 +16,9 @@ PulseConnection::Lock::~Lock()
     pa_threaded_mainloop_unlock(m_loop);
 }
 
-std::shared_ptr<PulseConnection> PulseConnection::connect(const std::string &clientName)
+std::shared_ptr<PulseConnection>
+PulseConnection::connect(const std::string &clientName,
+                         std::optional<std::chrono::milliseconds> limit)
 {
     // The destructor copes with a connection that stopped half way, so a throw below is enough.
     std::shared_ptr<PulseConnection> connection(new PulseConnection);
@@ -36,6 +38,14 @@ std::shared_ptr<PulseConnection> PulseConnection::connect(const std::string &cli
     }
 
     Lock lock(*connection);
+    if (limit) {
+        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(*limit).count();
+        connection->m_limit = pa_context_rttime_new(connection->context(),
+                                                    pa_rtclock_now()
+                                                        + static_cast<pa_usec_t>(usec),
+                                                    &PulseConnection::cut,
+                                                    connection.get());
+    }
     if (pa_context_connect(connection->context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         throw PulseError(connection->lastError(), "connecting to the sound server");
     }
@@ -52,10 +62,20 @@ std::shared_ptr<PulseConnection> PulseConnection::connect(const std::string &cli
     }
 }
 
+void PulseConnection::cut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto &connection = *static_cast<PulseConnection *>(self);
+    pa_context_disconnect(connection.context());
+    pa_threaded_mainloop_signal(connection.loop(), 0);
+}
+
 PulseConnection::~PulseConnection()
 {
     if (m_context) {
         Lock lock(*this);
+        if (m_limit) {
+            pa_threaded_mainloop_get_api(loop())->time_free(m_limit);
+        }
         pa_context_set_state_callback(context(), nullptr, nullptr);
         pa_context_disconnect(context());
     }

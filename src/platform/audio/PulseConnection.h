@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,8 +28,12 @@ class PulseConnection
 {
 public:
     // Connects to the server the client library finds (PULSE_SERVER, the user's runtime folder),
-    // never starting one. Throws PulseError.
-    static std::shared_ptr<PulseConnection> connect(const std::string &clientName);
+    // never starting one. With a `limit`, the connection is cut once that time has passed since
+    // the call, so that neither connecting nor any request after it waits longer. Throws
+    // PulseError.
+    static std::shared_ptr<PulseConnection>
+    connect(const std::string &clientName,
+            std::optional<std::chrono::milliseconds> limit = std::nullopt);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection &) = delete;
@@ -69,6 +75,9 @@ public:
 private:
     PulseConnection() = default;
 
+    static void cut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
+
     PulseLoopPtr m_loop;
     PulseContextPtr m_context;
+    pa_time_event *m_limit = nullptr; // owned; freed under the lock
 };

@@ -216,3 +216,17 @@ TapMade<Tap> PulseSoundTap::makeTap(const std::string &name, TapMuting muting)
         return {error.status(), nullptr};
     }
 }
+
+bool PulseSoundTap::canTap() const
+{
+    // Asked while a window is drawn: a server that does not answer at once counts as none.
+    constexpr std::chrono::milliseconds answerLimit{500};
+    try {
+        const auto connection = PulseConnection::connect("Pendrowel Display check", answerLimit);
+        PulseConnection::Lock lock(*connection);
+        const auto sink = pulse::sinkNamed(*connection, pulse::defaultSinkName(*connection));
+        return sink && !sink->monitorName.empty();
+    } catch (const PulseError &) {
+        return false;
+    }
+}

@@ -85,4 +85,6 @@ public:
 
     // `name` is what the system shows for the tap.
     virtual TapMade<Tap> makeTap(const std::string &name, TapMuting muting) = 0;
+    // Whether a tap could be made here now, asked cheaply and without changing anything.
+    virtual bool canTap() const = 0;
 };

@@ -1,3 +1,11 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +208,8 @@ public:
                 std::make_unique<FailingTap>(std::move(made.made), m_stage)};
     }
 
+    bool canTap() const override { return m_real.canTap(); }
+
 private:
     SoundTap &m_real;
     Stage m_stage;
@@ -290,3 +300,34 @@ TEST_F(PulseSoundTapTest, TheNullSinkOfARunThatDiedIsRemovedAtStart)
 }
 
 } // namespace
+
+// Whether a tap could run is asked while a window is drawn: it must answer without a tap, and
+// without waiting on a server that never answers.
+TEST_F(PulseSoundTapTest, CanTapOnlyWhereAServerAnswersWithADefaultSink)
+{
+    EXPECT_TRUE(system.canTap());
+    EXPECT_FALSE(oursExists()) << "asking changes nothing";
+
+    const char *address = std::getenv("PULSE_SERVER");
+    ASSERT_TRUE(address) << "run by with-pulseaudio";
+    const std::string reachable = address;
+    setenv("PULSE_SERVER", "unix:/nonexistent/pendrowel-test", 1);
+    EXPECT_FALSE(system.canTap()) << "no server";
+
+    // A socket that takes the connection and never says a word.
+    const QTemporaryDir folder;
+    const std::string silent = folder.path().toStdString() + "/silent";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un place{};
+    place.sun_family = AF_UNIX;
+    std::strncpy(place.sun_path, silent.c_str(), sizeof(place.sun_path) - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&place), sizeof(place)), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    setenv("PULSE_SERVER", ("unix:" + silent).c_str(), 1);
+    EXPECT_FALSE(system.canTap()) << "a server that never answers";
+    ::close(listener);
+
+    setenv("PULSE_SERVER", reachable.c_str(), 1);
+    EXPECT_TRUE(system.canTap());
+}

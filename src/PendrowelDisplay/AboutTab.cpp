@@ -1,0 +1,113 @@
+#include "AboutTab.h"
+
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Desktop.h"
+#include "Lockup.h"
+#include "Model.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+#include "UpdateServices.h"
+#include "core/BuildSettings.h"
+
+namespace {
+
+constexpr int spacing = 12;
+constexpr int linkSpacing = 18;
+constexpr qreal lockupHeight = 46;
+
+// A link to one of the service's pages: its text, which opens the page when clicked.
+class LinkButton final : public QAbstractButton
+{
+public:
+    explicit LinkButton(const QString &text)
+    {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
+                static_cast<int>(std::ceil(metrics.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(Theme::text);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+QLabel *mutedText(const QString &text, Wrap wrap)
+{
+    return textLabel(text, Typeface::font(QFont::Normal, 13), Theme::muted, wrap);
+}
+
+} // namespace
+
+AboutTab::AboutTab(Model &model, QWidget *parent)
+    : QWidget(parent)
+{
+    const auto &version = model.services().updates.currentText;
+    auto *links = new QHBoxLayout;
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(linkSpacing);
+    const std::pair<QString, std::string> pages[] = {
+        {QStringLiteral("Privacy"), "/privacy"},
+        {QStringLiteral("Terms"), "/terms"},
+        {QStringLiteral("Support"), "/support"},
+    };
+    for (const auto &[title, path] : pages) {
+        auto *link = new LinkButton(title);
+        link->setFont(Typeface::font(QFont::Normal, 13));
+        connect(link,
+                &QAbstractButton::clicked,
+                this,
+                [&model, url = model.services().origin + path] {
+                    model.services().desktop.openURL(url);
+                });
+        links->addWidget(link, 0, Qt::AlignVCenter);
+    }
+    links->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(new Lockup(lockupHeight));
+    layout->addWidget(textLabel(QStringLiteral("Pendrowel Display"),
+                                Typeface::font(QFont::DemiBold, 20),
+                                Theme::text,
+                                Wrap::no));
+    layout->addWidget(mutedText(
+        QStringLiteral("Version ")
+            + (version ? QString::fromStdString(*version) : QStringLiteral("in development")),
+        Wrap::no));
+    layout->addWidget(
+        mutedText(QStringLiteral("Your workspace, wherever you park. For use while parked."),
+                  Wrap::no));
+    layout->addWidget(mutedText(
+        QStringLiteral("The picture is encrypted between your Mac and the car's screen. Only the "
+                       "extra display, or a capture device you choose, is sent, never your Mac's "
+                       "own screen."),
+        Wrap::yes));
+    layout->addLayout(links);
+    const std::string_view publisher = buildSettings::publisherName;
+    layout->addWidget(
+        textLabel(QString::fromUtf8(publisher.data(), static_cast<qsizetype>(publisher.size())),
+                  Typeface::font(QFont::Normal, 12),
+                  Theme::dim,
+                  Wrap::no));
+}

@@ -1,0 +1,119 @@
+#include "ConnectionTab.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "Desktop.h"
+#include "Model.h"
+#include "Outline.h"
+#include "SettingsPieces.h"
+#include "Shapes.h"
+#include "Switch.h"
+#include "SystemFont.h"
+#include "TextLabel.h"
+#include "Theme.h"
+
+namespace {
+
+constexpr int sectionSpacing = 20;
+constexpr int spacing = 10;
+constexpr int boxInset = 14;
+constexpr qreal boxCornerRadius = 12;
+
+const QString relayOnlyTitle = QStringLiteral("Use the relay only");
+const QString testPictureTitle = QStringLiteral("Show a test picture");
+const QString noSession = QStringLiteral("No session yet.");
+
+// The box around the last numbers, drawn like a card.
+class NumbersBox final : public QWidget
+{
+public:
+    explicit NumbersBox(QLabel *numbers)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
+        layout->addWidget(numbers);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath card =
+            Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxCornerRadius);
+        painter.fillPath(card, Theme::inset);
+        painter.strokePath(card, QPen(Theme::line, 1));
+    }
+};
+
+QWidget *column(std::initializer_list<QWidget *> items)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *item : items) {
+        layout->addWidget(item);
+    }
+    return widget;
+}
+
+} // namespace
+
+ConnectionTab::ConnectionTab(Model &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    m_relayOnly = new Switch(relayOnlyTitle, model.relayOnly(), [this](bool on) {
+        m_model.setRelayOnly(on);
+    });
+    m_testPicture = new Switch(testPictureTitle, model.testPicture(), [this](bool on) {
+        m_model.setTestPicture(on);
+    });
+    m_numbers =
+        textLabel(noSession, SystemFont::monospaced(QFont::Normal, 11), Theme::muted, Wrap::yes);
+    m_numbers->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto *showLog = new Outline(QStringLiteral("Show the log in Finder"));
+    connect(showLog, &QAbstractButton::clicked, this, [this] {
+        m_model.services().desktop.reveal(m_model.services().logFile);
+    });
+
+    auto *switches = new SettingsGroup(
+        {new SettingsCell(
+             relayOnlyTitle,
+             QStringLiteral("Skips trying a direct connection. For comparing the two."),
+             false,
+             m_relayOnly,
+             {}),
+         new SettingsCell(testPictureTitle,
+                          QStringLiteral("Covers the extra display with a clock and small text, to "
+                                         "judge delay and sharpness."),
+                          true,
+                          m_testPicture,
+                          {})});
+    auto *connection = column({new SettingsHeading(QStringLiteral("Connection"), std::nullopt)});
+    connection->layout()->addWidget(switches);
+    auto *numbers = column({new SettingsHeading(QStringLiteral("Last numbers"), std::nullopt)});
+    numbers->layout()->addWidget(new NumbersBox(m_numbers));
+    numbers->layout()->addWidget(showLog);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(sectionSpacing);
+    layout->addWidget(connection);
+    layout->addWidget(numbers);
+}
+
+void ConnectionTab::sync()
+{
+    const QSignalBlocker relayBlocker(m_relayOnly);
+    m_relayOnly->setOn(m_model.relayOnly());
+    const QSignalBlocker testBlocker(m_testPicture);
+    m_testPicture->setOn(m_model.testPicture());
+    const std::string &detail = m_model.detail();
+    setTextIfChanged(*m_numbers, detail.empty() ? noSession : QString::fromStdString(detail));
+}

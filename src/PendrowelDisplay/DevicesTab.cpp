@@ -1,0 +1,124 @@
+#include "DevicesTab.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "Desktop.h"
+#include "Model.h"
+#include "Outline.h"
+#include "SettingsPieces.h"
+#include "SettingsState.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int sectionSpacing = 20;
+constexpr int spacing = 10;
+
+const QString thisMac = QStringLiteral("This Mac");
+
+QWidget *section(const QString &title, QWidget *card, const QString &footnote)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(new SettingsHeading(title, std::nullopt));
+    layout->addWidget(card);
+    layout->addWidget(
+        textLabel(footnote, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes));
+    return widget;
+}
+
+} // namespace
+
+DevicesTab::DevicesTab(Model &model, SettingsState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_state(state)
+{
+    m_unlink = new Outline(QStringLiteral("Unlink…"));
+    connect(m_unlink, &QAbstractButton::clicked, this, [this] {
+        m_state.confirmUnlink = true;
+        m_state.changed();
+        confirmUnlink();
+    });
+    const std::string &name = model.services().computerName;
+    m_computer = new SettingsCell(name.empty() ? thisMac : QString::fromStdString(name),
+                                  thisMac,
+                                  true,
+                                  m_unlink,
+                                  {});
+    m_cars = new SettingsGroup({});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(sectionSpacing);
+    layout->addWidget(
+        section(QStringLiteral("Macs"),
+                new SettingsGroup({m_computer}),
+                QStringLiteral("Your other Macs are listed, and removed, in Pendrowel on your "
+                               "iPhone.")));
+    layout->addWidget(
+        section(QStringLiteral("Cars"),
+                m_cars,
+                QStringLiteral("Cars are paired, named and removed in Pendrowel on your iPhone.")));
+}
+
+void DevicesTab::confirmUnlink()
+{
+    const Desktop::Alert alert{.message = "Unlink this Mac?",
+                               .informativeText = "This Mac forgets your cars.",
+                               .buttons = {"Unlink", "Cancel"},
+                               .destructive = 0,
+                               .cancel = 1};
+    const QPointer<DevicesTab> self(this);
+    // Modal: the event loop runs inside, and the window may go meanwhile.
+    const int chosen = m_model.services().desktop.runAlert(alert);
+    if (!self) {
+        return;
+    }
+    // Dismissed by any of its choices, the confirmation is over.
+    m_state.confirmUnlink = false;
+    if (chosen == 0) {
+        m_model.unlink();
+    }
+    m_state.changed();
+}
+
+void DevicesTab::sync()
+{
+    const bool linked = m_model.linkedCount() != 0;
+    m_computer->setNote(linked ? thisMac
+                               : QStringLiteral("This Mac. Not linked with your iPhone."));
+    m_unlink->setVisible(m_model.linkedCount() >= 1);
+
+    // The rows are made again only when the list changed.
+    const std::vector<std::string> cars = linked ? m_model.carNames() : std::vector<std::string>{};
+    if (m_carsBuilt && cars == m_shownCars) {
+        return;
+    }
+    m_carsBuilt = true;
+    m_shownCars = cars;
+    for (QWidget *row : m_cars->findChildren<SettingsCell *>(Qt::FindDirectChildrenOnly)) {
+        delete row;
+    }
+    if (!linked) {
+        m_cars->add(new SettingsCell(
+            QStringLiteral("No cars yet"),
+            QStringLiteral("Link this Mac with your iPhone to add the cars paired there."),
+            true,
+            nullptr,
+            {}));
+        return;
+    }
+    for (std::size_t index = 0; index < cars.size(); ++index) {
+        m_cars->add(new SettingsCell(QString::fromStdString(cars[index]),
+                                     QStringLiteral("Starts without a code"),
+                                     index + 1 == cars.size(),
+                                     nullptr,
+                                     {}));
+    }
+}

@@ -1,0 +1,60 @@
+#include "TabRow.h"
+
+#include <QPainter>
+
+#include "Glyph.h"
+#include "Shapes.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int rowHeight = 36;
+constexpr qreal sidePadding = 12;
+constexpr qreal iconSide = 16;
+constexpr qreal iconSpacing = 10;
+constexpr qreal cornerRadius = 8;
+
+} // namespace
+
+TabRow::TabRow(const QString &name, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(name);
+    setCheckable(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TabRow::sizeHint() const
+{
+    return {static_cast<int>(2 * sidePadding + iconSide + iconSpacing) + 100, rowHeight};
+}
+
+void TabRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool chosen = isChecked();
+    if (chosen) {
+        painter.fillPath(Shapes::rounded(rect(), cornerRadius), Theme::control);
+    }
+    const QColor foreground = chosen ? Theme::white : Theme::muted;
+    qreal x = sidePadding;
+    // A name without an icon, or whose drawing does not decode, shows alone.
+    if (const TemplateImage *icon = Glyph::image(text())) {
+        icon->paint(painter, QRectF(x, (height() - iconSide) / 2, iconSide, iconSide), foreground);
+        x += iconSide + iconSpacing;
+    }
+    painter.setFont(Typeface::font(chosen ? QFont::DemiBold : QFont::Normal, 14));
+    painter.setPen(foreground);
+    painter.drawText(QRectF(x, 0, width() - x - sidePadding, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text());
+}
+
+bool TabRow::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void TabRow::nextCheckState() {}
