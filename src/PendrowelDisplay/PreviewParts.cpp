@@ -280,6 +280,8 @@ int IdleDesktop::runAlert(const Alert &)
     return 0;
 }
 
+void IdleDesktop::reveal(const std::filesystem::path &) {}
+
 void IdleDesktop::terminate() {}
 
 PreviewLaptop::PreviewLaptop(bool lidClosed)
@@ -322,4 +324,9 @@ void LoginItemOff::disable() {}
 TapMade<Tap> TappableSound::makeTap(const std::string &, TapMuting)
 {
     return {.status = 0, .made = std::make_unique<SilentTap>()};
+}
+
+bool TappableSound::canTap() const
+{
+    return true;
 }

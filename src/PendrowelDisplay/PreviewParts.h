@@ -146,6 +146,7 @@ class IdleDesktop final : public Desktop
 public:
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
+    void reveal(const std::filesystem::path &file) override;
     void terminate() override;
 };
 
@@ -190,4 +191,5 @@ class TappableSound final : public SoundTap
 {
 public:
     TapMade<Tap> makeTap(const std::string &name, TapMuting muting) override;
+    bool canTap() const override;
 };

@@ -21,7 +21,8 @@ PreviewServices::PreviewServices(PreviewConditions conditions)
                  .relaunch =
                      [](const std::filesystem::path &) {
                          return false;
-                     }})
+                     },
+                 .currentText = std::string(version)})
     , m_screenCapture(conditions.permissionsGiven)
 {
     // The link store is the settings' list of screen ids: one screen, without a name, so that a
