@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// The desktop around the application: the browser, modal alerts and the application's end.
+// The desktop around the application: the browser, modal alerts, the display settings and the
+// application's end.
 class Desktop
 {
 public:
@@ -20,6 +21,8 @@ public:
     // Brings the application forward and runs the alert modally (timers go on meanwhile); the
     // index of the chosen button.
     virtual int runAlert(const Alert &alert) = 0;
+    // Opens the desktop's display arrangement settings; false when this desktop has none to open.
+    virtual bool openDisplaySettings() = 0;
     // Ends the application once control returns to its event loop.
     virtual void terminate() = 0;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QUrl>
 
@@ -34,6 +36,16 @@ int LiveDesktop::runAlert(const Alert &alert)
         }
     }
     return buttons.empty() ? 0 : -1;
+}
+
+bool LiveDesktop::openDisplaySettings()
+{
+    const QString controlCentre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (controlCentre.isEmpty()) {
+        return false;
+    }
+    // Started on its own, without a shell, so that it outlives this program's windows.
+    return QProcess::startDetached(controlCentre, {QStringLiteral("display")});
 }
 
 void LiveDesktop::terminate()

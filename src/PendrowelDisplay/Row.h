@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // One line of a view: a title with an optional note under it at the left, and a trailing view at
 // the right end, centred against each other. A long note wraps; it never pushes the trailing view
 // out of the row.
@@ -17,4 +19,10 @@ public:
         const std::optional<QString> &note,
         QWidget *trailing,
         QWidget *parent = nullptr);
+
+    // Replaces the note; none takes its line away.
+    void setNote(const std::optional<QString> &note);
+
+private:
+    QLabel *m_note;
 };

@@ -158,9 +158,12 @@ public:
     std::vector<Alert> alerts;
     std::vector<std::string> opened;
     int terminated = 0;
+    bool hasDisplaySettings = true;
+    int displaySettingsOpened = 0;
 
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
+    bool openDisplaySettings() override;
     void terminate() override;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class Model;
+class QAbstractButton;
+class QLabel;
+
+// The menu's top line: the logo mark and the product's name, then either the live badge (while a
+// session sends and no check number waits) or the settings button.
+class MenuHeader final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MenuHeader(Model &model, QWidget *parent = nullptr);
+
+    void sync();
+
+private:
+    Model &m_model;
+    QWidget *m_badge;
+    QLabel *m_badgeText;
+    QAbstractButton *m_settings;
+};
