@@ -95,6 +95,8 @@ CodeField::CodeField(Model &model, QWidget *parent)
 
     m_field->setParent(box);
     m_field->setFrame(false);
+    // The whole box takes clicks and is the field's place.
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_field->setPlaceholderText(QStringLiteral("ABC 234"));
     m_field->setFont(SystemFont::monospaced(QFont::Normal, 16));
     m_field->setAccessibleName(QStringLiteral("Code on the car's screen"));

@@ -81,7 +81,10 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(statusSpacing);
     statusLayout->addWidget(new Dot(statusDot, Theme::amber), 0, Qt::AlignVCenter);
-    statusLayout->addWidget(m_status, 1, Qt::AlignVCenter);
+    // The text takes the line's full height, centred in it, so that it starts level with the
+    // button.
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLayout->addWidget(m_status, 1);
     statusLayout->addWidget(m_tryAgain, 0, Qt::AlignVCenter);
     connect(m_tryAgain, &QAbstractButton::clicked, this, [this] {
         m_model.cancelLinking();

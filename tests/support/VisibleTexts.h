@@ -48,9 +48,9 @@ inline std::vector<std::string> visibleTexts(QWidget &top)
         return a.at.y() < b.at.y();
     });
     for (auto line = found.begin(); line != found.end();) {
-        const int top = line->at.y();
-        const auto end = std::find_if(line, found.end(), [top](const Placed &p) {
-            return p.at.y() > top + 4;
+        const int lineTop = line->at.y();
+        const auto end = std::find_if(line, found.end(), [lineTop](const Placed &p) {
+            return p.at.y() > lineTop + 4;
         });
         std::stable_sort(line, end, [](const Placed &a, const Placed &b) {
             return a.at.x() < b.at.x();
