@@ -147,8 +147,10 @@ void MenuView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
+    // A hidden default button belongs to another look of the section; a disabled one ignores
+    // the click.
     QAbstractButton *button = m_sections[chosenSection()]->defaultButton();
-    if (button != nullptr && button->isVisibleTo(this) && button->isEnabled()) {
+    if (button != nullptr && button->isVisibleTo(this)) {
         button->click();
     }
 }

@@ -263,6 +263,12 @@ TEST_F(Keys, TypingACodeKeepsTheFieldAndEnablesStart)
         EXPECT_EQ(start->isEnabled(), count == typed.size()) << "after " << count << " keys";
     }
 
+    // A redraw while the caret is inside the text leaves it there.
+    code->setCursorPosition(3);
+    QTest::keyClick(code, 'x');
+    EXPECT_EQ(code->text(), QStringLiteral("abcx-234"));
+    EXPECT_EQ(code->cursorPosition(), 4);
+
     // A change from elsewhere reaches the field.
     menu.model.setRoom("xyz");
     EXPECT_EQ(code->text(), QStringLiteral("xyz"));
@@ -308,10 +314,12 @@ TEST_P(Return, FiresTheShownDefaultButton)
     menu.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&menu.view, safety));
     const std::size_t attemptsBefore = menu.services.links.attempts.size();
+    const std::string linkStatusBefore = menu.model.linkStatus();
     QTest::keyClick(&menu.view, Qt::Key_Return);
     menu.services.time.runPosted();
     EXPECT_EQ(Recorder{menu}.calls(), GetParam().calls);
     EXPECT_EQ(menu.services.links.attempts.size(), attemptsBefore);
+    EXPECT_EQ(menu.model.linkStatus(), linkStatusBefore) << "the hidden number card answered";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,17 +340,98 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnCase{"LinkingWithoutANumber", [](MenuFixture &) {}, {}}),
     CaseName());
 
-TEST(MenuReturn, ConfirmsTheLinkNumber)
+// Linking from the menu: shown with nothing linked, the phone answers with a check number.
+class Linking : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        menu.fit();
+        menu.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menu.view, safety));
+        ASSERT_EQ(menu.services.links.attempts.size(), 1U);
+    }
+
+    void phoneAnswers()
+    {
+        menu.services.links.attempts.back()->finishWait(MacLinker::Received{
+            .screens = {{"car", Bytes(32, 3)}},
+            .checkNumber = "482 913",
+            .channel = Bytes(32, 9),
+            .names = {{"car", "Family car"}}});
+        ASSERT_EQ(menu.model.linkNumber(), "482 913");
+    }
+
     MenuFixture menu;
-    menu.fit();
-    menu.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu.view, safety));
-    menu.model.setLinkNumber("123 456");
+};
+
+TEST_F(Linking, TheyMatchLinks)
+{
+    phoneAnswers();
+    QAbstractButton *match = menu.button(QStringLiteral("They match"));
+    ASSERT_NE(match, nullptr);
+    QTest::mouseClick(match, Qt::LeftButton, {}, match->rect().center());
+    EXPECT_EQ(menu.model.linkedCount(), 1);
+    EXPECT_EQ(menu.texts().at(1), "No car is waiting") << "the idle section did not follow";
+}
+
+TEST_F(Linking, ReturnLinksToo)
+{
+    phoneAnswers();
     QTest::keyClick(&menu.view, Qt::Key_Return);
-    EXPECT_EQ(menu.model.linkStatus(), "Not linked: the numbers did not match")
-        << "nothing was pending, so a yes links nothing";
-    EXPECT_EQ(menu.model.linkNumber(), std::nullopt);
+    EXPECT_EQ(menu.model.linkedCount(), 1);
+}
+
+TEST_F(Linking, NotTheSameKeepsNothingAndOffersAnotherTry)
+{
+    phoneAnswers();
+    QAbstractButton *differ = menu.button(QStringLiteral("Not the same"));
+    ASSERT_NE(differ, nullptr);
+    QTest::mouseClick(differ, Qt::LeftButton, {}, differ->rect().center());
+    EXPECT_EQ(menu.model.linkedCount(), 0);
+    EXPECT_EQ(menu.model.linkStatus(), "Not linked: the numbers did not match");
+    const std::vector<std::string> texts = menu.texts();
+    EXPECT_TRUE(inOrder({"Not linked: the numbers did not match", "Try again"}, texts))
+        << testing::PrintToString(texts);
+
+    QAbstractButton *tryAgain = menu.button(QStringLiteral("Try again"));
+    ASSERT_NE(tryAgain, nullptr);
+    QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
+    EXPECT_EQ(menu.services.links.attempts.size(), 2U);
+    EXPECT_NE(menu.model.linker, nullptr);
+}
+
+TEST_F(Linking, TryAgainCancelsTheAttemptBeforeStartingAnother)
+{
+    // An attempt still held, whose status is a failure the owner wants to retry.
+    const std::shared_ptr<LinkAttempt> first = menu.model.linker;
+    menu.model.setLinkCode(std::nullopt);
+    menu.model.setLinkStatus("Could not reach pendrowel.example");
+    QAbstractButton *tryAgain = menu.button(QStringLiteral("Try again"));
+    ASSERT_NE(tryAgain, nullptr);
+    QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
+    EXPECT_TRUE(static_cast<FakeLinkAttempt *>(first.get())->cancelled);
+    EXPECT_EQ(menu.services.links.attempts.size(), 2U);
+    EXPECT_NE(menu.model.linker, first);
+}
+
+TEST_F(Linking, ReturnInTheFieldStartsInsteadOfAnswering)
+{
+    phoneAnswers();
+    QLineEdit *code = nullptr;
+    for (auto *field : menu.view.findChildren<QLineEdit *>()) {
+        if (field->isVisibleTo(&menu.view)) {
+            code = field;
+        }
+    }
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("xyz789"));
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(menu.model.linkNumber(), "482 913") << "the field's Return answered the phone";
+    ASSERT_EQ(menu.services.sessions.options.size(), 1U);
+    EXPECT_EQ(menu.services.sessions.options[0].room, "XYZ789");
+    EXPECT_FALSE(menu.services.sessions.options[0].requireProof);
 }
 
 } // namespace
