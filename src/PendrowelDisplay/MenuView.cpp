@@ -94,12 +94,19 @@ void MenuView::sync()
     for (int section = 0; section < sectionCount; ++section) {
         m_sections[section]->setVisible(section == chosen);
     }
+    // Rows shown, hidden or rewritten inside a hidden menu tell only the layout around them; every
+    // row forgets its size here, so that the height asked for next is the new content's.
+    for (QWidget *row : findChildren<QWidget *>()) {
+        row->updateGeometry();
+    }
+    updateGeometry();
 }
 
 QSize MenuView::sizeHint() const
 {
     // The height follows the content at the menu's fixed width, wrapped texts included.
-    return {width, heightForWidth(width)};
+    const int height = heightForWidth(width);
+    return {width, height >= 0 ? height : QWidget::sizeHint().height()};
 }
 
 void MenuView::followLinkedCount()

@@ -426,9 +426,13 @@ TEST_F(Linking, ReturnInTheFieldStartsInsteadOfAnswering)
     }
     ASSERT_NE(code, nullptr);
     code->setFocus();
-    QTest::keyClicks(code, QStringLiteral("xyz789"));
+    QTest::keyClicks(code, QStringLiteral("xyz78"));
     QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(menu.services.sessions.made.empty()) << "five characters started a session";
     EXPECT_EQ(menu.model.linkNumber(), "482 913") << "the field's Return answered the phone";
+
+    QTest::keyClick(code, '9');
+    QTest::keyClick(code, Qt::Key_Return);
     ASSERT_EQ(menu.services.sessions.options.size(), 1U);
     EXPECT_EQ(menu.services.sessions.options[0].room, "XYZ789");
     EXPECT_FALSE(menu.services.sessions.options[0].requireProof);

@@ -36,7 +36,9 @@ struct MenuFixture
         services.time.advance(std::chrono::minutes(10));
     }
 
-    void fit() { view.resize(MenuView::width, view.sizeHint().height()); }
+    int height() { return view.sizeHint().height(); }
+
+    void fit() { view.resize(MenuView::width, height()); }
 
     std::vector<std::string> texts()
     {

@@ -81,15 +81,20 @@ TEST_F(MenuHooks, LosingEveryLinkWhileShownStartsAFreshAttempt)
 TEST_F(MenuHooks, TheFirstValueWhenShownIsNotAChange)
 {
     menu.model.setLinkedCount(2);
-    show();
+    menu.fit();
+    menu.view.show();
     EXPECT_EQ(attempts(), 0U);
-    menu.view.hide();
-    menu.model.setLinkedCount(0); // while hidden: nothing
-    EXPECT_EQ(attempts(), 0U);
-    show(); // shown again with nothing linked
+    menu.model.setLinkedCount(0); // measured from the value at showing
     EXPECT_EQ(attempts(), 1U);
+    menu.model.setLinkedCount(2);
+    menu.view.hide();
+    menu.model.cancelLinking();
+    menu.model.setLinkedCount(0); // while hidden: nothing
+    EXPECT_EQ(attempts(), 1U);
+    show(); // shown again with nothing linked
+    EXPECT_EQ(attempts(), 2U);
     menu.model.setLinkedCount(0);
-    EXPECT_EQ(attempts(), 1U) << "the same count again restarted linking";
+    EXPECT_EQ(attempts(), 2U) << "the same count again restarted linking";
 }
 
 TEST_F(MenuHooks, SearchesForAWaitingCarOnlyWhileShown)

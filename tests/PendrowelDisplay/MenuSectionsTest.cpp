@@ -687,3 +687,51 @@ TEST(MenuLooks, StayReadyNeedsThePhoneToBeHeard)
 }
 
 } // namespace
+
+namespace {
+
+// The lowest edge of anything shown inside the menu.
+int contentBottom(MenuFixture &menu)
+{
+    int bottom = 0;
+    for (QWidget *child : menu.view.findChildren<QWidget *>()) {
+        if (child->isVisibleTo(&menu.view)) {
+            bottom = std::max(bottom, child->mapTo(&menu.view, QPoint(0, child->height())).y());
+        }
+    }
+    return bottom;
+}
+
+class Height : public testing::TestWithParam<SectionCase>
+{};
+
+TEST_P(Height, FollowsTheContentAtTheMenusWidth)
+{
+    MenuFixture menu;
+    GetParam().prepare(menu);
+    menu.render();
+    EXPECT_EQ(menu.view.sizeHint().width(), MenuView::width);
+    EXPECT_EQ(contentBottom(menu) + 18, menu.view.height()) << "not 18 points under the content";
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, Height, testing::ValuesIn(sectionCases()), CaseName());
+
+TEST(MenuHeight, GrowsWithTheCodeFieldAndLongTexts)
+{
+    MenuFixture menu;
+    menu.link(1);
+    const int closed = menu.height();
+    menu.model.setShowCodeEntry(true);
+    EXPECT_EQ(menu.height(), closed + 10 + 40) << "the field and its spacing";
+
+    const int open = menu.height();
+    menu.model.setStatus("Could not start");
+    std::string detail;
+    for (int word = 0; word < 40; ++word) {
+        detail += "connection ";
+    }
+    menu.model.setDetail(detail);
+    EXPECT_GT(menu.height(), open + 14 + 3 * 15) << "a long detail did not wrap";
+}
+
+} // namespace
