@@ -96,7 +96,7 @@ protected:
 
 } // namespace
 
-MenuHeader::MenuHeader(Model &model, QWidget *parent)
+MenuHeader::MenuHeader(Model &model, int lineWidth, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_badge(new LiveBadge(this))
@@ -114,17 +114,21 @@ MenuHeader::MenuHeader(Model &model, QWidget *parent)
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(spacing);
-    line->addWidget(new MarkView(this), 0, Qt::AlignVCenter);
+    auto *mark = new MarkView(this);
+    QLabel *name = textLabel(QStringLiteral("Pendrowel Display"),
+                             Typeface::font(QFont::DemiBold, 15),
+                             Theme::text,
+                             Wrap::no);
+    line->addWidget(mark, 0, Qt::AlignVCenter);
     line->addSpacing(nameSpacing - spacing);
-    line->addWidget(textLabel(QStringLiteral("Pendrowel Display"),
-                              Typeface::font(QFont::DemiBold, 15),
-                              Theme::text,
-                              Wrap::no),
-                    0,
-                    Qt::AlignVCenter);
+    line->addWidget(name, 0, Qt::AlignVCenter);
     line->addStretch(1);
     line->addWidget(m_badge, 0, Qt::AlignVCenter);
     line->addWidget(m_settings, 0, Qt::AlignVCenter);
+
+    // The badge keeps to one line beside the name: a car name too long for it is cut short.
+    m_badgeTextWidth = lineWidth - mark->width() - nameSpacing - name->sizeHint().width() - spacing
+                       - badgePadding.left() - badgePadding.right() - badgeDot - badgeSpacing;
 }
 
 void MenuHeader::sync()
@@ -133,8 +137,9 @@ void MenuHeader::sync()
     m_badge->setVisible(live);
     m_settings->setVisible(!live);
     if (live) {
+        const QString text = QStringLiteral("Live on ")
+                             + QString::fromStdString(m_model.carLabel().value_or("your car"));
         showText(*m_badgeText,
-                 QStringLiteral("Live on ")
-                     + QString::fromStdString(m_model.carLabel().value_or("your car")));
+                 m_badgeText->fontMetrics().elidedText(text, Qt::ElideRight, m_badgeTextWidth));
     }
 }

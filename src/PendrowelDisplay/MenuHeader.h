@@ -13,12 +13,14 @@ class MenuHeader final : public QWidget
     Q_OBJECT
 
 public:
-    explicit MenuHeader(Model &model, QWidget *parent = nullptr);
+    // `lineWidth`: the header's fixed width, which a long car name in the badge must not exceed.
+    MenuHeader(Model &model, int lineWidth, QWidget *parent = nullptr);
 
     void sync();
 
 private:
     Model &m_model;
+    int m_badgeTextWidth; // the most the badge's text may take
     QWidget *m_badge;
     QLabel *m_badgeText;
     QAbstractButton *m_settings;

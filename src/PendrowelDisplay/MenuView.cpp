@@ -27,7 +27,7 @@ constexpr int rowSpacing = 16;
 MenuView::MenuView(Model &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_header(new MenuHeader(model))
+    , m_header(new MenuHeader(model, width - 2 * padding))
     , m_banner(new UpdateBanner(model))
 {
     setFixedWidth(width);

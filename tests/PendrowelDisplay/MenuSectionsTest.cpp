@@ -481,9 +481,9 @@ std::vector<TextCase> textCases()
         {"LiveNamedCar",
          [](MenuFixture &f) {
              live(f);
-             f.model.setCarLabel("Kitchen Car");
+             f.model.setCarLabel("Kia");
          },
-         {"Pendrowel Display", "Live on Kitchen Car"},
+         {"Pendrowel Display", "Live on Kia"},
          {"Live on your car"}},
         {"LiveSharpPicture",
          [](MenuFixture &f) {
@@ -732,6 +732,29 @@ TEST(MenuHeight, GrowsWithTheCodeFieldAndLongTexts)
     }
     menu.model.setDetail(detail);
     EXPECT_GT(menu.height(), open + 14 + 3 * 15) << "a long detail did not wrap";
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuLooks, ALongCarNameKeepsTheBadgeOnOneLineInsideTheMenu)
+{
+    MenuFixture menu;
+    live(menu);
+    menu.model.setCarLabel("The family's long-distance touring car with the big screen");
+    const Texts texts = menu.texts();
+    ASSERT_GE(texts.size(), 2U);
+    EXPECT_TRUE(QString::fromStdString(texts[1]).startsWith(QStringLiteral("Live on The")));
+    EXPECT_TRUE(QString::fromStdString(texts[1]).endsWith(QChar(0x2026))) << texts[1];
+    for (QLabel *label : menu.view.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&menu.view)) {
+            const QRect shown(label->mapTo(&menu.view, QPoint(0, 0)), label->size());
+            EXPECT_LE(shown.right(), MenuView::width - 18) << label->text().toStdString();
+            EXPECT_GE(label->width(), label->minimumSizeHint().width())
+                << "squeezed: " << label->text().toStdString();
+        }
+    }
 }
 
 } // namespace
