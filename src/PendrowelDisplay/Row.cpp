@@ -22,13 +22,12 @@ Row::Row(const QString &title,
          QWidget *trailing,
          QWidget *parent)
     : QWidget(parent)
-    , m_note(textLabel(note.value_or(QString()), Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes))
+    , m_texts(new QVBoxLayout)
 {
-    auto *texts = new QVBoxLayout;
+    QVBoxLayout *texts = m_texts;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(lineSpacing);
     texts->addWidget(textLabel(title, Typeface::font(QFont::Medium, 13), Theme::text, Wrap::no));
-    texts->addWidget(m_note);
 
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
@@ -39,11 +38,18 @@ Row::Row(const QString &title,
     line->addSpacing(spacing + shortestSpace + spacing);
     line->addWidget(trailing, 0, Qt::AlignVCenter);
     line->setAlignment(texts, Qt::AlignVCenter);
-    m_note->setHidden(!note);
+    setNote(note);
 }
 
 void Row::setNote(const std::optional<QString> &note)
 {
+    if (note && m_note == nullptr) {
+        m_note = textLabel(*note, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes, this);
+        m_texts->addWidget(m_note);
+    }
+    if (m_note == nullptr) {
+        return;
+    }
     if (note && m_note->text() != *note) {
         m_note->setText(*note);
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 // One line of a view: a title with an optional note under it at the left, and a trailing view at
 // the right end, centred against each other. A long note wraps; it never pushes the trailing view
@@ -24,5 +25,6 @@ public:
     void setNote(const std::optional<QString> &note);
 
 private:
-    QLabel *m_note;
+    QVBoxLayout *m_texts;
+    QLabel *m_note = nullptr; // made with the first note
 };
