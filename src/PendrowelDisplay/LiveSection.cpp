@@ -33,6 +33,7 @@ constexpr int wordsSpacing = 3;
 constexpr int symbolSpacing = 9;
 constexpr qreal symbolPixels = 13;
 constexpr qreal detailsPixels = 10.5;
+constexpr int tipSpacing = 16; // its rule and its text are two rows of the section
 
 // A symbol beside a wrapping text, aligned at the top.
 QWidget *symbolLine(const QString &symbol, QLabel *text)
@@ -111,7 +112,7 @@ LiveSection::LiveSection(Model &model, QWidget *parent)
     });
     addRow(end);
 
-    m_lidTip = column(16,
+    m_lidTip = column(tipSpacing,
                       {new Rule,
                        symbolLine(QStringLiteral("laptopcomputer"),
                                   textLabel(QStringLiteral("On power, with a keyboard and trackpad "
