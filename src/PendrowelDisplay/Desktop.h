@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// The desktop around the application: the browser, modal alerts, the file manager and the
-// application's end.
+// The desktop around the application: the browser, modal alerts, the file manager, the display
+// settings and the application's end.
 class Desktop
 {
 public:
@@ -29,6 +29,8 @@ public:
     virtual int runAlert(const Alert &alert) = 0;
     // Shows the file selected in the file manager, or else opens its folder.
     virtual void reveal(const std::filesystem::path &file) = 0;
+    // Opens the desktop's display arrangement settings; false when this desktop has none to open.
+    virtual bool openDisplaySettings() = 0;
     // Ends the application once control returns to its event loop.
     virtual void terminate() = 0;
 };

@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QUrl>
 
@@ -75,6 +77,16 @@ void LiveDesktop::reveal(const std::filesystem::path &file)
                          }
                          answered->deleteLater();
                      });
+}
+
+bool LiveDesktop::openDisplaySettings()
+{
+    const QString controlCentre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (controlCentre.isEmpty()) {
+        return false;
+    }
+    // Started on its own, without a shell, so that it outlives this program's windows.
+    return QProcess::startDetached(controlCentre, {QStringLiteral("display")});
 }
 
 void LiveDesktop::terminate()

@@ -282,6 +282,11 @@ int IdleDesktop::runAlert(const Alert &)
 
 void IdleDesktop::reveal(const std::filesystem::path &) {}
 
+bool IdleDesktop::openDisplaySettings()
+{
+    return false;
+}
+
 void IdleDesktop::terminate() {}
 
 PreviewLaptop::PreviewLaptop(bool lidClosed)

@@ -147,6 +147,7 @@ public:
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
     void reveal(const std::filesystem::path &file) override;
+    bool openDisplaySettings() override;
     void terminate() override;
 };
 

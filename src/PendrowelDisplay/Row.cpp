@@ -1,6 +1,7 @@
 #include "Row.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "TextLabel.h"
@@ -21,15 +22,12 @@ Row::Row(const QString &title,
          QWidget *trailing,
          QWidget *parent)
     : QWidget(parent)
+    , m_texts(new QVBoxLayout)
 {
-    auto *texts = new QVBoxLayout;
+    QVBoxLayout *texts = m_texts;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(lineSpacing);
     texts->addWidget(textLabel(title, Typeface::font(QFont::Medium, 13), Theme::text, Wrap::no));
-    if (note) {
-        texts->addWidget(
-            textLabel(*note, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes));
-    }
 
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
@@ -40,4 +38,20 @@ Row::Row(const QString &title,
     line->addSpacing(spacing + shortestSpace + spacing);
     line->addWidget(trailing, 0, Qt::AlignVCenter);
     line->setAlignment(texts, Qt::AlignVCenter);
+    setNote(note);
+}
+
+void Row::setNote(const std::optional<QString> &note)
+{
+    if (note && m_note == nullptr) {
+        m_note = textLabel(*note, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes, this);
+        m_texts->addWidget(m_note);
+    }
+    if (m_note == nullptr) {
+        return;
+    }
+    if (note && m_note->text() != *note) {
+        m_note->setText(*note);
+    }
+    m_note->setVisible(note.has_value());
 }

@@ -244,6 +244,14 @@ int FakeDesktop::runAlert(const Alert &alert)
     return answer;
 }
 
+bool FakeDesktop::openDisplaySettings()
+{
+    if (hasDisplaySettings) {
+        ++displaySettingsOpened;
+    }
+    return hasDisplaySettings;
+}
+
 void FakeDesktop::terminate()
 {
     ++terminated;

@@ -160,10 +160,13 @@ public:
     std::vector<std::string> opened;
     std::vector<std::filesystem::path> revealed;
     int terminated = 0;
+    bool hasDisplaySettings = true;
+    int displaySettingsOpened = 0;
 
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
     void reveal(const std::filesystem::path &file) override { revealed.push_back(file); }
+    bool openDisplaySettings() override;
     void terminate() override;
 };
 

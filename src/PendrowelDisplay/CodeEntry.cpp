@@ -1,0 +1,41 @@
+#include "CodeEntry.h"
+
+#include <QVBoxLayout>
+
+#include "CodeField.h"
+#include "Model.h"
+#include "Outline.h"
+#include "Row.h"
+#include "ShownText.h"
+
+namespace {
+
+constexpr int spacing = 10;
+
+} // namespace
+
+CodeEntry::CodeEntry(Model &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_toggle(new Outline({}))
+    , m_field(new CodeField(model))
+{
+    connect(m_toggle, &QAbstractButton::clicked, this, [this] {
+        m_model.setShowCodeEntry(!m_model.showCodeEntry());
+    });
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(new Row(QStringLiteral("A car that isn't yours?"),
+                              QStringLiteral("Type the code shown on its screen"),
+                              m_toggle));
+    column->addWidget(m_field);
+}
+
+void CodeEntry::sync()
+{
+    const bool open = m_model.showCodeEntry();
+    showText(*m_toggle, open ? QStringLiteral("Cancel") : QStringLiteral("Enter code\u2026"));
+    m_field->setVisible(open);
+    m_field->sync();
+}

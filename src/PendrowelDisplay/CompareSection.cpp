@@ -1,0 +1,37 @@
+#include "CompareSection.h"
+
+#include <QAbstractButton>
+
+#include "MenuFooter.h"
+#include "Model.h"
+#include "ModelTexts.h"
+#include "NumberCard.h"
+
+CompareSection::CompareSection(Model &model, QWidget *parent)
+    : MenuSection(parent)
+    , m_model(model)
+    , m_card(new NumberCard(
+          QStringLiteral("The car's screen should show this number"),
+          QStringLiteral("Nothing is sent until you confirm. If the car shows a different number, "
+                         "or no number, choose Not the same.")))
+{
+    connect(m_card->matchButton(), &QAbstractButton::clicked, this, [this] {
+        m_model.answer(true);
+    });
+    connect(m_card->differButton(), &QAbstractButton::clicked, this, [this] {
+        m_model.answer(false);
+        m_model.stop(std::string(modeltexts::notSending));
+    });
+    addRow(m_card);
+    addRow(new MenuFooter(model));
+}
+
+void CompareSection::sync()
+{
+    m_card->setNumber(QString::fromStdString(m_model.checkNumber().value_or("")));
+}
+
+QAbstractButton *CompareSection::defaultButton() const
+{
+    return m_card->matchButton();
+}

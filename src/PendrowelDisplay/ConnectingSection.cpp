@@ -1,0 +1,44 @@
+#include "ConnectingSection.h"
+
+#include <QLabel>
+
+#include "Inset.h"
+#include "MenuFooter.h"
+#include "Model.h"
+#include "ModelTexts.h"
+#include "Primary.h"
+#include "ShownText.h"
+#include "Spinner.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+ConnectingSection::ConnectingSection(Model &model, QWidget *parent)
+    : MenuSection(parent)
+    , m_model(model)
+    , m_sentence(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
+{
+    auto *card = new Inset;
+    card->add(glyphLine(new Spinner,
+                        {textLabel(QStringLiteral("Starting Display"),
+                                   Typeface::font(QFont::DemiBold, 17),
+                                   Theme::text,
+                                   Wrap::yes),
+                         m_sentence}));
+    auto *cancel = new Primary(QStringLiteral("Cancel"), false);
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        m_model.stop(std::string(modeltexts::notSending));
+    });
+    card->add(cancel);
+    addRow(card);
+    addRow(new MenuFooter(model));
+}
+
+void ConnectingSection::sync()
+{
+    showText(*m_sentence,
+             m_model.sendingDevice()
+                 ? QStringLiteral("Setting up the connection. This takes a few seconds.")
+                 : QStringLiteral("Setting up the extra display and the connection. This takes a "
+                                  "few seconds."));
+}

@@ -1,0 +1,83 @@
+#include "IdleSection.h"
+
+#include <QLabel>
+#include <QUrl>
+
+#include "CodeEntry.h"
+#include "Inset.h"
+#include "MenuFooter.h"
+#include "Model.h"
+#include "Primary.h"
+#include "Row.h"
+#include "ScreenGlyph.h"
+#include "ShownText.h"
+#include "Steps.h"
+#include "Switch.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+const QString stayReadyTitle = QStringLiteral("Stay ready with the lid closed");
+
+// The statuses that say why the last start or session ended; any other reads as searching.
+bool explainsEnd(const std::string &status)
+{
+    return status.starts_with("Could not") || status.starts_with("Ended")
+           || status.starts_with("Your iPhone");
+}
+
+} // namespace
+
+IdleSection::IdleSection(Model &model, QWidget *parent)
+    : MenuSection(parent)
+    , m_model(model)
+    , m_title(textLabel({}, Typeface::font(QFont::DemiBold, 17), Theme::text, Wrap::yes))
+    , m_subtitle(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
+    , m_detail(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::amber, Wrap::yes))
+    , m_codeEntry(new CodeEntry(model))
+    , m_stayReady(new Switch(stayReadyTitle, model.stayReady(), [&model](bool on) {
+        model.setStayReady(on);
+    }))
+    , m_stayReadyRow(new Row(stayReadyTitle, QString(), m_stayReady))
+{
+    const QString host = QUrl(QString::fromStdString(model.services().origin)).host();
+    auto *start = new Primary(QStringLiteral("Start Display"), true);
+    // Nothing to start until a car screen waits; the button only shows where it will be.
+    start->setEnabled(false);
+
+    auto *card = new Inset;
+    card->add(glyphLine(new ScreenGlyph(ScreenGlyph::Look::empty), {m_title, m_subtitle}));
+    card->add(m_detail);
+    card->add(new Steps({QStringLiteral("Park, then open the browser on the car's screen."),
+                         QStringLiteral("Go to ") + host + QStringLiteral("/display."),
+                         QStringLiteral("Your car appears here in a few seconds. No code needed.")}));
+    card->add(start);
+    addRow(card);
+    addRow(m_codeEntry);
+    addRow(m_stayReadyRow);
+    addRow(new MenuFooter(model));
+}
+
+void IdleSection::sync()
+{
+    const Model &model = m_model;
+    showText(*m_title,
+             model.removed() ? QStringLiteral("Removed from your iPhone")
+                             : QStringLiteral("No car is waiting"));
+    const std::string &status = model.status();
+    showText(*m_subtitle,
+             explainsEnd(status) ? QString::fromStdString(status)
+                                 : QStringLiteral("Looking for your cars"));
+    const bool failed = status.starts_with("Could not") && !model.detail().empty();
+    m_detail->setVisible(failed);
+    if (failed) {
+        showText(*m_detail, QString::fromStdString(model.detail()));
+    }
+    m_codeEntry->sync();
+    m_stayReadyRow->setNote(model.canHear() ? QStringLiteral("On power, start from your iPhone")
+                                            : QStringLiteral("Link again from your iPhone to use this"));
+    m_stayReady->setEnabled(model.canHear());
+    m_stayReady->setOn(model.stayReady());
+}

@@ -1,0 +1,153 @@
+#include "LinkSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CodeBox.h"
+#include "CodeField.h"
+#include "Desktop.h"
+#include "Dot.h"
+#include "Inset.h"
+#include "LinkButton.h"
+#include "Model.h"
+#include "ModelTexts.h"
+#include "NumberCard.h"
+#include "Outline.h"
+#include "Quiet.h"
+#include "Rule.h"
+#include "ShownText.h"
+#include "Steps.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int headingSpacing = 6;
+constexpr int codeSpacing = 16;
+constexpr int statusSpacing = 9;
+constexpr int statusDot = 8;
+constexpr int entrySpacing = 8;
+constexpr int spacing = 8;
+
+} // namespace
+
+LinkSection::LinkSection(Model &model, QWidget *parent)
+    : MenuSection(parent)
+    , m_model(model)
+    , m_title(textLabel({}, Typeface::font(QFont::DemiBold, 22), Theme::text, Wrap::yes))
+    , m_numberCard(new NumberCard(
+          QStringLiteral("Your iPhone should show this number"),
+          QStringLiteral("If the numbers differ, someone else used this code. Choose Not the same "
+                         "and nothing is kept.")))
+    , m_codeCard(new Inset)
+    , m_codeBox(new CodeBox)
+    , m_statusLine(new QWidget)
+    , m_status(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
+    , m_tryAgain(new Outline(QStringLiteral("Try again")))
+    , m_codeField(new CodeField(model))
+{
+    addRow(column(headingSpacing,
+                  {m_title,
+                   textLabel(QStringLiteral("Your iPhone knows your cars, so linking once means you "
+                                            "never type a code again."),
+                             Typeface::font(QFont::Normal, 13),
+                             Theme::muted,
+                             Wrap::yes)}));
+
+    connect(m_numberCard->matchButton(), &QAbstractButton::clicked, this, [this] {
+        m_model.finishLinking(true);
+    });
+    connect(m_numberCard->differButton(), &QAbstractButton::clicked, this, [this] {
+        m_model.finishLinking(false);
+    });
+    addRow(m_numberCard);
+
+    auto *codeLine = new QWidget;
+    auto *codeLayout = new QHBoxLayout(codeLine);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(codeSpacing);
+    codeLayout->addWidget(m_codeBox, 0, Qt::AlignVCenter);
+    codeLayout->addWidget(new Steps({QStringLiteral("Open Pendrowel on your iPhone."),
+                                     QStringLiteral("Under Display, choose Link a Mac."),
+                                     QStringLiteral("Scan this code.")}),
+                          1,
+                          Qt::AlignVCenter);
+    m_codeCard->add(codeLine);
+    addRow(m_codeCard);
+
+    auto *statusLayout = new QHBoxLayout(m_statusLine);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(statusSpacing);
+    statusLayout->addWidget(new Dot(statusDot, Theme::amber), 0, Qt::AlignVCenter);
+    // The text takes the line's full height, centred in it, so that it starts level with the
+    // button.
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLayout->addWidget(m_status, 1);
+    statusLayout->addWidget(m_tryAgain, 0, Qt::AlignVCenter);
+    connect(m_tryAgain, &QAbstractButton::clicked, this, [this] {
+        m_model.cancelLinking();
+        m_model.startLinking();
+    });
+    addRow(m_statusLine);
+
+    addRow(new Rule);
+    addRow(column(entrySpacing,
+                  {textLabel(QStringLiteral("Or type the code on the car's screen"),
+                             Typeface::font(QFont::Medium, 13),
+                             Theme::text,
+                             Wrap::no),
+                   m_codeField}));
+
+    auto *bottom = new QWidget;
+    auto *bottomLine = new QHBoxLayout(bottom);
+    bottomLine->setContentsMargins(0, 0, 0, 0);
+    bottomLine->setSpacing(spacing);
+    auto *getApp = new LinkButton(QStringLiteral("Get Pendrowel for iPhone"));
+    connect(getApp, &QAbstractButton::clicked, this, [this] {
+        m_model.services().desktop.openURL(m_model.services().origin);
+    });
+    bottomLine->addWidget(getApp, 0, Qt::AlignVCenter);
+    bottomLine->addStretch(1);
+    auto *quit = new Quiet(QStringLiteral("Quit"));
+    connect(quit, &QAbstractButton::clicked, this, [this] { m_model.quit(); });
+    bottomLine->addWidget(quit, 0, Qt::AlignVCenter);
+    addRow(bottom);
+}
+
+void LinkSection::sync()
+{
+    const Model &model = m_model;
+    showText(*m_title,
+             model.removed() ? QStringLiteral("This Mac was removed on your iPhone")
+                             : QStringLiteral("Link this Mac with your iPhone"));
+
+    const bool comparing = model.linkNumber().has_value();
+    m_numberCard->setVisible(comparing);
+    m_codeCard->setVisible(!comparing);
+    m_statusLine->setVisible(!comparing);
+    if (comparing) {
+        m_numberCard->setNumber(QString::fromStdString(*model.linkNumber()));
+    }
+
+    m_codeBox->setCode(model.linkCode());
+    const std::string &status = model.linkStatus();
+    if (model.linkCode()) {
+        showText(*m_status, QStringLiteral("Waiting for your iPhone"));
+    } else if (!status.empty()) {
+        showText(*m_status, QString::fromStdString(status));
+    } else {
+        showText(*m_status, qText(modeltexts::gettingCode));
+    }
+    // Offered for a failed or finished attempt, never while a code is shown or being fetched.
+    m_tryAgain->setVisible(!model.linkCode() && !status.empty()
+                           && status != modeltexts::gettingCode);
+
+    m_codeField->sync();
+}
+
+QAbstractButton *LinkSection::defaultButton() const
+{
+    return m_numberCard->matchButton();
+}

@@ -1,0 +1,46 @@
+#include "MenuFooter.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Model.h"
+#include "Quiet.h"
+#include "Rule.h"
+#include "Symbol.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int rowSpacing = 16;
+constexpr int spacing = 8;
+constexpr qreal textPixels = 12;
+
+} // namespace
+
+MenuFooter::MenuFooter(Model &model, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(spacing);
+    line->addWidget(new SymbolView(QStringLiteral("iphone"), textPixels, Theme::muted),
+                    0,
+                    Qt::AlignVCenter);
+    line->addWidget(textLabel(QStringLiteral("Linked with iPhone \u00B7 Parked use only"),
+                              Typeface::font(QFont::Normal, textPixels),
+                              Theme::muted,
+                              Wrap::no),
+                    0,
+                    Qt::AlignVCenter);
+    line->addStretch(1);
+    auto *quit = new Quiet(QStringLiteral("Quit"));
+    connect(quit, &QAbstractButton::clicked, this, [&model] { model.quit(); });
+    line->addWidget(quit, 0, Qt::AlignVCenter);
+
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(rowSpacing);
+    rows->addWidget(new Rule);
+    rows->addLayout(line);
+}

@@ -1,0 +1,78 @@
+#include "UpdateBanner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Model.h"
+#include "Outline.h"
+#include "Shapes.h"
+#include "ShownText.h"
+#include "TextLabel.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr QMargins padding{14, 11, 14, 11};
+constexpr int spacing = 12;
+constexpr int lineSpacing = 2;
+constexpr qreal cornerRadius = 12;
+constexpr qreal borderWidth = 1;
+
+} // namespace
+
+UpdateBanner::UpdateBanner(Model &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_title(textLabel({}, Typeface::font(QFont::Medium, 13), Theme::text, Wrap::yes))
+    , m_note(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes))
+    , m_update(new Outline(QStringLiteral("Update")))
+{
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(lineSpacing);
+    texts->addWidget(m_title);
+    texts->addWidget(m_note);
+
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(padding);
+    line->setSpacing(spacing);
+    line->addLayout(texts, 1);
+    line->addWidget(m_update, 0, Qt::AlignVCenter);
+    line->setAlignment(texts, Qt::AlignVCenter);
+
+    connect(m_update, &QAbstractButton::clicked, this, [this] { m_model.installUpdate(); });
+}
+
+void UpdateBanner::sync()
+{
+    const Model &model = m_model;
+    const bool shown = model.update() && !model.running() && !model.busy() && !model.checkNumber();
+    setVisible(shown);
+    if (!shown) {
+        return;
+    }
+    const QString version = QString::fromStdString(model.update()->version.description());
+    if (model.updating()) {
+        showText(*m_title, QStringLiteral("Updating to version ") + version);
+        showText(*m_note, QStringLiteral("The app will reopen by itself."));
+    } else {
+        showText(*m_title, QStringLiteral("Version ") + version + QStringLiteral(" is available"));
+        showText(*m_note,
+                 model.updateNote().empty() ? QStringLiteral("Installs in a moment and reopens.")
+                                            : QString::fromStdString(model.updateNote()));
+    }
+    m_update->setVisible(!model.updating());
+}
+
+void UpdateBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape =
+        Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
+    painter.fillPath(shape, Theme::inset);
+    painter.strokePath(shape, QPen(Theme::line, borderWidth));
+}
