@@ -20,7 +20,7 @@ constexpr std::array<std::chrono::milliseconds, 3> settleDelays{50ms, 400ms, 150
 bool isIcon(const QRect &geometry)
 {
     return geometry.isValid() && geometry.width() < MenuPlacer::largestIcon.width()
-           && geometry.height() < MenuPlacer::largestIcon.height();
+        && geometry.height() < MenuPlacer::largestIcon.height();
 }
 
 qreal contentHeight(const QWidget &content)
@@ -45,8 +45,8 @@ std::optional<QPointF> MenuPlacer::place(const std::optional<QRectF> &statusItem
     }
     x = std::min(x, available.right() - width - margin);
     const bool belowMiddle = statusItem->center().y() > available.center().y();
-    const qreal y = belowMiddle ? statusItem->top() - gap - frame.height()
-                                : statusItem->bottom() + gap;
+    const qreal y =
+        belowMiddle ? statusItem->top() - gap - frame.height() : statusItem->bottom() + gap;
     if (std::abs(x - frame.x()) > tolerance || std::abs(y - frame.y()) > tolerance) {
         return QPointF(x, y);
     }
@@ -70,8 +70,8 @@ QRectF MenuPlacer::anchor(const QRect &iconGeometry, const QPoint &pointer, cons
     if (isIcon(iconGeometry)) {
         return iconGeometry;
     }
-    const bool nearerTop = std::abs(pointer.y() - available.top())
-                           <= std::abs(pointer.y() - available.bottom());
+    const bool nearerTop =
+        std::abs(pointer.y() - available.top()) <= std::abs(pointer.y() - available.bottom());
     return QRectF(pointer.x(), nearerTop ? available.top() : available.bottom(), 0, 0);
 }
 
@@ -187,8 +187,14 @@ void MenuPlacer::fitGuarded()
 
 void MenuPlacer::fitSoon()
 {
+    // One fit on the next turn serves every request made before it.
+    if (m_fitPending) {
+        return;
+    }
+    m_fitPending = true;
     m_main.post([self = QPointer<MenuPlacer>(this)] {
         if (self) {
+            self->m_fitPending = false;
             self->fitNow();
         }
     });

@@ -80,6 +80,7 @@ private:
     Scheduler &m_main;
     std::function<QRect()> m_iconGeometry;
     bool m_fitting = false;
+    bool m_fitPending = false;
     Later m_afterShowing;
     Later m_afterScreens;
 };

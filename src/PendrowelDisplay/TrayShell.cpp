@@ -17,11 +17,14 @@ TrayShell::TrayShell(Model &model)
     m_shownRunning = !m_model.running();
     showRunning();
     connect(&m_model, &Model::changed, this, &TrayShell::showRunning);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger) {
-            toggleMenu();
-        }
-    });
+    connect(&m_icon,
+            &QSystemTrayIcon::activated,
+            this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    toggleMenu();
+                }
+            });
     connect(&m_model, &Model::windowShown, this, [this] {
         if (m_popup) {
             m_popup->hide();

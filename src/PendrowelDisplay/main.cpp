@@ -21,12 +21,10 @@ int main(int argc, char *argv[])
 
     LiveServices live; // makes the log folder
     Model model(live.services(), Model::Kind::live);
-    model.setWindowContent(AppWindows::Kind::settings, [](Model &shown) {
-        return std::make_unique<SettingsView>(shown);
-    });
-    model.setWindowContent(AppWindows::Kind::setup, [](Model &shown) {
-        return std::make_unique<SetupView>(shown);
-    });
+    model.setWindowContent(AppWindows::Kind::settings,
+                           [](Model &shown) { return std::make_unique<SettingsView>(shown); });
+    model.setWindowContent(AppWindows::Kind::setup,
+                           [](Model &shown) { return std::make_unique<SetupView>(shown); });
     TrayShell shell(model);
     QApplication::exec();
     return 0;
