@@ -355,29 +355,35 @@ TEST_F(TrayShellOnX11, AResizedScreenPlacesThePopupAgain)
     startShell();
     const QRect icon = dockedIcon();
     ASSERT_TRUE(openMenu(icon));
+    // The corrections that follow a showing run out first, so that only the screen's change can
+    // place the popup again. A slow machine can only make the check weaker, never fail it.
+    QEventLoop showingSettles;
+    QTimer::singleShot(2s, &showingSettles, &QEventLoop::quit);
+    showingSettles.exec();
 
     for (const QStringList &arguments : {QStringList{QStringLiteral("--newmode"),
-                                                     QStringLiteral("2000x1000"),
+                                                     QStringLiteral("6000x3000"),
                                                      QStringLiteral("0"),
-                                                     QStringLiteral("2000"),
-                                                     QStringLiteral("2001"),
-                                                     QStringLiteral("2002"),
-                                                     QStringLiteral("2003"),
-                                                     QStringLiteral("1000"),
-                                                     QStringLiteral("1001"),
-                                                     QStringLiteral("1002"),
-                                                     QStringLiteral("1003")},
+                                                     QStringLiteral("6000"),
+                                                     QStringLiteral("6001"),
+                                                     QStringLiteral("6002"),
+                                                     QStringLiteral("6003"),
+                                                     QStringLiteral("3000"),
+                                                     QStringLiteral("3001"),
+                                                     QStringLiteral("3002"),
+                                                     QStringLiteral("3003")},
                                          QStringList{QStringLiteral("--addmode"),
                                                      QStringLiteral("screen"),
-                                                     QStringLiteral("2000x1000")},
+                                                     QStringLiteral("6000x3000")},
                                          QStringList{QStringLiteral("--output"),
                                                      QStringLiteral("screen"),
                                                      QStringLiteral("--mode"),
-                                                     QStringLiteral("2000x1000")}}) {
+                                                     QStringLiteral("6000x3000")}}) {
         ASSERT_TRUE(run(QStringLiteral("xrandr"), arguments))
             << arguments.join(QLatin1Char(' ')).toStdString();
     }
-    // The panel centres itself on the smaller screen, and the icon moves with it.
+    // The panel centres itself on the smaller screen and the icon moves with it, while the popup
+    // stays inside the screen: only the screen's change can place it again.
     QRect moved;
     ASSERT_TRUE(lookUntil([&] { return (moved = dockedIcon()) != icon && !moved.isEmpty(); }));
     std::optional<Shown> shown;
