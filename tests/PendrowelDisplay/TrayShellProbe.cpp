@@ -102,6 +102,8 @@ int main(int argc, char *argv[])
                            [](Model &shown) { return std::make_unique<SettingsView>(shown); });
     model.setWindowContent(AppWindows::Kind::setup,
                            [](Model &shown) { return std::make_unique<SetupView>(shown); });
+    // A phone linked already: the menu opens on its idle section, which holds the code entry.
+    model.setLinkedCount(1);
     TrayShell shell(model);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
