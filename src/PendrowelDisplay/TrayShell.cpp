@@ -14,7 +14,6 @@ TrayShell::TrayShell(Model &model)
     // The program lives in the tray: closing Settings or Set-up must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    m_shownRunning = !m_model.running();
     showRunning();
     connect(&m_model, &Model::changed, this, &TrayShell::showRunning);
     connect(&m_icon,
@@ -45,7 +44,7 @@ TrayShell::~TrayShell() = default;
 void TrayShell::showRunning()
 {
     const bool running = m_model.running();
-    if (running == m_shownRunning) {
+    if (m_shownRunning == running) {
         return;
     }
     m_shownRunning = running;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -39,7 +40,7 @@ private:
     Model &m_model;
     QSystemTrayIcon m_icon;
     bool m_trayAvailable;
-    bool m_shownRunning = false;
+    std::optional<bool> m_shownRunning; // what the icon shows; nothing before the first
     std::unique_ptr<MenuWindow> m_popup;
     std::unique_ptr<MenuWindow> m_window; // the menu as a window, made when there is no tray
 };
