@@ -12,8 +12,9 @@
 
 int main(int argc, char *argv[])
 {
-    // The screenshot switch is looked for here, before the application exists, since rendering
-    // chooses the platform the application is made on.
+    // Screenshot mode: its switch is looked for here, before the application exists, since
+    // rendering chooses the platform the application is made on; the renders themselves come
+    // once the typeface is registered, before any live model exists.
 
     QApplication application(argc, argv);
     Appearance::apply();
