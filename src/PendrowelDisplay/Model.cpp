@@ -218,6 +218,7 @@ void Model::setStayReady(bool on)
 void Model::show(const std::string &key)
 {
     m_windows.show(key);
+    Q_EMIT windowShown();
 }
 
 void Model::close(const std::string &key)

@@ -312,6 +312,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // One of the model's windows was shown and brought forward.
+    void windowShown();
 
 private:
     template<class T>

@@ -1,0 +1,50 @@
+#include "MenuWindow.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+#include "MenuPlacer.h"
+#include "MenuView.h"
+#include "Model.h"
+
+namespace {
+
+Qt::WindowFlags flagsFor(MenuWindow::Style style)
+{
+    return style == MenuWindow::Style::popup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window;
+}
+
+} // namespace
+
+MenuWindow::MenuWindow(Model &model, Style style, std::function<QRect()> iconGeometry)
+    : QWidget(nullptr, flagsFor(style))
+    , m_style(style)
+    , m_view(new MenuView(model, this))
+{
+    setWindowTitle(QStringLiteral("Pendrowel Display"));
+    if (style == Style::popup) {
+        // The click outside that closes the popup goes no further: on the tray icon it would
+        // open the popup again at once.
+        setAttribute(Qt::WA_NoMouseReplay);
+    } else {
+        setFixedWidth(MenuView::width);
+    }
+    resize(MenuView::width, m_view->sizeHint().height());
+    new MenuPlacer(*this, *m_view, model.services().main, std::move(iconGeometry));
+}
+
+MenuWindow::~MenuWindow() = default;
+
+void MenuWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+void MenuWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (m_style == Style::window && event->isAccepted()) {
+        Q_EMIT closed();
+    }
+}

@@ -1,0 +1,88 @@
+#include "TrayShell.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include "MenuBarImage.h"
+#include "MenuWindow.h"
+#include "Model.h"
+
+TrayShell::TrayShell(Model &model)
+    : m_model(model)
+    , m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
+{
+    // The program lives in the tray: closing Settings or Set-up must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    showRunning();
+    connect(&m_model, &Model::changed, this, &TrayShell::showRunning);
+    connect(&m_icon,
+            &QSystemTrayIcon::activated,
+            this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    toggleMenu();
+                }
+            });
+    connect(&m_model, &Model::windowShown, this, [this] {
+        if (m_popup) {
+            m_popup->hide();
+        }
+    });
+    // Shown even without a tray, so that the toolkit docks it in one that appears later.
+    m_icon.show();
+    if (!m_trayAvailable) {
+        watchForTray();
+        m_window = std::make_unique<MenuWindow>(m_model, MenuWindow::Style::window);
+        connect(m_window.get(), &MenuWindow::closed, this, &TrayShell::menuClosed);
+        m_window->show();
+    }
+}
+
+TrayShell::~TrayShell() = default;
+
+void TrayShell::showRunning()
+{
+    const bool running = m_model.running();
+    if (m_shownRunning == running) {
+        return;
+    }
+    m_shownRunning = running;
+    MenuBarImage image = menuBarImage(running);
+    m_icon.setIcon(image.image);
+    m_icon.setToolTip(image.description);
+}
+
+void TrayShell::toggleMenu()
+{
+    if (!m_popup) {
+        m_popup = std::make_unique<MenuWindow>(m_model, MenuWindow::Style::popup, [this] {
+            return m_icon.geometry();
+        });
+    }
+    m_popup->setVisible(!m_popup->isVisible());
+}
+
+void TrayShell::menuClosed()
+{
+    if (!m_trayAvailable) {
+        m_model.quit();
+    }
+}
+
+void TrayShell::watchForTray()
+{
+    // On X11 the toolkit's platform layer announces a tray's arrival; elsewhere nothing does, and
+    // the menu stays a window. The layer is a QObject whose class only the toolkit's private
+    // headers declare, hence the cast and the connection by name.
+    auto *platform = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
+    if (platform
+        && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
+        connect(platform, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(trayChanged()));
+    }
+}
+
+void TrayShell::trayChanged()
+{
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+}

@@ -1,0 +1,54 @@
+// The tray shell offscreen, where there is no tray: the menu is a window of its own.
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "PendrowelDisplay/MenuView.h"
+#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/TrayShell.h"
+#include "support/ModelFixture.h"
+
+namespace {
+
+QWidget *shownWindowTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == title) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+class TrayShellWithoutTray : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); }
+
+    void TearDown() override { fixture.settle(model); }
+
+    ModelFixture fixture;
+    std::unique_ptr<Model> model =
+        std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+};
+
+TEST_F(TrayShellWithoutTray, TheMenuOpensAsAWindowAndClosingItQuits)
+{
+    TrayShell shell(*model);
+    QWidget *menu = shownWindowTitled(QStringLiteral("Pendrowel Display"));
+    ASSERT_NE(menu, nullptr) << "no menu window at launch";
+    EXPECT_EQ(menu->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_EQ(menu->width(), MenuView::width);
+    EXPECT_EQ(menu->minimumWidth(), menu->maximumWidth()) << "the window's width can change";
+
+    model->show("settings");
+    model->close("settings");
+    EXPECT_EQ(fixture.desktop.terminated, 0) << "closing Settings quit";
+
+    menu->close();
+    EXPECT_EQ(fixture.desktop.terminated, 1);
+}
+
+} // namespace
