@@ -109,10 +109,13 @@ struct ModelFixture
                 .logFile = logFile()};
     }
 
-    // Ends what a test left waiting, the sessions' starts and stops and the timers, and then the
-    // model, so that no task outlives the test.
+    // Ends what a test left waiting, a linking attempt, the sessions' starts and stops and the
+    // timers, and then the model, so that no task outlives the test.
     void settle(std::unique_ptr<Model> &model)
     {
+        if (model && model->linker) {
+            model->cancelLinking();
+        }
         for (const auto &session : sessions.made) {
             session->finishStart(FakeSession::Outcome::cancelled);
             session->finishStop();
