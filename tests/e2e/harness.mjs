@@ -81,6 +81,18 @@ const controls = {
             {timeout: body.timeoutMs ?? 20000, polling: 50});
         return await page.evaluate(() => window.receiver.snapshot());
     },
+    // A hand on the page: a press, or a wheel turn of `wheel` pixels, at a fraction of the page.
+    async hand(body) {
+        const {width, height} = page.viewportSize();
+        await page.mouse.move(body.x * width, body.y * height);
+        if (body.wheel !== undefined) {
+            await page.mouse.wheel(0, body.wheel);
+        } else {
+            await page.mouse.down();
+            await page.mouse.up();
+        }
+        return {};
+    },
     async send(body) {
         await page.evaluate(({text, binary}) => window.receiver.send(text, binary), body);
         return {};

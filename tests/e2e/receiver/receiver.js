@@ -46,7 +46,7 @@ function showCode(code) {
     const shown = document.body.appendChild(document.createElement('div'));
     shown.id = 'room-code';
     shown.style.cssText = 'position: fixed; top: 40%; width: 100%; text-align: center; '
-        + 'font: 64px monospace; color: #fff;';
+        + 'font: 64px monospace; color: #fff; pointer-events: none;';
     shown.textContent = `${code.slice(0, 3)} ${code.slice(3)}`;
 }
 
