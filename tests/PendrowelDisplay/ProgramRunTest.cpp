@@ -1,17 +1,24 @@
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelTexts.h"
 #include "harness/ReceiverHarness.h"
+#include "harness/XvfbDesktop.h"
+#include "platform/defaults/UserDefaults.h"
 #include "support/AccessibleWidgets.h"
 #include "support/LookUntil.h"
 
@@ -73,6 +80,19 @@ protected:
 
     ~ProgramOnTheStandIn() override
     {
+        if (HasFailure()) {
+            // The program's own log says where a run went wrong.
+            QDirIterator logs(m_home.filePath(QStringLiteral(".local/state")),
+                              QDir::Files,
+                              QDirIterator::Subdirectories);
+            while (logs.hasNext()) {
+                QFile log(logs.next());
+                if (log.open(QIODevice::ReadOnly)) {
+                    std::cerr << log.fileName().toStdString() << ":\n"
+                              << log.read(64 * 1024).toStdString() << '\n';
+                }
+            }
+        }
         for (QProcess *process : {&m_program, &m_tray}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -81,15 +101,17 @@ protected:
         }
     }
 
-    void writeSettings(const std::string &json)
+    void finishSetup()
     {
         const QString folder = m_home.filePath(QStringLiteral(".config/pendrowel-display"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        std::ofstream(QDir(folder).filePath(QStringLiteral("defaults.json")).toStdString()) << json;
+        UserDefaults::atPath(QDir(folder).filePath(QStringLiteral("defaults.json")).toStdString())
+            ->set(Model::setupDoneKey, true);
     }
 
     void launch()
     {
+        // A desktop's one screen, with room beside it for the extra display.
+        XvfbDesktop().layOut(XvfbDesktop::Layout::realDesktop);
         ASSERT_TRUE(lookUntil([] { return windowShown(QStringLiteral("panel")); }))
             << "the tray did not start";
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -106,66 +128,87 @@ protected:
                            m_home.filePath(QStringLiteral("ca.pem")));
         // Its widgets are found as a screen reader finds them.
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        // The exit status is Quit's own: in a sanitized build the libraries' memory kept until
+        // exit (GLib's, QtDBus's) is not counted against it.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(PENDROWEL_PROGRAM), {});
         ASSERT_TRUE(m_program.waitForStarted());
         sinceLaunch.start();
+        m_widgets = std::make_unique<AccessibleWidgets>();
     }
 
-    // Opens the menu from the tray icon unless `name` already shows in it, and gives that widget.
-    std::optional<AccessibleWidgets::Widget> inTheMenu(const QString &name)
+    // Clicks the program's icon in the tray, once the program has put it there.
+    void clickTheIcon()
     {
-        if (auto shown = widgets().findShowing(name)) {
-            return shown;
-        }
-        const bool clicked = lookUntil(
-            [] {
-                // The tray grows around the icon once the program has put it there.
-                const QString geometry = output(QStringLiteral("xdotool"),
-                                                {QStringLiteral("search"),
-                                                 QStringLiteral("--name"),
-                                                 QStringLiteral("^panel$"),
-                                                 QStringLiteral("getwindowgeometry"),
-                                                 QStringLiteral("--shell")});
-                const auto field = [&](const QString &key) {
-                    for (const QString &line : geometry.split(QLatin1Char('\n'))) {
-                        if (line.startsWith(key + QLatin1Char('='))) {
-                            return line.mid(key.size() + 1).toInt();
-                        }
-                    }
-                    return 0;
-                };
-                if (field(QStringLiteral("WIDTH")) < field(QStringLiteral("HEIGHT"))) {
-                    return false;
+        QString geometry;
+        const auto field = [&](const QString &key) {
+            for (const QString &line : geometry.split(QLatin1Char('\n'))) {
+                if (line.startsWith(key + QLatin1Char('='))) {
+                    return line.mid(key.size() + 1).toInt();
                 }
-                const int x = field(QStringLiteral("X")) + field(QStringLiteral("WIDTH")) / 2;
-                const int y = field(QStringLiteral("Y")) + field(QStringLiteral("HEIGHT")) / 2;
-                return QProcess::execute(QStringLiteral("xdotool"),
-                                         {QStringLiteral("mousemove"),
-                                          QStringLiteral("--sync"),
-                                          QString::number(x),
-                                          QString::number(y),
-                                          QStringLiteral("click"),
-                                          QStringLiteral("1")})
-                    == 0;
+            }
+            return 0;
+        };
+        // The tray grows around the icon.
+        ASSERT_TRUE(lookUntil(
+            [&] {
+                geometry = output(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"),
+                                   QStringLiteral("--name"),
+                                   QStringLiteral("^panel$"),
+                                   QStringLiteral("getwindowgeometry"),
+                                   QStringLiteral("--shell")});
+                return field(QStringLiteral("WIDTH")) >= field(QStringLiteral("HEIGHT"));
             },
-            safetyNet);
-        if (!clicked) {
-            ADD_FAILURE() << "the program's icon never came into the tray";
-            return std::nullopt;
-        }
-        std::optional<AccessibleWidgets::Widget> found;
-        lookUntil([&] { return (found = widgets().findShowing(name)).has_value(); }, safetyNet);
-        return found;
+            safetyNet))
+            << "the program's icon never came into the tray";
+        const int x = field(QStringLiteral("X")) + field(QStringLiteral("WIDTH")) / 2;
+        const int y = field(QStringLiteral("Y")) + field(QStringLiteral("HEIGHT")) / 2;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove"),
+                                     QStringLiteral("--sync"),
+                                     QString::number(x),
+                                     QString::number(y),
+                                     QStringLiteral("click"),
+                                     QStringLiteral("1")}),
+                  0);
     }
 
-    AccessibleWidgets &widgets()
+    // Opens the menu from the tray unless it shows, and moves the keyboard focus through it with
+    // Tab, as a person without a mouse would, until it is on the widget called `name`.
+    std::optional<AccessibleWidgets::Widget> focusInTheMenu(const QString &name)
     {
-        if (!m_widgets) {
-            m_widgets = std::make_unique<AccessibleWidgets>();
+        if (!windowShown(menuTitle)) {
+            clickTheIcon();
+            if (testing::Test::HasFatalFailure()
+                || !lookUntil([] { return windowShown(menuTitle); }, safetyNet)) {
+                ADD_FAILURE() << "the icon's click opened no menu";
+                return std::nullopt;
+            }
         }
-        return *m_widgets;
+        for (int step = 0; step < maxTabs; ++step) {
+            if (const auto focused = m_widgets->focused();
+                focused && m_widgets->name(*focused) == name) {
+                return focused;
+            }
+            const int before = m_widgets->focusChanges();
+            if (QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("Tab")})
+                    != 0
+                || !lookUntil([&] { return m_widgets->focusChanges() > before; }, 10s)) {
+                ADD_FAILURE() << "Tab moved no focus in the menu";
+                return std::nullopt;
+            }
+        }
+        ADD_FAILURE() << "the focus never came to " << name.toStdString();
+        return std::nullopt;
+    }
+
+    bool pressInTheMenu(const AccessibleWidgets::Widget &widget)
+    {
+        return m_widgets->press(widget);
     }
 
     bool ended() { return m_program.state() == QProcess::NotRunning; }
@@ -178,6 +221,10 @@ private:
     QTemporaryDir m_home;
     QProcess m_tray;
     std::unique_ptr<AccessibleWidgets> m_widgets;
+
+    // The menu's window, and how many Tabs go round it at most.
+    static inline const QString menuTitle = QStringLiteral("Pendrowel Display");
+    static constexpr int maxTabs = 40;
 };
 
 // A first launch offers Set-up after a pause, so that the menu comes first.
@@ -191,18 +238,16 @@ TEST_F(ProgramOnTheStandIn, SetUpOpensAfterAPauseOnAFirstLaunch)
         << "Set-up opened before its pause was over";
 }
 
-// The run's whole path: the code the page shows, typed into the menu, brings the extra display's
-// test picture into the page; Set-up stays closed once it is done, and Quit ends the program
-// cleanly.
-TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsThePictureIntoThePage)
+// The run's whole path: the code the page shows, typed into the menu and its check number
+// confirmed there, brings the extra display's picture into the page; Set-up stays closed once it
+// is done, and once the display is ended Quit ends the program cleanly.
+TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheDisplayIntoThePage)
 {
-    ASSERT_NO_FATAL_FAILURE(writeSettings(R"({"setupDone": true})"));
+    finishSetup();
     const std::string code = harness.openPersonsReceiver();
     ASSERT_NO_FATAL_FAILURE(launch());
 
-    const auto field = inTheMenu(QStringLiteral("Code on the car's screen"));
-    ASSERT_TRUE(field) << "no code field in the menu";
-    ASSERT_TRUE(widgets().focus(*field));
+    ASSERT_TRUE(focusInTheMenu(QStringLiteral("Code on the car's screen")));
     // As the page shows it, with its space.
     const QString typed = QString::fromStdString(code.substr(0, 3) + " " + code.substr(3));
     ASSERT_EQ(QProcess::execute(
@@ -213,7 +258,13 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsThePictureIntoThePage)
                                 {QStringLiteral("key"), QStringLiteral("Return")}),
               0);
 
-    harness.waitForReceiver("r.picture.latest !== null", safetyNet);
+    // A screen that was never paired shows a check number; the owner, seeing the same one in
+    // the menu, confirms it, and the extra display's picture comes to the page.
+    harness.waitForReceiver("r.car.checkNumber !== null", safetyNet);
+    const auto match = focusInTheMenu(QStringLiteral("They match"));
+    ASSERT_TRUE(match);
+    ASSERT_TRUE(pressInTheMenu(*match));
+    harness.waitForReceiver("r.stats.framesDecoded > 0", safetyNet);
 
     // Set-up would have opened by now, had it been offered.
     lookUntil([this] {
@@ -221,9 +272,12 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsThePictureIntoThePage)
     });
     EXPECT_FALSE(windowShown(setupTitle()));
 
-    const auto quit = inTheMenu(QStringLiteral("Quit"));
-    ASSERT_TRUE(quit) << "no Quit in the menu";
-    ASSERT_TRUE(widgets().press(*quit));
+    const auto end = focusInTheMenu(QStringLiteral("End Display"));
+    ASSERT_TRUE(end);
+    ASSERT_TRUE(pressInTheMenu(*end));
+    const auto quit = focusInTheMenu(QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(pressInTheMenu(*quit));
     ASSERT_TRUE(lookUntil([this] { return ended(); }, safetyNet)) << "Quit did not end the program";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
