@@ -28,8 +28,7 @@ using namespace std::chrono_literals;
 
 // Only a safety net for what takes a few seconds: a session to the page, a window to open.
 constexpr auto safetyNet = 60s;
-// The Set-up window is offered this long after launch.
-constexpr auto setupDelay = 1s;
+constexpr auto setupDelay = Model::setupDelay;
 
 // What a short X tool prints; empty when it fails.
 QString output(const QString &program, const QStringList &arguments)
@@ -227,15 +226,14 @@ private:
     static constexpr int maxTabs = 40;
 };
 
-// A first launch offers Set-up after a pause, so that the menu comes first.
-TEST_F(ProgramOnTheStandIn, SetUpOpensAfterAPauseOnAFirstLaunch)
+// A first launch offers Set-up by itself. (Its pause is the model's, measured in virtual time by
+// the model's tests; here the program's own start-up takes as long.)
+TEST_F(ProgramOnTheStandIn, SetUpOpensOnAFirstLaunch)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
 
-    ASSERT_TRUE(lookUntil([] { return windowShown(setupTitle()); }, safetyNet))
+    EXPECT_TRUE(lookUntil([] { return windowShown(setupTitle()); }, safetyNet))
         << "no Set-up window";
-    EXPECT_GE(sinceLaunch.elapsed(), std::chrono::milliseconds(setupDelay).count() - 100)
-        << "Set-up opened before its pause was over";
 }
 
 // The run's whole path: the code the page shows, typed into the menu and its check number
