@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 // The system's permission for this program to record the screen.
 class ScreenCaptureAccess
 {
@@ -10,10 +13,14 @@ public:
     virtual bool isAllowed() const = 0;
     // Prompts the owner where the system has a prompt.
     virtual void request() = 0;
+    // The address of the system's settings page that governs this permission; none where no
+    // setting does.
+    virtual std::optional<std::string> settingsPage() const { return std::nullopt; }
 };
 
 // On X11 any client may read the screen, and GNOME's compositor asks nothing of a program that
-// runs outside a sandbox, so the answer is always yes and asking has nothing to do.
+// runs outside a sandbox, so the answer is always yes, asking has nothing to do, and no settings
+// page governs it.
 class DesktopScreenCaptureAccess final : public ScreenCaptureAccess
 {
 public:

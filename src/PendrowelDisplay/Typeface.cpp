@@ -64,8 +64,12 @@ QStringList Typeface::fileNames()
 
 QStringList Typeface::folders()
 {
-    QStringList folders{
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"))};
+    return folders(QCoreApplication::applicationDirPath());
+}
+
+QStringList Typeface::folders(const QString &executableFolder)
+{
+    QStringList folders{QDir::cleanPath(executableFolder + QStringLiteral("/../Resources"))};
 #ifdef PENDROWEL_SOURCE_FONTS
     folders << QStringLiteral(PENDROWEL_SOURCE_FONTS);
 #endif

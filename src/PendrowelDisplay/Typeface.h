@@ -24,6 +24,9 @@ QStringList fileNames();
 // run straight from the build folder finds them. A shipped program never reads fonts from the path
 // of the machine that built it.
 QStringList folders();
+// The same folders for a program whose executable is in `executableFolder`: usable before the
+// application object exists.
+QStringList folders(const QString &executableFolder);
 
 // Registers the typeface's files from the first of `folders` that holds any of the four, and
 // gives their paths; SystemFont's files are registered the same way. Nothing found: nothing is

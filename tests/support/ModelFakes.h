@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,10 +171,20 @@ class FakeScreenCaptureAccess final : public ScreenCaptureAccess
 public:
     bool allowed = true;
     int requests = 0;
+    std::optional<std::string> page = "settings:privacy/screen-capture";
+    std::function<void()> onRequest; // lets a test see what had happened before a request
 
     bool isAllowed() const override { return allowed; }
 
-    void request() override { ++requests; }
+    void request() override
+    {
+        ++requests;
+        if (onRequest) {
+            onRequest();
+        }
+    }
+
+    std::optional<std::string> settingsPage() const override { return page; }
 };
 
 // A login item in memory; while `works` is false every change fails.

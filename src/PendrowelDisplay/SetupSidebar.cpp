@@ -1,0 +1,81 @@
+#include "SetupSidebar.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Lockup.h"
+#include "SetupStep.h"
+#include "Theme.h"
+#include "Typeface.h"
+
+namespace {
+
+constexpr int sidePadding = 24;
+constexpr int endPadding = 28;
+constexpr int itemSpacing = 28;
+constexpr int stepSpacing = 18;
+constexpr qreal lockupHeight = 44;
+
+// The terms line with its one link, tinted like text and not underlined; the link's own address
+// is only shown, a click opens the terms page this column was given.
+QLabel *termsLine(const std::string &termsURL, std::function<void()> open)
+{
+    const QString link = QString::fromStdString(termsURL).toHtmlEscaped();
+    auto *label = new QLabel(
+        QStringLiteral(
+            "For use while parked. Using Pendrowel Display means you accept the "
+            "<a href=\"%1\" style=\"color: %2; text-decoration: none;\">Terms of Use</a>.")
+            .arg(link, Theme::text.name()));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFont(Typeface::font(QFont::Normal, 12));
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Theme::muted);
+    palette.setColor(QPalette::All, QPalette::Link, Theme::text);
+    label->setPalette(palette);
+    QObject::connect(label, &QLabel::linkActivated, label, [open = std::move(open)] { open(); });
+    return label;
+}
+
+} // namespace
+
+SetupSidebar::SetupSidebar(const std::string &origin,
+                           std::function<void(const std::string &url)> open,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_linkStep(new SetupStep(1, QStringLiteral("Link with iPhone"), false))
+    , m_allowStep(new SetupStep(2, QStringLiteral("Allow access"), true))
+{
+    setFixedWidth(width);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(sidePadding, endPadding, sidePadding, endPadding);
+    column->setSpacing(itemSpacing);
+    column->addWidget(new Lockup(lockupHeight), 0, Qt::AlignLeft);
+
+    auto *steps = new QVBoxLayout;
+    steps->setSpacing(stepSpacing);
+    steps->addWidget(m_linkStep, 0, Qt::AlignLeft);
+    steps->addWidget(m_allowStep, 0, Qt::AlignLeft);
+    steps->addWidget(new SetupStep(3, QStringLiteral("Try it on your car"), false),
+                     0,
+                     Qt::AlignLeft);
+    column->addLayout(steps);
+
+    column->addStretch(1);
+    const std::string termsURL = origin + "/terms";
+    column->addWidget(termsLine(termsURL, [open = std::move(open), termsURL] { open(termsURL); }));
+}
+
+void SetupSidebar::setProgress(bool linked, bool allowed)
+{
+    m_linkStep->setDone(linked);
+    m_allowStep->setDone(allowed);
+}
+
+void SetupSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Theme::inset);
+}
