@@ -132,6 +132,22 @@ void ReceiverHarness::openReceiver(const std::string &room, bool relayOnly)
     control("open", {{"room", room}, {"relayOnly", relayOnly}});
 }
 
+std::string ReceiverHarness::openPersonsReceiver()
+{
+    control("open", {{"relayOnly", false}});
+    return waitForReceiver("r.code !== null")["code"].get<std::string>();
+}
+
+void ReceiverHarness::press(double x, double y)
+{
+    control("hand", {{"x", x}, {"y", y}});
+}
+
+void ReceiverHarness::turnWheel(double x, double y, double wheelPixels)
+{
+    control("hand", {{"x", x}, {"y", y}, {"wheel", wheelPixels}});
+}
+
 void ReceiverHarness::closeReceiver()
 {
     control("close", Json::object());

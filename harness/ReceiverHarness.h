@@ -37,6 +37,13 @@ public:
     Json requests();
 
     void openReceiver(const std::string &room, bool relayOnly = false);
+    // The page as a person opens it, without a room: it shows a code of its own for the
+    // program's menu, which this returns.
+    std::string openPersonsReceiver();
+    // A hand on the page at `x`, `y` (fractions of the page's width and height): a press and
+    // release, or a turn of the wheel by `wheelPixels` (positive: down).
+    void press(double x, double y);
+    void turnWheel(double x, double y, double wheelPixels);
     void closeReceiver();
     Json receiverState();
     // Waits until `expression` holds for the receiver's state `r` (JavaScript), and returns that

@@ -5,6 +5,7 @@
 #include "LogFile.h"
 #include "TolvoStream/ComputerName.h"
 #include "core/ServiceOrigin.h"
+#include "platform/http/ServiceAuthorities.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ LiveServices::DesktopParts LiveServices::partsOf(DesktopSessionPlatform &desktop
 LiveServices::LiveServices()
     : m_origin(serviceOrigin())
     , m_defaults(UserDefaults::atPath(UserDefaults::standardPath()))
+    , m_http(serviceAuthorities())
     , m_desktop(*m_defaults, {})
     , m_parts(partsOf(m_desktop))
     , m_power({.supplies = m_supplies,

@@ -5,6 +5,7 @@
 #include "core/ServiceOrigin.h"
 #include "platform/files/PosixFileOperations.h"
 #include "platform/http/QtHttpTransport.h"
+#include "platform/http/ServiceAuthorities.h"
 
 namespace Updater {
 
@@ -33,7 +34,7 @@ Context fromBuild()
     static PosixFileOperations files;
     const std::string team(buildSettings::updateTeam);
     return Context{
-        [] { return std::make_unique<QtHttpTransport>(); },
+        [] { return std::make_unique<QtHttpTransport>(serviceAuthorities()); },
         files,
         serviceOrigin(),
         team,

@@ -16,6 +16,16 @@ std::string serviceOrigin()
     return std::string(buildSettings::serviceOrigin);
 }
 
+std::optional<std::string> serviceCaFile()
+{
+    if constexpr (buildSettings::originFromEnvironment) {
+        if (const char *fromEnvironment = std::getenv("PENDROWEL_SERVICE_CA")) {
+            return fromEnvironment;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string hostOf(const std::string &origin)
 {
     return QUrl(QString::fromStdString(origin)).host().toStdString();

@@ -276,4 +276,45 @@ TEST_F(ReceiverPage, TheCarsMessagesReachTheSessionInTheirForm)
     EXPECT_TRUE(awaitMessage([](const CarMessage &m) { return m.bye(); }));
 }
 
+// The page a person opens shows a code of its own for the program's menu, and sends back what the
+// hand does on the picture: presses as touches at their place in it, wheel turns as scrolls, and
+// the car's capabilities unasked once the channel opens.
+TEST_F(ReceiverPage, APersonsPageShowsItsCodeAndSendsTheHandBack)
+{
+    const std::string code = harness.openPersonsReceiver();
+    ASSERT_EQ(code.size(), 6u);
+    // Letters and digits, without those a person would take for others.
+    constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    EXPECT_TRUE(std::ranges::all_of(code, [alphabet](char c) {
+        return alphabet.find(c) != std::string_view::npos;
+    })) << code;
+    EXPECT_NE(harness.openPersonsReceiver(), code) << "each page has a code of its own";
+    const std::string shown = harness.openPersonsReceiver();
+
+    connect(shown);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(awaitMessage([](const CarMessage &m) { return m.caps(); }));
+    harness.waitForReceiver("r.stats.framesDecoded > 0");
+
+    harness.press(0.25, 0.5);
+    const auto touched = [&](TouchKind kind) {
+        return awaitMessage([kind](const CarMessage &m) {
+            const auto touch = m.touch();
+            return touch && touch->kind == kind ? touch : std::nullopt;
+        });
+    };
+    for (const TouchKind kind : {TouchKind::down, TouchKind::up}) {
+        const auto touch = touched(kind);
+        ASSERT_TRUE(touch) << CarMessage::touchKindName(kind);
+        EXPECT_NEAR(touch->x, 0.25, 0.01);
+        EXPECT_NEAR(touch->y, 0.5, 0.01);
+    }
+
+    harness.turnWheel(0.5, 0.5, 100);
+    const auto scroll = awaitMessage([](const CarMessage &m) { return m.scroll(); });
+    ASSERT_TRUE(scroll);
+    EXPECT_LT(scroll->dy, 0) << "a wheel turned down moves the content up";
+    EXPECT_EQ(scroll->dx, 0);
+}
+
 } // namespace

@@ -5,26 +5,20 @@
 // prints {"port": N} once it listens, and stops (closing the browser) on SIGTERM or when its
 // standard input closes.
 
-import {createHash, X509Certificate} from 'node:crypto';
 import {readFileSync} from 'node:fs';
-import {createServer} from 'node:https';
-import {dirname, join} from 'node:path';
-import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
 import {openAgenda} from './agenda.mjs';
 import {Service} from './service.mjs';
+import {serveSite, spkiHash} from './site.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const argument = (name) => process.argv[process.argv.indexOf(name) + 1];
 const cert = readFileSync(argument('--cert'));
 const key = readFileSync(argument('--key'));
 
 // Chromium trusts exactly this server key, by the hash of its public key.
-const spki = createHash('sha256')
-    .update(new X509Certificate(cert).publicKey.export({type: 'spki', format: 'der'}))
-    .digest('base64');
+const spki = spkiHash(cert);
 
 const chromiumFlags = [
     '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -37,34 +31,6 @@ const service = new Service();
 let browser = null;
 let page = null;
 let port = 0;
-
-const files = {
-    '/display': ['receiver/display.html', 'text/html'],
-    '/receiver.js': ['receiver/receiver.js', 'text/javascript'],
-    '/car.js': ['receiver/car.js', 'text/javascript'],
-    '/labels.js': ['receiver/labels.js', 'text/javascript'],
-    '/gathering.js': ['receiver/gathering.js', 'text/javascript'],
-    '/measure.js': ['receiver/measure.js', 'text/javascript'],
-    '/pitch.js': ['receiver/pitch.js', 'text/javascript'],
-};
-
-async function readBody(request) {
-    const chunks = [];
-    for await (const chunk of request) {
-        chunks.push(chunk);
-    }
-    const text = Buffer.concat(chunks).toString('utf8');
-    try {
-        return JSON.parse(text || '{}');
-    } catch {
-        return {};
-    }
-}
-
-function reply(response, status, body) {
-    response.writeHead(status, {'content-type': 'application/json'});
-    response.end(JSON.stringify(body));
-}
 
 // What the C++ tests ask of the harness.
 const controls = {
@@ -85,7 +51,11 @@ const controls = {
         await page?.close();
         page = await browser.newPage();
         page.on('console', (message) => process.stderr.write(`[page] ${message.text()}\n`));
-        const query = new URLSearchParams({room: body.room, relay: body.relayOnly ? '1' : '0'});
+        // Without a room the page is a person's: it shows a code of its own.
+        const query = new URLSearchParams({relay: body.relayOnly ? '1' : '0'});
+        if (body.room !== undefined) {
+            query.set('room', body.room);
+        }
         if (body.rid) {
             query.set('rid', body.rid);
         }
@@ -111,6 +81,18 @@ const controls = {
             {timeout: body.timeoutMs ?? 20000, polling: 50});
         return await page.evaluate(() => window.receiver.snapshot());
     },
+    // A hand on the page: a press, or a wheel turn of `wheel` pixels, at a fraction of the page.
+    async hand(body) {
+        const {width, height} = page.viewportSize();
+        await page.mouse.move(body.x * width, body.y * height);
+        if (body.wheel !== undefined) {
+            await page.mouse.wheel(0, body.wheel);
+        } else {
+            await page.mouse.down();
+            await page.mouse.up();
+        }
+        return {};
+    },
     async send(body) {
         await page.evaluate(({text, binary}) => window.receiver.send(text, binary), body);
         return {};
@@ -133,28 +115,8 @@ const controls = {
     },
 };
 
-const server = createServer({cert, key}, async (request, response) => {
-    const url = new URL(request.url, 'https://127.0.0.1');
-    try {
-        if (request.method === 'GET' && files[url.pathname]) {
-            const [file, type] = files[url.pathname];
-            response.writeHead(200, {'content-type': type});
-            response.end(readFileSync(join(here, file)));
-        } else if (request.method === 'POST' && url.pathname.startsWith('/api/spike/')) {
-            await service.handle(url.pathname.slice('/api/spike/'.length), await readBody(request), response);
-        } else if (request.method === 'POST' && url.pathname.startsWith('/test/')) {
-            const control = controls[url.pathname.slice('/test/'.length)];
-            if (!control) {
-                return reply(response, 404, {message: 'no such control'});
-            }
-            reply(response, 200, await control(await readBody(request)));
-        } else {
-            reply(response, 404, {message: 'not found'});
-        }
-    } catch (error) {
-        reply(response, 500, {message: String(error?.message ?? error)});
-    }
-});
+const server = await serveSite({cert, key, service, controls});
+port = server.address().port;
 
 async function stop() {
     server.close();
@@ -165,7 +127,4 @@ process.on('SIGTERM', stop);
 process.stdin.on('end', stop);
 process.stdin.resume();
 
-server.listen(0, '127.0.0.1', () => {
-    port = server.address().port;
-    process.stdout.write(JSON.stringify({port}) + '\n');
-});
+process.stdout.write(JSON.stringify({port}) + '\n');

@@ -5,6 +5,7 @@
 //   the process by design.
 // - Qt's Wayland platform keeps the protocol objects of outputs that a compositor removed until
 //   the process ends; a toolkit window's look-ups on the session bus (libdbus) keep theirs too.
+// - QtDBus frees a connection's private data on its own thread, which ends after main returns.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libcrypto.so\n"
@@ -12,5 +13,6 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libgobject-2.0.so\n"
            "leak:libgstreamer-1.0.so\n"
            "leak:libwayland-client.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libQt6DBus.so\n";
 }

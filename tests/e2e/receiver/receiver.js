@@ -1,18 +1,23 @@
 // The car's side: answers the offer through the service, plays what arrives, opens the "stats"
-// channel and keeps what it saw in window.receiver for the test driver.
+// channel and keeps what it saw in window.receiver for the test driver. Opened without a room, it
+// is a person's page: it shows a code of its own for the program's menu and passes the hand's
+// touches and scrolls back.
 
 import {Car, driverRequest, fromBase64, rendezvousID} from './car.js';
 import {gatheringComplete} from './gathering.js';
 import {clockOffset, FrameMeter, hintLowDelay} from './measure.js';
 import {PitchMeter} from './pitch.js';
+import {followHand} from './touch.js';
 
 const query = new URLSearchParams(location.search);
-const room = query.get('room');
+const byHand = !query.has('room');
+const room = byHand ? newRoomCode() : query.get('room');
 const relayOnly = query.get('relay') === '1';
 const rid = query.get('rid');
 const secret = query.get('secret'); // a paired screen's secret, base64
 
 const seen = {
+    code: byHand ? room : null, // the code shown for the program's menu
     error: null,
     answered: false,
     channel: 'none',
@@ -31,6 +36,20 @@ const car = new Car(secret ? fromBase64(secret) : null, (message) => {
 });
 const rates = []; // the video's frames per second, one reading per statistics pass
 
+// Six letters and digits, without those a person would mistake for others (0 O 1 I).
+function newRoomCode() {
+    const alphabet = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
+    return Array.from(crypto.getRandomValues(new Uint8Array(6)), (n) => alphabet[n % alphabet.length]).join('');
+}
+
+function showCode(code) {
+    const shown = document.body.appendChild(document.createElement('div'));
+    shown.id = 'room-code';
+    shown.style.cssText = 'position: fixed; top: 40%; width: 100%; text-align: center; '
+        + 'font: 64px monospace; color: #fff; pointer-events: none;';
+    shown.textContent = `${code.slice(0, 3)} ${code.slice(3)}`;
+}
+
 async function post(command, body) {
     const response = await fetch(`/api/spike/${command}`, {
         method: 'POST',
@@ -44,7 +63,12 @@ function watchChannel(opened) {
     channel = opened;
     channel.binaryType = 'arraybuffer';
     seen.channel = channel.readyState;
-    const update = () => { seen.channel = channel.readyState; };
+    const update = () => {
+        seen.channel = channel.readyState;
+        if (byHand && channel.readyState === 'open') {
+            car.say('caps');
+        }
+    };
     channel.addEventListener('open', update);
     channel.addEventListener('close', update);
     channel.addEventListener('message', (event) => {
@@ -89,6 +113,10 @@ async function readStats() {
 }
 
 async function run() {
+    if (byHand) {
+        showCode(room);
+        followHand(document.getElementById('screen'), (message) => car.send(message));
+    }
     const ice = await post('ice', {room});
     // A paired screen waits under the rendezvous id of its secret.
     car.seen.rid = rid ?? (car.secret && await rendezvousID(car.secret));
@@ -104,6 +132,7 @@ async function run() {
         const element = document.getElementById(event.track.kind === 'video' ? 'screen' : 'sound');
         element.srcObject = event.streams[0] ?? new MediaStream([event.track]);
         if (event.track.kind === 'video') {
+            document.getElementById('room-code')?.remove();
             hintLowDelay(event.receiver);
             meter = new FrameMeter(element, 0); // the picture is drawn on this machine's clock
         }

@@ -1,0 +1,284 @@
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/ModelTexts.h"
+#include "harness/ReceiverHarness.h"
+#include "harness/XvfbDesktop.h"
+#include "platform/defaults/UserDefaults.h"
+#include "support/AccessibleWidgets.h"
+#include "support/LookUntil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only a safety net for what takes a few seconds: a session to the page, a window to open.
+constexpr auto safetyNet = 60s;
+constexpr auto setupDelay = Model::setupDelay;
+
+// What a short X tool prints; empty when it fails.
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10'000) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+bool windowShown(const QString &title)
+{
+    return !output(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"),
+                    QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"),
+                    QLatin1Char('^') + title + QLatin1Char('$')})
+                .isEmpty();
+}
+
+QString setupTitle()
+{
+    return QString::fromUtf8(modeltexts::setupTitle.data(),
+                             static_cast<qsizetype>(modeltexts::setupTitle.size()));
+}
+
+// The program as scripts/run starts it: against the stand-in service on loopback, trusting the
+// run's CA, under a system tray (trayer) on a private X server, with a home of its own.
+class ProgramOnTheStandIn : public testing::Test
+{
+protected:
+    ProgramOnTheStandIn()
+    {
+        std::ofstream(m_home.filePath(QStringLiteral("ca.pem")).toStdString())
+            << harness.trustedCas().constFirst().toPem().toStdString();
+        m_tray.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_tray.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"),
+                      QStringLiteral("top"),
+                      QStringLiteral("--widthtype"),
+                      QStringLiteral("request"),
+                      QStringLiteral("--height"),
+                      QStringLiteral("24")});
+    }
+
+    ~ProgramOnTheStandIn() override
+    {
+        if (HasFailure()) {
+            // The program's own log says where a run went wrong.
+            QDirIterator logs(m_home.filePath(QStringLiteral(".local/state")),
+                              QDir::Files,
+                              QDirIterator::Subdirectories);
+            while (logs.hasNext()) {
+                QFile log(logs.next());
+                if (log.open(QIODevice::ReadOnly)) {
+                    std::cerr << log.fileName().toStdString() << ":\n"
+                              << log.read(64 * 1024).toStdString() << '\n';
+                }
+            }
+        }
+        for (QProcess *process : {&m_program, &m_tray}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    void finishSetup()
+    {
+        const QString folder = m_home.filePath(QStringLiteral(".config/pendrowel-display"));
+        UserDefaults::atPath(QDir(folder).filePath(QStringLiteral("defaults.json")).toStdString())
+            ->set(Model::setupDoneKey, true);
+    }
+
+    void launch()
+    {
+        // A desktop's one screen, with room beside it for the extra display.
+        XvfbDesktop().layOut(XvfbDesktop::Layout::realDesktop);
+        ASSERT_TRUE(lookUntil([] { return windowShown(QStringLiteral("panel")); }))
+            << "the tray did not start";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = m_home.path();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                           home + QStringLiteral("/.local/state"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("PENDROWEL_SERVICE_ORIGIN"),
+                           QString::fromStdString(harness.origin()));
+        environment.insert(QStringLiteral("PENDROWEL_SERVICE_CA"),
+                           m_home.filePath(QStringLiteral("ca.pem")));
+        // Its widgets are found as a screen reader finds them.
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        // The exit status is Quit's own: in a sanitized build the libraries' memory kept until
+        // exit (GLib's, QtDBus's) is not counted against it.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(PENDROWEL_PROGRAM), {});
+        ASSERT_TRUE(m_program.waitForStarted());
+        sinceLaunch.start();
+        m_widgets = std::make_unique<AccessibleWidgets>();
+    }
+
+    // Clicks the program's icon in the tray, once the program has put it there.
+    void clickTheIcon()
+    {
+        QString geometry;
+        const auto field = [&](const QString &key) {
+            for (const QString &line : geometry.split(QLatin1Char('\n'))) {
+                if (line.startsWith(key + QLatin1Char('='))) {
+                    return line.mid(key.size() + 1).toInt();
+                }
+            }
+            return 0;
+        };
+        // The tray grows around the icon.
+        ASSERT_TRUE(lookUntil(
+            [&] {
+                geometry = output(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"),
+                                   QStringLiteral("--name"),
+                                   QStringLiteral("^panel$"),
+                                   QStringLiteral("getwindowgeometry"),
+                                   QStringLiteral("--shell")});
+                return field(QStringLiteral("WIDTH")) >= field(QStringLiteral("HEIGHT"));
+            },
+            safetyNet))
+            << "the program's icon never came into the tray";
+        const int x = field(QStringLiteral("X")) + field(QStringLiteral("WIDTH")) / 2;
+        const int y = field(QStringLiteral("Y")) + field(QStringLiteral("HEIGHT")) / 2;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove"),
+                                     QStringLiteral("--sync"),
+                                     QString::number(x),
+                                     QString::number(y),
+                                     QStringLiteral("click"),
+                                     QStringLiteral("1")}),
+                  0);
+    }
+
+    // Opens the menu from the tray unless it shows, and moves the keyboard focus through it with
+    // Tab, as a person without a mouse would, until it is on the widget called `name`.
+    std::optional<AccessibleWidgets::Widget> focusInTheMenu(const QString &name)
+    {
+        if (!windowShown(menuTitle)) {
+            clickTheIcon();
+            if (testing::Test::HasFatalFailure()
+                || !lookUntil([] { return windowShown(menuTitle); }, safetyNet)) {
+                ADD_FAILURE() << "the icon's click opened no menu";
+                return std::nullopt;
+            }
+        }
+        for (int step = 0; step < maxTabs; ++step) {
+            if (const auto focused = m_widgets->focused();
+                focused && m_widgets->name(*focused) == name) {
+                return focused;
+            }
+            const int before = m_widgets->focusChanges();
+            if (QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("Tab")})
+                    != 0
+                || !lookUntil([&] { return m_widgets->focusChanges() > before; }, 10s)) {
+                ADD_FAILURE() << "Tab moved no focus in the menu";
+                return std::nullopt;
+            }
+        }
+        ADD_FAILURE() << "the focus never came to " << name.toStdString();
+        return std::nullopt;
+    }
+
+    bool pressInTheMenu(const AccessibleWidgets::Widget &widget)
+    {
+        return m_widgets->press(widget);
+    }
+
+    bool ended() { return m_program.state() == QProcess::NotRunning; }
+
+    ReceiverHarness harness;
+    QElapsedTimer sinceLaunch;
+    QProcess m_program;
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_tray;
+    std::unique_ptr<AccessibleWidgets> m_widgets;
+
+    // The menu's window, and how many Tabs go round it at most.
+    static inline const QString menuTitle = QStringLiteral("Pendrowel Display");
+    static constexpr int maxTabs = 40;
+};
+
+// A first launch offers Set-up by itself. (Its pause is the model's, measured in virtual time by
+// the model's tests; here the program's own start-up takes as long.)
+TEST_F(ProgramOnTheStandIn, SetUpOpensOnAFirstLaunch)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    EXPECT_TRUE(lookUntil([] { return windowShown(setupTitle()); }, safetyNet))
+        << "no Set-up window";
+}
+
+// The run's whole path: the code the page shows, typed into the menu and its check number
+// confirmed there, brings the extra display's picture into the page; Set-up stays closed once it
+// is done, and once the display is ended Quit ends the program cleanly.
+TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheDisplayIntoThePage)
+{
+    finishSetup();
+    const std::string code = harness.openPersonsReceiver();
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    ASSERT_TRUE(focusInTheMenu(QStringLiteral("Code on the car's screen")));
+    // As the page shows it, with its space.
+    const QString typed = QString::fromStdString(code.substr(0, 3) + " " + code.substr(3));
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xdotool"),
+                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}),
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QStringLiteral("Return")}),
+              0);
+
+    // A screen that was never paired shows a check number; the owner, seeing the same one in
+    // the menu, confirms it, and the extra display's picture comes to the page.
+    harness.waitForReceiver("r.car.checkNumber !== null", safetyNet);
+    const auto match = focusInTheMenu(QStringLiteral("They match"));
+    ASSERT_TRUE(match);
+    ASSERT_TRUE(pressInTheMenu(*match));
+    harness.waitForReceiver("r.stats.framesDecoded > 0", safetyNet);
+
+    // Set-up would have opened by now, had it been offered.
+    lookUntil([this] {
+        return sinceLaunch.elapsed() > 2 * std::chrono::milliseconds(setupDelay).count();
+    });
+    EXPECT_FALSE(windowShown(setupTitle()));
+
+    const auto end = focusInTheMenu(QStringLiteral("End Display"));
+    ASSERT_TRUE(end);
+    ASSERT_TRUE(pressInTheMenu(*end));
+    const auto quit = focusInTheMenu(QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(pressInTheMenu(*quit));
+    ASSERT_TRUE(lookUntil([this] { return ended(); }, safetyNet)) << "Quit did not end the program";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+} // namespace
