@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 
 #include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelTexts.h"
+#include "core/Json.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/XvfbDesktop.h"
 #include "platform/defaults/UserDefaults.h"
@@ -52,10 +55,19 @@ bool windowShown(const QString &title)
                 .isEmpty();
 }
 
+QString title(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString setupTitle()
 {
-    return QString::fromUtf8(modeltexts::setupTitle.data(),
-                             static_cast<qsizetype>(modeltexts::setupTitle.size()));
+    return title(modeltexts::setupTitle);
+}
+
+QString settingsTitle()
+{
+    return title(modeltexts::settingsTitle);
 }
 
 // The program as scripts/run starts it: against the stand-in service on loopback, trusting the
@@ -175,8 +187,8 @@ protected:
                   0);
     }
 
-    // Opens the menu from the tray unless it shows, and moves the keyboard focus through it with
-    // Tab, as a person without a mouse would, until it is on the widget called `name`.
+    // Opens the menu from the tray unless it shows, and moves the keyboard focus to the widget
+    // called `name` in it.
     std::optional<AccessibleWidgets::Widget> focusInTheMenu(const QString &name)
     {
         if (!windowShown(menuTitle)) {
@@ -187,17 +199,22 @@ protected:
                 return std::nullopt;
             }
         }
+        return focusOn(name);
+    }
+
+    // Moves the keyboard focus with Tab, as a person without a mouse would, through the window
+    // that has it until it is on the widget called `name`.
+    std::optional<AccessibleWidgets::Widget> focusOn(const QString &name)
+    {
         for (int step = 0; step < maxTabs; ++step) {
             if (const auto focused = m_widgets->focused();
                 focused && m_widgets->name(*focused) == name) {
                 return focused;
             }
             const int before = m_widgets->focusChanges();
-            if (QProcess::execute(QStringLiteral("xdotool"),
-                                  {QStringLiteral("key"), QStringLiteral("Tab")})
-                    != 0
+            if (!key(QStringLiteral("Tab"))
                 || !lookUntil([&] { return m_widgets->focusChanges() > before; }, 10s)) {
-                ADD_FAILURE() << "Tab moved no focus in the menu";
+                ADD_FAILURE() << "Tab moved no focus on the way to " << name.toStdString();
                 return std::nullopt;
             }
         }
@@ -205,10 +222,19 @@ protected:
         return std::nullopt;
     }
 
+    static bool key(const QString &name)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name}) == 0;
+    }
+
     bool pressInTheMenu(const AccessibleWidgets::Widget &widget)
     {
         return m_widgets->press(widget);
     }
+
+    bool checked(const AccessibleWidgets::Widget &widget) { return m_widgets->checked(widget); }
+
+    int focusChanges() const { return m_widgets->focusChanges(); }
 
     bool ended() { return m_program.state() == QProcess::NotRunning; }
 
@@ -221,7 +247,7 @@ private:
     QProcess m_tray;
     std::unique_ptr<AccessibleWidgets> m_widgets;
 
-    // The menu's window, and how many Tabs go round it at most.
+    // The menu's window, and how many Tabs go round a window at most.
     static inline const QString menuTitle = QStringLiteral("Pendrowel Display");
     static constexpr int maxTabs = 40;
 };
@@ -236,14 +262,34 @@ TEST_F(ProgramOnTheStandIn, SetUpOpensOnAFirstLaunch)
         << "no Set-up window";
 }
 
-// The run's whole path: the code the page shows, typed into the menu and its check number
-// confirmed there, brings the extra display's picture into the page; Set-up stays closed once it
-// is done, and once the display is ended Quit ends the program cleanly.
-TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheDisplayIntoThePage)
+// The run's whole path as a person takes it: the test picture switched on in Settings, the code
+// the page shows typed into the menu and its check number confirmed there, brings the test
+// picture into the page, where its bar code is read; Set-up stays closed once it is done, and
+// once the display is ended Quit ends the program cleanly.
+TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheTestPictureIntoThePage)
 {
     finishSetup();
     const std::string code = harness.openPersonsReceiver();
     ASSERT_NO_FATAL_FAILURE(launch());
+
+    // Settings opens from the menu; its Connection tab holds the switch, off at every launch.
+    const auto settings = focusInTheMenu(QStringLiteral("Settings"));
+    ASSERT_TRUE(settings);
+    const int inTheMenu = focusChanges();
+    ASSERT_TRUE(pressInTheMenu(*settings));
+    ASSERT_TRUE(lookUntil([] { return windowShown(settingsTitle()); }, safetyNet))
+        << "no Settings window";
+    ASSERT_TRUE(lookUntil([&] { return focusChanges() > inTheMenu; }, safetyNet))
+        << "the Settings window took no keyboard focus";
+    ASSERT_TRUE(focusOn(QStringLiteral("Connection")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    const auto testPicture = focusOn(QStringLiteral("Show a test picture"));
+    ASSERT_TRUE(testPicture);
+    ASSERT_FALSE(checked(*testPicture));
+    const qint64 switchedOn = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(lookUntil([&] { return checked(*testPicture); }, safetyNet))
+        << "the switch did not turn on";
 
     ASSERT_TRUE(focusInTheMenu(QStringLiteral("Code on the car's screen")));
     // As the page shows it, with its space.
@@ -252,9 +298,7 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheDisplayIntoThePage)
                   QStringLiteral("xdotool"),
                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}),
               0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("key"), QStringLiteral("Return")}),
-              0);
+    ASSERT_TRUE(key(QStringLiteral("Return")));
 
     // A screen that was never paired shows a check number; the owner, seeing the same one in
     // the menu, confirms it, and the extra display's picture comes to the page.
@@ -262,7 +306,13 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheDisplayIntoThePage)
     const auto match = focusInTheMenu(QStringLiteral("They match"));
     ASSERT_TRUE(match);
     ASSERT_TRUE(pressInTheMenu(*match));
-    harness.waitForReceiver("r.stats.framesDecoded > 0", safetyNet);
+    // The page reads the picture's bar code, the time it was drawn at: after the switch went
+    // on, on this machine's clock, which no other picture on the display would carry.
+    const Json shown = harness.waitForReceiver(
+        "r.picture.latest !== null && r.picture.latest.drawn >= " + std::to_string(switchedOn),
+        safetyNet);
+    EXPECT_LE(shown["picture"]["latest"]["drawn"].get<double>(),
+              static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
 
     // Set-up would have opened by now, had it been offered.
     lookUntil([this] {

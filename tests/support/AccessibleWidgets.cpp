@@ -43,6 +43,8 @@ namespace {
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
+// The bit of the first word of a widget's states that says it is checked.
+constexpr uint checkedState = 1u << 4;
 
 QString busAddress()
 {
@@ -153,4 +155,11 @@ bool AccessibleWidgets::press(const Widget &widget)
         }
     }
     return false;
+}
+
+bool AccessibleWidgets::checked(const Widget &widget)
+{
+    const auto states =
+        replied<QList<uint>>(call(widget, accessibleInterface, QStringLiteral("GetState")));
+    return states && !states->isEmpty() && (states->constFirst() & checkedState) != 0;
 }

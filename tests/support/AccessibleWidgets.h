@@ -43,6 +43,8 @@ public:
     QString name(const Widget &widget);
     // What a screen reader's "press" does; false when the widget has no such action.
     bool press(const Widget &widget);
+    // Whether a switch or check box shows itself on, as a screen reader reads it.
+    bool checked(const Widget &widget);
 
 private Q_SLOTS:
     void stateChanged(const QDBusMessage &message);
