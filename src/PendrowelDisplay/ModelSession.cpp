@@ -171,8 +171,9 @@ Session::Callbacks Model::sessionCallbacks(const std::shared_ptr<Session> &start
             },
         .confirm = [self](std::string number) { return askOwner(self, std::move(number)); },
         .onEnded =
-            [self](const std::string &reason) {
-                if (self) {
+            [self, weak = std::weak_ptr<Session>(started)](const std::string &reason) {
+                // The end of a session the owner has since replaced leaves the newer one alone.
+                if (self && (!self->session || self->session == weak.lock())) {
                     self->sessionEnded(reason);
                 }
             },
@@ -292,12 +293,11 @@ QCoro::Task<> Model::runStop(std::shared_ptr<Session> stopping, std::string reas
 {
     const QPointer<Model> self(this);
     co_await stopping->stop();
-    if (!self) {
+    // A stop that ends after the owner has started another session leaves that one alone.
+    if (!self || (session && session != stopping)) {
         co_return;
     }
-    if (session == stopping) {
-        letGoOfSession();
-    }
+    letGoOfSession();
     setRunning(false);
     setBusy(false);
     setStatus(reason);

@@ -336,6 +336,32 @@ TEST_F(ModelSession, AStartEndingLateLeavesANewerSessionAlone)
     EXPECT_EQ(model->status(), "Waiting for the first numbers");
 }
 
+TEST_F(ModelSession, AnOldSessionsLateEndOrStopLeavesANewerSessionAlone)
+{
+    model->start("ABC123", false);
+    FakeSession &first = last();
+    first.finishStart(Outcome::returns);
+    first.holdStop = true;
+    model->stop("Not sending");
+    first.callbacks.onEnded("The car's screen closed"); // ends while its stop is still under way
+    fixture.time.runPosted();
+    ASSERT_FALSE(model->busy());
+
+    model->start("XYZ789", false);
+    FakeSession &second = last();
+    ASSERT_NE(&first, &second);
+    first.finishStop();
+    first.callbacks.onEnded("The car's screen closed");
+    fixture.time.runPosted();
+    EXPECT_EQ(model->session.get(), &second);
+    EXPECT_TRUE(model->busy()) << "the old session cleared the newer one's busy";
+    EXPECT_EQ(model->status(), "Connecting");
+    EXPECT_EQ(sleepDelaysHeld(), 1U);
+
+    second.finishStart(Outcome::returns);
+    EXPECT_EQ(model->status(), "Waiting for the first numbers");
+}
+
 TEST_F(ModelSession, GoingToSleepStopsTheSessionBeforeLettingSleepGo)
 {
     model->start("ABC123", false);
