@@ -5,11 +5,11 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QLayout>
 #include <QSaveFile>
 #include <QWidget>
 
 #include "AppWindows.h"
+#include "LayOut.h"
 #include "MenuView.h"
 #include "Model.h"
 #include "SettingsView.h"
@@ -19,20 +19,6 @@ namespace {
 
 // 96 dots per inch, the screen's: texts sized in points come out at their size in points.
 constexpr int dotsPerMeter = 3780;
-
-// Lays out the view and everything inside it at their sizes, as showing it would.
-void layOut(QWidget &view)
-{
-    view.ensurePolished();
-    if (QLayout *layout = view.layout()) {
-        layout->activate();
-    }
-    for (QWidget *inside : view.findChildren<QWidget *>()) {
-        if (QLayout *layout = inside->layout()) {
-            layout->activate();
-        }
-    }
-}
 
 bool save(const QByteArray &png, const std::filesystem::path &file)
 {

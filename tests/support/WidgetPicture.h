@@ -4,22 +4,10 @@
 
 #include <QColor>
 #include <QImage>
-#include <QLayout>
 #include <QRectF>
 #include <QWidget>
 
-// Lays out a widget and everything inside it at its present size, as showing it would.
-inline void layOut(QWidget &widget)
-{
-    if (QLayout *layout = widget.layout()) {
-        layout->activate();
-    }
-    for (QWidget *inside : widget.findChildren<QWidget *>()) {
-        if (QLayout *layout = inside->layout()) {
-            layout->activate();
-        }
-    }
-}
+#include "PendrowelDisplay/LayOut.h"
 
 // What a widget shows: laid out at its present size, on its window's background, at the
 // application's pixels per point (two in the widget tests).
