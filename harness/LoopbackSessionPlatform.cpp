@@ -8,9 +8,10 @@ LoopbackSessionPlatform::LoopbackSessionPlatform()
 
 LoopbackSessionPlatform::~LoopbackSessionPlatform() = default;
 
-StreamSession::Platform LoopbackSessionPlatform::platform(StreamSession::Service service)
+StreamSession::Platform LoopbackSessionPlatform::platform(StreamSession::Service service,
+                                                          TestPictureStage *testPicture)
 {
-    return m_backends.platform(std::move(service));
+    return m_backends.platform(std::move(service), testPicture);
 }
 
 std::optional<std::vector<network::InterfaceAddress>>

@@ -21,8 +21,9 @@ public:
     LoopbackSessionPlatform &operator=(const LoopbackSessionPlatform &) = delete;
 
     // Refers to the backends, which live as long as this object; the rendezvous commands go to
-    // `service`.
-    StreamSession::Platform platform(StreamSession::Service service);
+    // `service`; the test picture to `testPicture` when given, else to a window of this process.
+    StreamSession::Platform platform(StreamSession::Service service,
+                                     TestPictureStage *testPicture = nullptr);
 
     // The window system's displays, as the session sees them.
     DisplayServer &displays() { return m_backends.displays(); }

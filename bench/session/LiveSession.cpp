@@ -30,15 +30,19 @@ StreamSession::Options LiveSession::options()
     return options;
 }
 
-LiveSession::LiveSession(StreamSession::Options options)
+LiveSession::LiveSession(StreamSession::Options options, const PictureStageMaker &makeStage)
 {
     if (chooseDesktop(findDesktop()) == DesktopKind::x11) {
         m_xvfb.emplace().layOut(XvfbDesktop::Layout::whole);
     }
     m_backends = std::make_unique<LoopbackSessionPlatform>();
+    if (makeStage) {
+        m_pictureStage = makeStage(m_backends->displays());
+    }
     m_harness.openPairedReceiver(room, base64Encode(pairingSecret()));
     m_session =
-        StreamSession::make(m_backends->platform({m_harness.transport(), m_harness.origin()}),
+        StreamSession::make(m_backends->platform({m_harness.transport(), m_harness.origin()},
+                                                 m_pictureStage.get()),
                             std::move(options));
     m_session->onEnded = [this](const std::string &reason) {
         m_ended = reason;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "TolvoStream/StreamSession.h"
+#include "TolvoStream/TestPictureStage.h"
 #include "harness/LoopbackSessionPlatform.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/XvfbDesktop.h"
@@ -16,8 +18,12 @@
 class LiveSession
 {
 public:
-    // Options with the pairing secret of the page; the start's failure is thrown.
-    explicit LiveSession(StreamSession::Options options);
+    // Makes the stage the test picture goes up on, from the window system's displays.
+    using PictureStageMaker = std::function<std::unique_ptr<TestPictureStage>(DisplayServer &)>;
+
+    // Options with the pairing secret of the page; the start's failure is thrown. The test
+    // picture goes up on the stage `makeStage` makes, else in a window of this process.
+    explicit LiveSession(StreamSession::Options options, const PictureStageMaker &makeStage = {});
     ~LiveSession();
 
     LiveSession(const LiveSession &) = delete;
@@ -38,6 +44,7 @@ public:
 private:
     std::optional<XvfbDesktop> m_xvfb; // on an X server, laid out as one main screen
     std::unique_ptr<LoopbackSessionPlatform> m_backends; // made on the desktop as laid out
+    std::unique_ptr<TestPictureStage> m_pictureStage;
     ReceiverHarness m_harness;
     std::shared_ptr<StreamSession> m_session;
     std::optional<std::string> m_ended;

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "LiveSession.h"
+#include "PanelPictureStage.h"
 
 namespace {
 
@@ -115,7 +116,10 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
 Measured measureOurs(const BenchCase &benchCase, int warmUpSeconds, int measureSeconds)
 {
     try {
-        LiveSession live(optionsFor(benchCase));
+        // The picture is drawn outside the session, as it is for the baseline.
+        LiveSession live(optionsFor(benchCase), [](DisplayServer &displays) {
+            return std::make_unique<PanelPictureStage>(QStringLiteral(PANEL_PATH), displays);
+        });
         Measured measured = measureLive(live, warmUpSeconds, measureSeconds);
         if (live.ended()) {
             return {std::nullopt, "the session ended while measured: " + *live.ended(), ""};

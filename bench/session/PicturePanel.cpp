@@ -4,6 +4,10 @@
 // standard input closes; then removes the monitor again. A process of its own, because the
 // toolkit learns the X screen's monitors only as it starts.
 //   bench_picture_panel <x> <y> <width> <height> <points wide>
+// With --on-screen the picture covers those pixels of a screen that is already there (the
+// session's extra display) and the panel prints "shown": drawn outside the session's process, the
+// picture costs neither sender anything.
+//   bench_picture_panel --on-screen <x> <y> <width> <height> <points wide>
 
 #include <chrono>
 #include <cstdio>
@@ -63,27 +67,27 @@ int listedAs(const QString &name)
     return 0;
 }
 
-QScreen *screenAt(QRect pixels)
+enum class Place { ownMonitor, onScreen };
+
+QScreen *screenAt(QRect pixels, Place place)
 {
     for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->geometry() == pixels) {
+        if (place == Place::ownMonitor ? screen->geometry() == pixels
+                                       : screen->geometry().contains(pixels.center())) {
             return screen;
         }
     }
     return nullptr;
 }
 
-int showPicture(int argc, char **argv, QRect pixels, int pointsWide)
+int showPicture(int argc, char **argv, QRect pixels, int pointsWide, Place place)
 {
     QApplication app(argc, argv);
     SystemClock clock;
     EventLoopScheduler main;
-    QScreen *screen = screenAt(pixels);
-    const auto picture = TestPictureWindow::show({main, clock},
-                                                 screen,
-                                                 screen ? screen->geometry() : QRect(),
-                                                 pointsWide,
-                                                 {});
+    QScreen *screen = screenAt(pixels, place);
+    const auto picture =
+        TestPictureWindow::show({main, clock}, screen, screen ? pixels : QRect(), pointsWide, {});
     if (!picture) {
         std::fprintf(stderr, "bench_picture_panel: the toolkit shows no screen at the monitor\n");
         return 1;
@@ -95,7 +99,11 @@ int showPicture(int argc, char **argv, QRect pixels, int pointsWide)
             app.quit();
         }
     });
-    std::printf("shown %d\n", listedAs(monitorName));
+    if (place == Place::ownMonitor) {
+        std::printf("shown %d\n", listedAs(monitorName));
+    } else {
+        std::printf("shown\n");
+    }
     std::fflush(stdout);
     return app.exec();
 }
@@ -104,14 +112,21 @@ int showPicture(int argc, char **argv, QRect pixels, int pointsWide)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: bench_picture_panel x y width height points-wide\n");
+    const Place place = argc > 1 && std::string(argv[1]) == "--on-screen" ? Place::onScreen
+                                                                          : Place::ownMonitor;
+    char **numbers = argv + (place == Place::onScreen ? 1 : 0);
+    if (argc - (numbers - argv) != 6) {
+        std::fprintf(stderr,
+                     "usage: bench_picture_panel [--on-screen] x y width height points-wide\n");
         return 2;
     }
-    const QRect pixels(std::stoi(argv[1]),
-                       std::stoi(argv[2]),
-                       std::stoi(argv[3]),
-                       std::stoi(argv[4]));
+    const QRect pixels(std::stoi(numbers[1]),
+                       std::stoi(numbers[2]),
+                       std::stoi(numbers[3]),
+                       std::stoi(numbers[4]));
+    if (place == Place::onScreen) {
+        return showPicture(argc, argv, pixels, std::stoi(numbers[5]), place);
+    }
     const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
                                  .arg(pixels.width())
                                  .arg(millimetres(pixels.width()))
@@ -125,7 +140,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_picture_panel: xrandr refused the monitor\n");
         return 1;
     }
-    const int status = showPicture(argc, argv, pixels, std::stoi(argv[5]));
+    const int status = showPicture(argc, argv, pixels, std::stoi(numbers[5]), place);
     xrandr({QStringLiteral("--delmonitor"), monitorName});
     return status;
 }

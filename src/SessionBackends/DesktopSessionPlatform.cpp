@@ -12,7 +12,8 @@ DesktopSessionPlatform::DesktopSessionPlatform(const UserDefaults &defaults, Net
 
 DesktopSessionPlatform::~DesktopSessionPlatform() = default;
 
-StreamSession::Platform DesktopSessionPlatform::platform(StreamSession::Service service)
+StreamSession::Platform DesktopSessionPlatform::platform(StreamSession::Service service,
+                                                         TestPictureStage *testPicture)
 {
     return {.main = m_main,
             .clock = m_clock,
@@ -20,7 +21,7 @@ StreamSession::Platform DesktopSessionPlatform::platform(StreamSession::Service 
             .captures = captures(),
             .pointerEvents = pointerEvents(),
             .interfaces = m_network.interfaces ? *m_network.interfaces : m_systemInterfaces,
-            .testPicture = m_testPicture,
+            .testPicture = testPicture ? *testPicture : m_testPicture,
             .service = std::move(service),
             .webRtc = m_webRtc,
             .captureDevices = m_captureDevices,

@@ -41,8 +41,10 @@ public:
     DesktopSessionPlatform &operator=(const DesktopSessionPlatform &) = delete;
 
     // Refers to the services below, which live as long as this object; the rendezvous commands
-    // go to `service`.
-    StreamSession::Platform platform(StreamSession::Service service);
+    // go to `service`. The test picture goes up on `testPicture` when given (it must outlive the
+    // session), else in a window of this process.
+    StreamSession::Platform platform(StreamSession::Service service,
+                                     TestPictureStage *testPicture = nullptr);
 
     Scheduler &main() { return m_main; }
 
