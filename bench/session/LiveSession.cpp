@@ -40,10 +40,9 @@ LiveSession::LiveSession(StreamSession::Options options, const PictureStageMaker
         m_pictureStage = makeStage(m_backends->displays());
     }
     m_harness.openPairedReceiver(room, base64Encode(pairingSecret()));
-    m_session =
-        StreamSession::make(m_backends->platform({m_harness.transport(), m_harness.origin()},
-                                                 m_pictureStage.get()),
-                            std::move(options));
+    m_session = StreamSession::make(
+        m_backends->platform({m_harness.transport(), m_harness.origin()}, m_pictureStage.get()),
+        std::move(options));
     m_session->onEnded = [this](const std::string &reason) {
         m_ended = reason;
     };

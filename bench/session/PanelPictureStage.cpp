@@ -56,7 +56,8 @@ std::unique_ptr<TestPictureStage::Shown> PanelPictureStage::show(const VirtualDi
     if (!screen) {
         return nullptr;
     }
-    return std::make_unique<ShownPanel>(m_panelPath,
-                                        displayScreen::frame(*screen, display.displayID(), m_displays),
-                                        display.pointsWide());
+    return std::make_unique<ShownPanel>(
+        m_panelPath,
+        displayScreen::frame(*screen, display.displayID(), m_displays),
+        display.pointsWide());
 }

@@ -67,7 +67,10 @@ int listedAs(const QString &name)
     return 0;
 }
 
-enum class Place { ownMonitor, onScreen };
+enum class Place {
+    ownMonitor,
+    onScreen
+};
 
 QScreen *screenAt(QRect pixels, Place place)
 {
@@ -112,8 +115,8 @@ int showPicture(int argc, char **argv, QRect pixels, int pointsWide, Place place
 
 int main(int argc, char **argv)
 {
-    const Place place = argc > 1 && std::string(argv[1]) == "--on-screen" ? Place::onScreen
-                                                                          : Place::ownMonitor;
+    const Place place =
+        argc > 1 && std::string(argv[1]) == "--on-screen" ? Place::onScreen : Place::ownMonitor;
     char **numbers = argv + (place == Place::onScreen ? 1 : 0);
     if (argc - (numbers - argv) != 6) {
         std::fprintf(stderr,
