@@ -7,6 +7,7 @@
 #include <gst/video/video.h>
 
 #include "Nv12ToI420.h"
+#include "PlayoutDelayExtension.h"
 
 namespace rtc {
 
@@ -119,6 +120,11 @@ GstVideoBranch::GstVideoBranch(GstBin *pipeline,
     m_rate = child(branch, "rate");
     m_size = child(branch, "size");
     m_encoder = child(branch, "encoder");
+    // The description offers the playout delay; the payloader writes it into every packet.
+    const GObjectPtr<GstElement> payloader = child(branch, "pay");
+    const GObjectPtr<GstRTPHeaderExtension> playoutDelay(
+        makePlayoutDelayExtension(playoutDelayExtensionId));
+    g_signal_emit_by_name(payloader.get(), "add-extension", playoutDelay.get());
 
     // The appsrc starts with the output format: it has to announce some picture before the first
     // frame says what it brings.

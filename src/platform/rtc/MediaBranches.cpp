@@ -8,6 +8,8 @@
 
 #include <sched.h>
 
+#include "PlayoutDelayExtension.h"
+
 namespace rtc {
 
 namespace {
@@ -71,15 +73,15 @@ std::string videoEncoderDescription(const VideoCodec &codec, VideoFormat largest
                "error-resilient=partitions lag-in-frames=0 keyframe-max-dist=300 "
                "static-threshold=1 threads="
             + std::to_string(encoderThreadsNow(largest))
-            + " ! rtpvp8pay picture-id-mode=15-bit mtu=1200";
+            + " ! rtpvp8pay name=pay picture-id-mode=15-bit mtu=1200";
     }
     if (name == "VP9") {
         return "vp9enc name=encoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=8000000 "
                "lag-in-frames=0 keyframe-max-dist=300 threads=4 row-mt=true "
-               "! rtpvp9pay picture-id-mode=15-bit mtu=1200";
+               "! rtpvp9pay name=pay picture-id-mode=15-bit mtu=1200";
     }
     const std::string h264Payloader =
-        "rtph264pay config-interval=-1 aggregate-mode=zero-latency mtu=1200";
+        "rtph264pay name=pay config-interval=-1 aggregate-mode=zero-latency mtu=1200";
     // Constrained baseline, which every browser decodes; the encoder picks the level from the
     // picture's size and rate: 3.2 at 1280 × 732 and 30 frames a second, 4.0 at 60, 5.0 at
     // 2560 × 1464.
@@ -109,6 +111,8 @@ std::string rtpCaps(const char *codecName)
     if (name == "H264") {
         caps += ",packetization-mode=(string)1";
     }
+    // Offered in the description; the payloader writes it (see the video branch).
+    caps += ",extmap-" + std::to_string(playoutDelayExtensionId) + "=(string)" + playoutDelayUri;
     return caps;
 }
 

@@ -3,12 +3,16 @@
 
 #include <QElapsedTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "RtcSender.h"
 #include "TestSoundDevice.h"
+#include "core/Lines.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/RunTask.h"
+#include "platform/rtc/MediaBranches.h"
+#include "platform/rtc/PlayoutDelayExtension.h"
 #include "support/CaseName.h"
 
 using namespace rtc;
@@ -90,6 +94,37 @@ INSTANTIATE_TEST_SUITE_P(Codecs,
                          [](const testing::TestParamInfo<const char *> &param) {
                              return std::string(param.param);
                          });
+
+// The video's packets ask for no playout delay (their bytes are checked without a browser): the
+// offer names the extension and the browser takes it into its answer, so it reads it.
+TEST_F(Media, TheBrowserAgreesToReadThePlayoutDelay)
+{
+    std::string answer;
+    RtcSender sender(harness, {.alterAnswer = [&](std::string text) {
+                         answer = text;
+                         return text;
+                     }});
+    sender.startPicture(30);
+    connect(sender, "MEDIA5");
+
+    const auto videoLines = [](const std::string &sdp) {
+        std::vector<std::string> lines;
+        bool video = false;
+        for (const std::string &line : splitLines(sdp)) {
+            if (line.starts_with("m=")) {
+                video = line.starts_with("m=video");
+            }
+            if (video) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    const std::string extmap =
+        "a=extmap:" + std::to_string(playoutDelayExtensionId) + " " + playoutDelayUri;
+    EXPECT_THAT(videoLines(sender.offerText()), testing::Contains(extmap));
+    EXPECT_THAT(videoLines(answer), testing::Contains(extmap));
+}
 
 TEST_F(Media, TheSendersMaximumBitrateLimitsWhatIsSent)
 {
