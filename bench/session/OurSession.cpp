@@ -92,12 +92,17 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
     const double decoded = grown("framesDecoded");
     const double emitted = grown("jitterBufferEmittedCount");
 
+    // The page reads its figures four times a second: the rate is taken over the time between
+    // the two readings, not over the time measured.
+    const double statsSeconds = grown("videoStatsAtMs") / 1000;
+    const double decodedFps = statsSeconds > 0 ? decoded / statsSeconds : 0;
+
     Figures figures = Figures::fromJson(figuresShown);
     figures.capturedFps = captured / measureSeconds;
     figures.sentFps = sent / measureSeconds;
-    figures.decodedFps = decoded / measureSeconds;
-    if (decoded > 0) {
-        figures.cpuMsPerFrame = 1000 * cpu / decoded;
+    figures.decodedFps = decodedFps;
+    if (decodedFps > 0) {
+        figures.cpuMsPerFrame = 1000 * cpu / (decodedFps * measureSeconds);
     }
     if (emitted > 0) {
         figures.jitterBufferMs = 1000 * grown("jitterBufferDelay") / emitted;

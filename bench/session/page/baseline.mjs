@@ -119,15 +119,17 @@ async function measure(port) {
         const sent = await sender.evaluate(() => window.bench.stats());
         const decoded = await viewer.evaluate(() => window.bench.stats());
 
-        const perSecond = (after, before) => (after - before) / settings.measureS;
-        const framesSent = sent.framesSent - sentBefore.framesSent;
+        // Over the time between the two reports of each page, not the pause between them.
+        const seconds = (after, before) => (after.timestamp - before.timestamp) / 1000;
+        const perSecond = (count, after, before) =>
+            ((after[count] ?? 0) - (before[count] ?? 0)) / seconds(after, before);
         const framesDecoded = decoded.framesDecoded - decodedBefore.framesDecoded;
         const emitted = decoded.jitterBufferEmittedCount - decodedBefore.jitterBufferEmittedCount;
         return {
             ...shown,
-            capturedFps: perSecond(sent.sourceFrames ?? 0, sentBefore.sourceFrames ?? 0),
-            sentFps: framesSent / settings.measureS,
-            decodedFps: framesDecoded / settings.measureS,
+            capturedFps: perSecond('sourceFrames', sent, sentBefore),
+            sentFps: perSecond('framesSent', sent, sentBefore),
+            decodedFps: perSecond('framesDecoded', decoded, decodedBefore),
             cpuMsPerFrame: framesDecoded > 0 ? (1000 * (cpuAfter - cpuBefore)) / framesDecoded : null,
             jitterBufferMs: emitted > 0
                 ? (1000 * (decoded.jitterBufferDelay - decodedBefore.jitterBufferDelay)) / emitted

@@ -89,6 +89,7 @@ async function readStats() {
     report.forEach((entry) => {
         if (entry.type === 'inbound-rtp' && entry.kind === 'video') {
             stats.framesDecoded = entry.framesDecoded ?? 0;
+            stats.videoStatsAtMs = entry.timestamp; // when these counts were taken
             stats.frameWidth = entry.frameWidth;
             stats.frameHeight = entry.frameHeight;
             stats.videoBytes = entry.bytesReceived ?? 0;
