@@ -17,6 +17,11 @@ public:
     ShownPanel(const QString &panelPath, QRect frame, int pointsWide)
     {
         m_panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Without the panel the session shows an empty display and the run waits for its first
+        // picture in vain: say why.
+        QObject::connect(&m_panel, &QProcess::errorOccurred, [path = panelPath](auto) {
+            std::fprintf(stderr, "cannot start the picture panel %s\n", qPrintable(path));
+        });
         m_panel.start(panelPath,
                       {QStringLiteral("--on-screen"),
                        QString::number(frame.x()),
