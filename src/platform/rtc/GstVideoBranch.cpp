@@ -122,8 +122,7 @@ GstVideoBranch::GstVideoBranch(GstBin *pipeline,
     m_encoder = child(branch, "encoder");
     // The description offers the playout delay; the payloader writes it into every packet.
     const GObjectPtr<GstElement> payloader = child(branch, "pay");
-    const GObjectPtr<GstRTPHeaderExtension> playoutDelay(
-        makePlayoutDelayExtension(playoutDelayExtensionId));
+    const GObjectPtr<GstRTPHeaderExtension> playoutDelay(makePlayoutDelayExtension());
     g_signal_emit_by_name(payloader.get(), "add-extension", playoutDelay.get());
 
     // The appsrc starts with the output format: it has to announce some picture before the first

@@ -34,13 +34,9 @@ struct VideoFormat
 // idle and 4, and one at least.
 unsigned encoderThreads(VideoFormat largest, unsigned cores, double load);
 
-// The id under which the video's packets carry the playout delay.
-inline constexpr guint playoutDelayExtensionId = 5;
-
 // Launch descriptions of the sending branches. The video branch names its appsrc "video-in", its
 // videorate "rate", the capsfilter after its scaler "size", its encoder "encoder" and its
-// payloader "pay"; the audio
-// branch names its appsrc "audio-in" and its encoder "encoder".
+// payloader "pay"; the audio branch names its appsrc "audio-in" and its encoder "encoder".
 // `largest` is the largest picture the branch will send, which sizes the encoder's threads.
 std::string videoBranchDescription(const VideoCodec &codec, VideoFormat largest);
 // The encoder and payloader part of it, with settings for a live picture.

@@ -72,11 +72,11 @@ GType playoutDelayType()
 
 namespace rtc {
 
-GstRTPHeaderExtension *makePlayoutDelayExtension(guint id)
+GstRTPHeaderExtension *makePlayoutDelayExtension()
 {
     auto *extension =
         static_cast<GstRTPHeaderExtension *>(g_object_new(playoutDelayType(), nullptr));
-    gst_rtp_header_extension_set_id(extension, id);
+    gst_rtp_header_extension_set_id(extension, playoutDelayExtensionId);
     return extension;
 }
 

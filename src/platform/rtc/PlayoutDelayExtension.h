@@ -11,8 +11,10 @@ namespace rtc {
 // needs.
 inline constexpr const char *playoutDelayUri =
     "http://www.webrtc.org/experiments/rtp-hdrext/playout-delay";
+// The id it has in the description and in the packets.
+inline constexpr guint playoutDelayExtensionId = 5;
 
-// A new extension writing under `id`; the caller owns the reference.
-GstRTPHeaderExtension *makePlayoutDelayExtension(guint id);
+// A new extension writing under its id; the caller owns the reference.
+GstRTPHeaderExtension *makePlayoutDelayExtension();
 
 } // namespace rtc

@@ -11,7 +11,6 @@
 #include "core/Lines.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/RunTask.h"
-#include "platform/rtc/MediaBranches.h"
 #include "platform/rtc/PlayoutDelayExtension.h"
 #include "support/CaseName.h"
 
