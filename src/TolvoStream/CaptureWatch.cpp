@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "FrameSource.h"
-#include "SessionLog.h"
 #include "SessionTexts.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
+#include "core/LogText.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/MediaTracks.h"
 

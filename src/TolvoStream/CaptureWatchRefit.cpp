@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "CaptureWatch.h"
-#include "SessionLog.h"
 #include "SessionTexts.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Clock.h"
+#include "core/LogText.h"
 #include "core/Numbers.h"
 #include "core/Placeholders.h"
 #include "core/Scheduler.h"

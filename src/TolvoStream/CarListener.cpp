@@ -6,10 +6,10 @@
 
 #include "Link.h"
 #include "SendToCar.h"
-#include "SessionLog.h"
 #include "SessionTexts.h"
 #include "StatisticsLoop.h"
 #include "core/Clock.h"
+#include "core/LogText.h"
 #include "core/Numbers.h"
 
 CarListener::CarListener(const Clock &clock,

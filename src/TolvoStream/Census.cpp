@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ReceiverStats.h"
-#include "SessionLog.h"
+#include "core/LogText.h"
 #include "core/Numbers.h"
 
 namespace {

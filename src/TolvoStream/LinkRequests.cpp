@@ -1,7 +1,7 @@
 #include "LinkRequests.h"
 
 #include "LinkTexts.h"
-#include "SessionLog.h"
+#include "core/LogText.h"
 #include "core/OutsideBounds.h"
 
 HttpRequest linkRequest(std::string_view origin,

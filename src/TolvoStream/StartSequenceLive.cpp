@@ -7,13 +7,13 @@
 #include "Link.h"
 #include "SendSize.h"
 #include "SendToCar.h"
-#include "SessionLog.h"
 #include "SoundDevice.h"
 #include "StartSequence.h"
 #include "StartTexts.h"
 #include "StatisticsLoop.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/LogText.h"
 
 QCoro::Task<> StartSequence::startMedia()
 {

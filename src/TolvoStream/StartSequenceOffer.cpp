@@ -8,10 +8,10 @@
 #include "PhoneHub.h"
 #include "SdpCandidates.h"
 #include "SessionFailure.h"
-#include "SessionLog.h"
 #include "StartSequence.h"
 #include "StartTexts.h"
 #include "core/Detached.h"
+#include "core/LogText.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnection.h"
 

@@ -16,6 +16,7 @@
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
+#include "core/LogText.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnectionFactory.h"
 

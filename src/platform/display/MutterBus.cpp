@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "DisplayLog.h"
+#include "core/LogText.h"
 
 struct MutterBus::Thread
 {
@@ -153,7 +154,8 @@ MutterBus::Reply MutterBus::call(const char *service,
     const glib::GErrorPtr failure(error);
     Reply reply{glib::adoptVariant(value), {}};
     if (!reply) {
-        reply.error = failure ? failure->message : "no reply";
+        // The text comes from the other end of the bus, and goes into logs and failures.
+        reply.error = failure ? oneLine(failure->message) : "no reply";
     }
     return reply;
 }

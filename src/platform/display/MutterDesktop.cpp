@@ -6,6 +6,7 @@
 
 #include "DisplayLog.h"
 #include "PipeWireConsumer.h"
+#include "core/LogText.h"
 #include "core/MainThread.h"
 
 using namespace std::chrono_literals;
@@ -473,7 +474,9 @@ void MutterDesktop::noticeRemovals()
         const std::lock_guard lock(m_events->mutex);
         for (auto &[id, own] : m_own) {
             if (!own.gone && m_events->isClosed(own.remoteSession)) {
-                qCInfo(lcDisplay, "the virtual monitor %s was removed", own.connector.c_str());
+                qCInfo(lcDisplay,
+                       "the virtual monitor %s was removed",
+                       oneLine(own.connector).c_str());
                 own.gone = true;
                 handlers.push_back(std::exchange(own.onTerminated, {}));
             }

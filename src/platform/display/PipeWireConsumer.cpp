@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 
 #include "DisplayLog.h"
+#include "core/LogText.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ PipeWireConsumer::Pulled PipeWireConsumer::pull(std::chrono::nanoseconds timeout
         GError *error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
         const glib::GErrorPtr owned(error);
-        pulled.ended = error && error->message ? error->message : streamEnded;
+        pulled.ended = error && error->message ? oneLine(error->message) : streamEnded;
         gst_message_unref(message);
         qCInfo(lcDisplay, "the picture stream failed: %s", pulled.ended->c_str());
     } else if (gst_app_sink_is_eos(GST_APP_SINK(m_sink))) {

@@ -15,9 +15,9 @@
 #include "TolvoStream/PhoneHub.h"
 #include "TolvoStream/ReceiverStats.h"
 #include "TolvoStream/SdpCandidates.h"
-#include "TolvoStream/SessionLog.h"
 #include "TolvoStream/Verification.h"
 #include "core/Lines.h"
+#include "core/LogText.h"
 #include "core/OutsideBounds.h"
 #include "platform/defaults/UserDefaults.h"
 
