@@ -1,11 +1,19 @@
-// The program's tray shell on a private X server: a tray panel along the top edge (trayer) docks
-// its icon, xdotool clicks it, and the windows' places are read back from the server. The shell
-// runs as its own process on simulated model services (tray-shell-probe).
+// The program's tray shell on a private X server, in the two trays of Linux desktops: the X tray,
+// where a panel along the top edge (trayer) docks its icon and xdotool clicks it, and the
+// StatusNotifier tray of KDE (and of GNOME with its AppIndicator extension), where the icon is an
+// object on the session bus that the desktop's watcher learns of and the desktop activates. The
+// windows' places are read back from the server. The shell runs as its own process on simulated
+// model services (tray-shell-probe).
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -151,8 +159,8 @@ private:
     std::unique_ptr<Display, int (*)(Display *)> m_display;
 };
 
-// The session bus is left out: with no desktop's tray service on it the toolkit docks the icon in
-// the X tray, and nothing reaches the machine's own session.
+// The X tray's cases leave the session bus out: with no desktop's tray service on it the toolkit
+// docks the icon in the X tray.
 QProcessEnvironment withoutSessionBus()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -194,7 +202,7 @@ protected:
 
     void startShell()
     {
-        shell.setProcessEnvironment(withoutSessionBus());
+        shell.setProcessEnvironment(shellEnvironment);
         shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         shell.start(QStringLiteral(PENDROWEL_TRAY_SHELL_PROBE), {});
         ASSERT_EQ(nextLine(), "ready");
@@ -291,6 +299,7 @@ protected:
     Server server;
     QProcess tray;
     QProcess shell;
+    QProcessEnvironment shellEnvironment = withoutSessionBus();
 };
 
 TEST_F(TrayShellOnX11, TheIconDocksAndShowsWhetherASessionIsLive)
@@ -442,6 +451,192 @@ TEST_F(TrayShellOnX11, ATrayThatAppearsLaterTakesTheIconAndTheMenu)
     const std::optional<Shown> shown = openMenu(icon);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->geometry.topLeft(), under(icon));
+}
+
+// The desktop's StatusNotifier watcher, standing in on the test's private session bus: it keeps
+// the services of the items that register and says that a host shows them.
+class StandInWatcher final : public QDBusVirtualObject
+{
+public:
+    static inline const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+    static inline const QString path = QStringLiteral("/StatusNotifierWatcher");
+
+    // The toolkit reads the watcher's properties through an interface built from this.
+    QString introspect(const QString &) const override
+    {
+        return QStringLiteral(
+            "<interface name='org.kde.StatusNotifierWatcher'>"
+            "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
+            "<property name='IsStatusNotifierHostRegistered' type='b' access='read'/>"
+            "<property name='ProtocolVersion' type='i' access='read'/>"
+            "<property name='RegisteredStatusNotifierItems' type='as' access='read'/>"
+            "</interface>");
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            items.append(message.arguments().value(0).toString());
+            connection.send(message.createReply());
+            return true;
+        }
+        if (message.member() == QLatin1String("Get")) {
+            const QString name = message.arguments().value(1).toString();
+            QVariant value;
+            if (name == QLatin1String("IsStatusNotifierHostRegistered")) {
+                value = true;
+            } else if (name == QLatin1String("ProtocolVersion")) {
+                value = 0;
+            } else if (name == QLatin1String("RegisteredStatusNotifierItems")) {
+                value = items;
+            } else {
+                connection.send(message.createErrorReply(QDBusError::UnknownProperty, name));
+                return true;
+            }
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+            return true;
+        }
+        return false;
+    }
+
+    QStringList items;
+};
+
+class TrayShellOnStatusNotifier : public TrayShellOnX11
+{
+protected:
+    static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+    void SetUp() override
+    {
+        TrayShellOnX11::SetUp();
+        ASSERT_TRUE(bus.isConnected()) << "no session bus";
+        ASSERT_TRUE(bus.registerVirtualObject(StandInWatcher::path, &watcher));
+        ASSERT_TRUE(bus.registerService(StandInWatcher::service));
+        shellEnvironment = QProcessEnvironment::systemEnvironment();
+    }
+
+    void TearDown() override
+    {
+        TrayShellOnX11::TearDown();
+        bus.unregisterService(StandInWatcher::service);
+        bus.unregisterObject(StandInWatcher::path);
+    }
+
+    // The service of the shell's icon once it registered with the watcher; empty when it did not.
+    QString registeredItem()
+    {
+        lookUntil([&] { return !watcher.items.isEmpty(); });
+        return watcher.items.value(0);
+    }
+
+    QDBusMessage callItem(const QString &item,
+                          const QString &interface,
+                          const QString &member,
+                          const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(item, itemPath, interface, member);
+        call.setArguments(arguments);
+        return bus.call(call, QDBus::Block, 10000);
+    }
+
+    // One property of the icon, as the desktop's tray reads it.
+    QVariant property(const QString &item, const char *name)
+    {
+        const QDBusMessage reply = callItem(item,
+                                            QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("Get"),
+                                            {itemInterface, QString::fromLatin1(name)});
+        return reply.arguments().isEmpty()
+            ? QVariant()
+            : reply.arguments().front().value<QDBusVariant>().variant();
+    }
+
+    // Reads an array of pictures, (width, height, ARGB bytes) each, into one run of bytes.
+    static QByteArray pictures(const QDBusArgument &argument)
+    {
+        QByteArray all;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray bytes;
+            argument.beginStructure();
+            argument >> width >> height >> bytes;
+            argument.endStructure();
+            all += QByteArray::number(width) + 'x' + QByteArray::number(height) + bytes;
+        }
+        argument.endArray();
+        return all;
+    }
+
+    QByteArray iconPictures(const QString &item)
+    {
+        return pictures(property(item, "IconPixmap").value<QDBusArgument>());
+    }
+
+    // The tooltip's title: the second text of (icon name, pictures, title, description).
+    QString tooltipTitle(const QString &item)
+    {
+        const QDBusArgument tooltip = property(item, "ToolTip").value<QDBusArgument>();
+        QString iconName;
+        QString title;
+        tooltip.beginStructure();
+        tooltip >> iconName;
+        pictures(tooltip);
+        tooltip >> title;
+        return title;
+    }
+
+    // The desktop's tray activates the icon on a click, at the pointer.
+    void activate(const QString &item, QPoint at)
+    {
+        ASSERT_TRUE(
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        const QDBusMessage reply =
+            callItem(item, itemInterface, QStringLiteral("Activate"), {at.x(), at.y()});
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    StandInWatcher watcher;
+};
+
+TEST_F(TrayShellOnStatusNotifier, TheIconRegistersAndShowsWhetherASessionIsLive)
+{
+    startShell();
+    const QString item = registeredItem();
+    ASSERT_FALSE(item.isEmpty()) << "the icon never registered with the watcher";
+    EXPECT_EQ(shownTitles(), "windows") << "a window stands in for the tray";
+    EXPECT_EQ(property(item, "Status").toString().toStdString(), "Active");
+    EXPECT_EQ(tooltipTitle(item).toStdString(), "Pendrowel Display");
+    const QByteArray idle = iconPictures(item);
+    EXPECT_FALSE(idle.isEmpty()) << "no picture of the icon";
+
+    order("running on");
+    EXPECT_TRUE(
+        lookUntil([&] { return tooltipTitle(item) == QStringLiteral("Pendrowel Display, live"); }));
+    EXPECT_NE(iconPictures(item), idle) << "the icon did not change for a live session";
+}
+
+// Such a tray tells nowhere where the icon is: the popup hangs from the edge nearest the pointer,
+// centred on it.
+TEST_F(TrayShellOnStatusNotifier, ActivatingTheIconOpensThePopupAtThePointerAndAgainClosesIt)
+{
+    startShell();
+    const QString item = registeredItem();
+    ASSERT_FALSE(item.isEmpty());
+    const QPoint pointer(700, 3);
+
+    activate(item, pointer);
+    std::optional<Shown> shown;
+    ASSERT_TRUE(lookUntil([&] { return (shown = menu()).has_value(); })) << "no popup";
+    EXPECT_EQ(shown->geometry.topLeft(), under(QRect(pointer.x(), 0, 0, 0)));
+
+    activate(item, pointer);
+    EXPECT_TRUE(lookUntil([&] { return !menu(); })) << "the second activation left it open";
 }
 
 } // namespace
