@@ -15,6 +15,11 @@ const char *const displayGone = "the display was removed";
 const char *const connectionBroke = "the connection to the X server broke";
 const char *const pictureRefused = "the X server did not hand out the display's picture";
 
+// Between pictures only the rows that the server reports drawn in are read again. The server's
+// account of drawing is what every picture rests on then; a whole read this often puts right
+// whatever drawing it might not have reported.
+constexpr auto wholeReadInterval = std::chrono::seconds(1);
+
 bool overlaps(PixelRect a, PixelRect b)
 {
     return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
@@ -35,6 +40,9 @@ X11Capturer::X11Capturer(std::unique_ptr<X11CaptureConnection> connection,
         throw CaptureError("the display to capture is not on the X screen");
     }
     m_rect = *rect;
+    m_unread = RowSpans(m_rect.height);
+    m_unread.addAll();
+    m_pointerRows = RowSpans(m_rect.height);
     m_changes = std::make_unique<X11ScreenChanges>(*m_connection);
     m_grabber = std::make_unique<X11ScreenGrabber>(*m_connection, m_rect.width, m_rect.height);
     if (m_configuration.showsCursor) {
@@ -56,7 +64,10 @@ X11Capturer::Tick X11Capturer::tick()
     if (m_connection->isBroken()) {
         return {.stopped = connectionBroke};
     }
-    m_changed = m_changed || seen.drawnIn || pointerChanged;
+    for (const PixelRect &drawn : seen.drawn) {
+        m_unread.add(drawn.y, drawn.bottom());
+    }
+    m_changed = m_changed || !seen.drawn.empty() || pointerChanged;
     if (!m_changed) {
         return {.sample = screenSample(frameStatus::idle, nullptr)};
     }
@@ -80,8 +91,11 @@ bool X11Capturer::locate()
             m_grabber.reset();
             m_grabber =
                 std::make_unique<X11ScreenGrabber>(*m_connection, rect->width, rect->height);
+            m_unread = RowSpans(rect->height);
+            m_pointerRows = RowSpans(rect->height);
         }
         m_rect = *rect;
+        m_unread.addAll();
         m_changed = true;
     }
     return true;
@@ -126,7 +140,14 @@ X11Capturer::Tick X11Capturer::picture()
         return {};
     }
     target->setClaims(m_claims);
-    if (!m_grabber->grab(m_rect.x, m_rect.y)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_wholeReadAt >= wholeReadInterval) {
+        m_unread.addAll();
+    }
+    // The pointer drawn into the last picture goes with its rows.
+    RowSpans changed = m_unread;
+    changed.add(m_pointerRows);
+    if (!m_grabber->grab(m_rect.x, m_rect.y, changed)) {
         if (m_connection->isBroken()) {
             return {.stopped = connectionBroke};
         }
@@ -135,15 +156,25 @@ X11Capturer::Tick X11Capturer::picture()
         if (!locate()) {
             return {.stopped = displayGone};
         }
-        if (m_rect == before || !m_grabber->grab(m_rect.x, m_rect.y)) {
+        changed = m_unread;
+        if (m_rect == before || !m_grabber->grab(m_rect.x, m_rect.y, changed)) {
             return {.stopped = m_connection->isBroken() ? connectionBroke : pictureRefused};
         }
     }
+    if (changed.all()) {
+        m_wholeReadAt = now;
+    }
+    m_unread.clear();
+    m_pointerRows.clear();
     BgrxImage image = m_grabber->image();
     if (m_configuration.showsCursor && m_cursor && m_pointer) {
-        drawCursor(image, *m_cursor, m_pointer->x - m_rect.x, m_pointer->y - m_rect.y);
+        const int hotX = m_pointer->x - m_rect.x;
+        const int hotY = m_pointer->y - m_rect.y;
+        drawCursor(image, *m_cursor, hotX, hotY);
+        m_pointerRows.add(hotY - m_cursor->hotY, hotY - m_cursor->hotY + m_cursor->height);
+        changed.add(m_pointerRows);
     }
-    m_converter.convert(image, *target);
+    m_converter.convert(image, *target, changed);
     m_changed = false;
     return {.sample = screenSample(frameStatus::complete, target)};
 }

@@ -18,7 +18,9 @@ class X11ScreenGrabber;
 
 // The capture of one monitor, one tick at a time, on the capture's thread. A tick reads the
 // monitor only when something was drawn in it or the pointer changed over it since the last
-// picture; otherwise it reports the frame idle. The picture gets the pointer drawn in and goes
+// picture; otherwise it reports the frame idle. It reads only the rows drawn in since they were
+// last read (and those the pointer was drawn over), into a picture that keeps the rest, with a
+// whole read now and then. The picture gets the pointer drawn in and goes
 // into an NV12 picture from a pool that holds one more than the stream's queue depth, for the
 // picture its receiver keeps; when none is free the tick is skipped. It is skipped too while
 // consumers still work on as many pictures as can usefully be ahead (an encoder on one, the next
@@ -66,6 +68,9 @@ private:
     std::unique_ptr<X11ScreenChanges> m_changes;
     std::unique_ptr<X11ScreenGrabber> m_grabber;
     Nv12Converter m_converter;
+    RowSpans m_unread{0}; // drawn in since they were read
+    RowSpans m_pointerRows{0}; // where the pointer was drawn into the picture
+    std::chrono::steady_clock::time_point m_wholeReadAt{}; // of the last whole read
     Nv12Pool m_pool;
     std::shared_ptr<PictureClaims> m_claims = std::make_shared<PictureClaims>();
     std::optional<CursorImage> m_cursor;

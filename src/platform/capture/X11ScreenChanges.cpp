@@ -1,14 +1,23 @@
 #include "X11ScreenChanges.h"
 
+#include <algorithm>
+
 #include "X11CaptureConnection.h"
 #include "XCaptureHandles.h"
 
 namespace {
 
-bool overlaps(const XRectangle &drawn, PixelRect area)
+// The part of `drawn` inside `area`, in the area's own pixels; empty when they do not overlap.
+PixelRect partInside(const XRectangle &drawn, PixelRect area)
 {
-    return drawn.x < area.right() && area.x < drawn.x + drawn.width && drawn.y < area.bottom()
-        && area.y < drawn.y + drawn.height;
+    const int left = std::max<int>(drawn.x, area.x);
+    const int top = std::max<int>(drawn.y, area.y);
+    const int right = std::min(drawn.x + drawn.width, area.right());
+    const int bottom = std::min(drawn.y + drawn.height, area.bottom());
+    if (left >= right || top >= bottom) {
+        return {};
+    }
+    return {left - area.x, top - area.y, right - left, bottom - top};
 }
 
 } // namespace
@@ -71,8 +80,10 @@ X11ScreenChanges::Seen X11ScreenChanges::take(PixelRect area)
         XDamageSubtract(display, m_objects->damage.get(), 0, m_objects->drawn.get());
         int count = 0;
         const XRectanglesPtr rectangles(XFixesFetchRegion(display, m_objects->drawn.get(), &count));
-        for (int i = 0; rectangles && i < count && !seen.drawnIn; ++i) {
-            seen.drawnIn = overlaps(rectangles.get()[i], area);
+        for (int i = 0; rectangles && i < count; ++i) {
+            if (const PixelRect inside = partInside(rectangles.get()[i], area); inside.width > 0) {
+                seen.drawn.push_back(inside);
+            }
         }
     }
     return seen;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/display/X11Screen.h"
 
@@ -14,7 +15,8 @@ class X11ScreenChanges
 public:
     struct Seen
     {
-        bool drawnIn = false; // something was drawn inside the area looked at
+        // Where something was drawn inside the area looked at, in the area's own pixels.
+        std::vector<PixelRect> drawn{};
         bool cursorShape = false;
         bool layout = false;
     };

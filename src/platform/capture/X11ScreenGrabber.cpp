@@ -126,15 +126,41 @@ X11ScreenGrabber::~X11ScreenGrabber() = default;
 
 bool X11ScreenGrabber::grab(int x, int y)
 {
-    // XShmGetImage waits for its reply, so a refusal is known when it returns.
-    const bool read = XShmGetImage(m_connection.display(),
-                                   DefaultRootWindow(m_connection.display()),
-                                   m_shared->image.get(),
-                                   x,
-                                   y,
-                                   AllPlanes)
-        != 0;
-    return read && !m_connection.isBroken();
+    RowSpans whole(m_shared->image->height);
+    whole.addAll();
+    return grab(x, y, whole);
+}
+
+bool X11ScreenGrabber::grab(int x, int y, const RowSpans &rows)
+{
+    Display *display = m_connection.display();
+    XImage *whole = m_shared->image.get();
+    for (const RowSpan &span : rows.spans()) {
+        // A band as wide as the picture has its rows as far apart as the picture's, so the
+        // server writes it straight into place: an image of the band over the same memory.
+        const ShmImagePtr band(XShmCreateImage(
+            display,
+            DefaultVisual(display, DefaultScreen(display)),
+            static_cast<unsigned>(whole->depth),
+            ZPixmap,
+            whole->data + static_cast<std::ptrdiff_t>(span.begin) * whole->bytes_per_line,
+            &m_shared->info,
+            static_cast<unsigned>(whole->width),
+            static_cast<unsigned>(span.end - span.begin)));
+        // XShmGetImage waits for its reply, so a refusal is known when it returns.
+        if (!band
+            || XShmGetImage(display,
+                            DefaultRootWindow(display),
+                            band.get(),
+                            x,
+                            y + span.begin,
+                            AllPlanes)
+                == 0
+            || m_connection.isBroken()) {
+            return false;
+        }
+    }
+    return !m_connection.isBroken();
 }
 
 BgrxImage X11ScreenGrabber::image() const

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "BgrxImage.h"
+#include "RowSpans.h"
 
 class X11CaptureConnection;
 
@@ -22,6 +23,9 @@ public:
     // Reads the picture's size of the screen from (x, y) of the root window. False when the
     // server refused (the area is not all on the screen) or the connection broke.
     bool grab(int x, int y);
+    // Reads only these rows of that area into the same rows of the picture; the others keep
+    // what they held.
+    bool grab(int x, int y, const RowSpans &rows);
 
     // The last picture read.
     BgrxImage image() const;

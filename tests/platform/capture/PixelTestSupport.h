@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/PixelBuffer.h"
@@ -55,4 +57,21 @@ inline Yuv nv12At(const PixelBuffer &picture, int x, int y)
 {
     const std::uint8_t *chroma = picture.plane(1) + (y / 2) * picture.stride(1) + (x / 2) * 2;
     return {picture.plane(0)[y * picture.stride(0) + x], chroma[0], chroma[1]};
+}
+
+// Where two NV12 pictures of one size first differ, as "plane p row r"; empty when they are equal.
+inline std::string firstDifference(const PixelBuffer &a, const PixelBuffer &b)
+{
+    for (int plane = 0; plane < 2; ++plane) {
+        const int rows = plane == 0 ? a.height() : (a.height() + 1) / 2;
+        const int bytes = plane == 0 ? a.width() : (a.width() + 1) / 2 * 2;
+        for (int row = 0; row < rows; ++row) {
+            const std::uint8_t *left = a.plane(plane) + row * a.stride(plane);
+            const std::uint8_t *right = b.plane(plane) + row * b.stride(plane);
+            if (!std::equal(left, left + bytes, right)) {
+                return "plane " + std::to_string(plane) + " row " + std::to_string(row);
+            }
+        }
+    }
+    return {};
 }

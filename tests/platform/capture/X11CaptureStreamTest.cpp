@@ -233,14 +233,34 @@ protected:
         : X11StreamFixture(XvfbDesktop::Layout::whole)
     {}
 
-    std::unique_ptr<X11Capturer> makeCapturer()
+    std::unique_ptr<X11Capturer> makeCapturer(int pixelsWide = 1280, int pixelsHigh = 732)
     {
         std::string failure;
         auto connection = X11CaptureConnection::open("", failure);
         EXPECT_TRUE(connection) << failure;
-        return std::make_unique<X11Capturer>(std::move(connection),
-                                             display->displayID(),
-                                             StreamConfiguration{1280, 732, {1, 10}, true, 3});
+        return std::make_unique<X11Capturer>(
+            std::move(connection),
+            display->displayID(),
+            StreamConfiguration{pixelsWide, pixelsHigh, {1, 10}, true, 3});
+    }
+
+    // The next picture the capturer reads, once what changed reached it; null when none comes.
+    static std::shared_ptr<const PixelBuffer> nextPicture(X11Capturer &capturer)
+    {
+        const auto safety = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < safety) {
+            const X11Capturer::Tick tick = capturer.tick();
+            if (tick.stopped) {
+                return nullptr;
+            }
+            if (tick.sample && tick.sample->image) {
+                return tick.sample->image;
+            }
+            capturer.waitForActivity(std::chrono::steady_clock::now()
+                                         + std::chrono::milliseconds(100),
+                                     -1);
+        }
+        return nullptr;
     }
 };
 
@@ -273,6 +293,53 @@ TEST_F(X11CapturerTicks, ReadsNothingWhileConsumersWorkOnAsManyPicturesAsCanBeAh
     ASSERT_TRUE(taken.sample && taken.sample->image);
     EXPECT_EQ(nv12At(*taken.sample->image, 200, 120).y, 235);
 }
+
+struct PictureSize
+{
+    std::string name;
+    int pixelsWide = 0;
+    int pixelsHigh = 0;
+};
+
+class X11CapturerRows : public X11CapturerTicks, public testing::WithParamInterface<PictureSize>
+{};
+
+// Between pictures the capture reads only the rows drawn in, and the pointer's: each picture is
+// still the whole display as a capture started afresh reads it.
+TEST_P(X11CapturerRows, APictureOfTheRowsDrawnInIsTheWholeDisplay)
+{
+    const int wide = GetParam().pixelsWide;
+    const int high = GetParam().pixelsHigh;
+    const auto capturer = makeCapturer(wide, high);
+    ASSERT_TRUE(nextPicture(*capturer));
+
+    std::vector<std::unique_ptr<ProbeWindow>> drawings;
+    std::shared_ptr<const PixelBuffer> picture;
+    for (const auto &[rect, rgb] : {std::pair{XvfbDesktop::Rect{2000, 100, 300, 40}, 0xFFFFFFu},
+                                    std::pair{XvfbDesktop::Rect{1950, 600, 40, 7}, 0x3366CCu},
+                                    std::pair{XvfbDesktop::Rect{2600, 690, 200, 42}, 0xCC3333u}}) {
+        drawings.push_back(std::make_unique<ProbeWindow>(rect, rgb));
+        picture = nextPicture(*capturer);
+        ASSERT_TRUE(picture);
+    }
+    // The pointer over the display and away again: where it was is the display once more.
+    desktop.warpPointer({monitor.x + 400, monitor.y + 300});
+    ASSERT_TRUE(nextPicture(*capturer));
+    desktop.warpPointer({100, 100});
+    picture = nextPicture(*capturer);
+    ASSERT_TRUE(picture);
+
+    const auto afresh = makeCapturer(wide, high);
+    const std::shared_ptr<const PixelBuffer> whole = nextPicture(*afresh);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(firstDifference(*picture, *whole), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(X11CaptureStream,
+                         X11CapturerRows,
+                         testing::Values(PictureSize{"AtTheDisplaysSize", 1280, 732},
+                                         PictureSize{"ScaledToHalf", 640, 366}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(X11CaptureStream,
                          X11Stream,
