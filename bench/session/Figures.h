@@ -15,6 +15,7 @@ struct Figures
     std::optional<double> drawToReceiveMedianMs; // capture, encoding and the network
     std::optional<double> receiveToShowMedianMs; // the receiver's buffer and decoding
     std::optional<double> jitterBufferMs; // the receiver's jitter buffer per emitted frame
+    std::optional<double> decodeMs; // the receiver's decoding per decoded frame
     std::optional<double> capturedFps;
     std::optional<double> sentFps;
     std::optional<double> decodedFps;

@@ -107,6 +107,9 @@ Measured measureLive(LiveSession &live, int warmUpSeconds, int measureSeconds)
     if (emitted > 0) {
         figures.jitterBufferMs = 1000 * grown("jitterBufferDelay") / emitted;
     }
+    if (decoded > 0) {
+        figures.decodeMs = 1000 * grown("totalDecodeTime") / decoded;
+    }
     figures.firstFrameMs = firstFrameMs;
     const StreamSession::Numbers &numbers = session.numbers();
     return {figures,

@@ -134,6 +134,9 @@ async function measure(port) {
             jitterBufferMs: emitted > 0
                 ? (1000 * (decoded.jitterBufferDelay - decodedBefore.jitterBufferDelay)) / emitted
                 : null,
+            decodeMs: framesDecoded > 0
+                ? (1000 * (decoded.totalDecodeTime - decodedBefore.totalDecodeTime)) / framesDecoded
+                : null,
             firstFrameMs,
             encoder: sent.encoderImplementation ?? null,
             limitation: sent.qualityLimitationReason ?? null,

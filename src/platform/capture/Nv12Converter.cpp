@@ -17,10 +17,8 @@ constexpr int filterReach = 2;
 
 void Nv12Converter::convert(const BgrxImage &image, Nv12Buffer &target)
 {
-    RowSpans whole(image.height);
-    whole.addAll();
-    m_scaledSizes = {};
-    convert(image, target, whole);
+    m_scaledSizes = {}; // what was scaled before is not this image's
+    convert(image, target, RowSpans(image.height));
 }
 
 void Nv12Converter::convert(const BgrxImage &image, Nv12Buffer &target, const RowSpans &changed)
@@ -45,27 +43,7 @@ void Nv12Converter::convert(const BgrxImage &image, Nv12Buffer &target, const Ro
 void Nv12Converter::scale(const BgrxImage &image, int width, int height, const RowSpans &changed)
 {
     const int stride = width * 4;
-    const Sizes sizes{image.width, image.height, width, height};
-    if (sizes != m_scaledSizes) {
-        m_scaled.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-        libyuv::ARGBScale(image.pixels,
-                          image.stride,
-                          image.width,
-                          image.height,
-                          m_scaled.data(),
-                          stride,
-                          width,
-                          height,
-                          libyuv::kFilterBilinear);
-        m_scaledSizes = sizes;
-        return;
-    }
-    for (const RowSpan &rows : changed.spans()) {
-        const auto scaledRow = [&](int row) {
-            return static_cast<int>(static_cast<long long>(row) * height / image.height);
-        };
-        const int first = std::max(scaledRow(rows.begin) - filterReach, 0);
-        const int last = std::min(scaledRow(rows.end) + filterReach, height);
+    const auto scaleRows = [&](int first, int last) {
         libyuv::ARGBScaleClip(image.pixels,
                               image.stride,
                               image.width,
@@ -79,5 +57,19 @@ void Nv12Converter::scale(const BgrxImage &image, int width, int height, const R
                               width,
                               last - first,
                               libyuv::kFilterBilinear);
+    };
+    const Sizes sizes{image.width, image.height, width, height};
+    if (sizes != m_scaledSizes) {
+        m_scaled.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+        scaleRows(0, height);
+        m_scaledSizes = sizes;
+        return;
+    }
+    const auto scaledRow = [&](int row) {
+        return static_cast<int>(static_cast<long long>(row) * height / image.height);
+    };
+    for (const RowSpan &rows : changed.spans()) {
+        scaleRows(std::max(scaledRow(rows.begin) - filterReach, 0),
+                  std::min(scaledRow(rows.end) + filterReach, height));
     }
 }

@@ -95,6 +95,7 @@ async function readStats() {
             stats.videoBytes = entry.bytesReceived ?? 0;
             stats.jitterBufferDelay = entry.jitterBufferDelay ?? 0;
             stats.jitterBufferEmittedCount = entry.jitterBufferEmittedCount ?? 0;
+            stats.totalDecodeTime = entry.totalDecodeTime ?? 0;
             rates.push(entry.framesPerSecond ?? 0);
             stats.frameRates = rates.slice(-12);
         } else if (entry.type === 'inbound-rtp' && entry.kind === 'audio') {
