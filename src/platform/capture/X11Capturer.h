@@ -9,6 +9,7 @@
 #include "Nv12Converter.h"
 #include "Nv12Pool.h"
 #include "PictureClaims.h"
+#include "RowSpans.h"
 #include "ScreenCaptureService.h"
 #include "platform/display/X11Screen.h"
 
