@@ -33,7 +33,6 @@ public:
 
     bool all() const;
 
-
     const std::vector<RowSpan> &spans() const { return m_spans; }
 
 private:

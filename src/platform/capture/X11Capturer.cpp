@@ -40,11 +40,9 @@ X11Capturer::X11Capturer(std::unique_ptr<X11CaptureConnection> connection,
         throw CaptureError("the display to capture is not on the X screen");
     }
     m_rect = *rect;
-    m_unread = RowSpans(m_rect.height);
-    m_unread.addAll();
-    m_pointerRows = RowSpans(m_rect.height);
     m_changes = std::make_unique<X11ScreenChanges>(*m_connection);
-    m_grabber = std::make_unique<X11ScreenGrabber>(*m_connection, m_rect.width, m_rect.height);
+    resize(m_rect.width, m_rect.height);
+    m_unread.addAll();
     if (m_configuration.showsCursor) {
         m_cursor = cursorImage(*m_connection);
         m_pointer = pointerPosition(*m_connection);
@@ -88,17 +86,21 @@ bool X11Capturer::locate()
     }
     if (*rect != m_rect) {
         if (rect->width != m_rect.width || rect->height != m_rect.height) {
-            m_grabber.reset();
-            m_grabber =
-                std::make_unique<X11ScreenGrabber>(*m_connection, rect->width, rect->height);
-            m_unread = RowSpans(rect->height);
-            m_pointerRows = RowSpans(rect->height);
+            resize(rect->width, rect->height);
         }
         m_rect = *rect;
         m_unread.addAll();
         m_changed = true;
     }
     return true;
+}
+
+void X11Capturer::resize(int width, int height)
+{
+    m_grabber.reset(); // its shared memory goes before the new picture's comes
+    m_grabber = std::make_unique<X11ScreenGrabber>(*m_connection, width, height);
+    m_unread = RowSpans(height);
+    m_pointerRows = RowSpans(height);
 }
 
 bool X11Capturer::pointerOver(const std::optional<PixelPoint> &position) const

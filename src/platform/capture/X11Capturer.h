@@ -57,6 +57,8 @@ public:
 private:
     // Follows the monitor to where it is now; false when it is gone.
     bool locate();
+    // A picture of this size to read into; which of its rows to read is the caller's to mark.
+    void resize(int width, int height);
     // Whether the pointer's picture at this position covers part of the monitor.
     bool pointerOver(const std::optional<PixelPoint> &position) const;
     bool noticeCursor(bool shapeChanged);
