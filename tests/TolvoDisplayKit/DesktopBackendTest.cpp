@@ -262,6 +262,35 @@ protected:
     std::unique_ptr<ScreenProbe> probe;
 };
 
+class BackendResizes : public BackendWithProbe, public testing::WithParamInterface<BackendCase>
+{};
+
+// As sessions and the standby display come and go: many resizes of a display with a window of
+// ours on it, each beside a second display made and dropped, some back to back while the toolkit
+// handles no events, others once it has shown the new size. A compositor shows a display made
+// as a new monitor, gone when the display is dropped.
+TEST_P(BackendResizes, ManyResizesAndShortLivedDisplaysWithAWindowOnTheDisplay)
+{
+    constexpr int rounds = 50;
+    const std::pair<int, int> sizes[] = {{800, 450}, {640, 366}};
+    for (int round = 0; round < rounds; ++round) {
+        const auto [wide, high] = sizes[round % 2];
+        ASSERT_TRUE(display->resize(wide, high)) << "round " << round;
+        ASSERT_TRUE(make(320, 200)->isOnline()) << "round " << round;
+        if (round % 4 == 3) {
+            ASSERT_TRUE(screenAt(*display, {1920, 0, wide * 2, high * 2})) << "round " << round;
+        }
+    }
+    EXPECT_EQ(backend->displays().bounds(display->displayID()), (RectF{960, 0, 640, 366}));
+    EXPECT_TRUE(screenAt(*display, {1920, 0, 1280, 732}));
+    EXPECT_TRUE(probe->paintAll(black));
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualDisplay,
+                         BackendResizes,
+                         testing::ValuesIn(backendCases()),
+                         CaseName());
+
 struct SizeCase
 {
     std::string name;

@@ -6,6 +6,7 @@
 
 #include "DisplayLog.h"
 #include "PipeWireConsumer.h"
+#include "ToolkitOutputs.h"
 #include "core/LogText.h"
 #include "core/MainThread.h"
 
@@ -145,6 +146,7 @@ MutterDesktop::MutterDesktop(Settings settings)
 
 MutterDesktop::~MutterDesktop()
 {
+    letToolkitTakeInOutputs();
     for (auto &[id, own] : m_own) {
         if (!own.gone) {
             callSession(own, "Stop", nullptr);
@@ -320,7 +322,8 @@ bool MutterDesktop::resize(DisplayId display, PixelSize size)
         }
     }
     // A consumer keeps the size it negotiated: the new size needs a new one, and the old one
-    // goes first.
+    // goes first, taking the monitor with it.
+    letToolkitTakeInOutputs();
     own->consumer.reset();
     std::string failure;
     own->consumer = PipeWireConsumer::start(own->node, size, failure);
@@ -329,6 +332,7 @@ bool MutterDesktop::resize(DisplayId display, PixelSize size)
         return false;
     }
     const auto connector = waitForMonitor(*own, size);
+    letToolkitTakeInOutputs();
     if (!connector) {
         qCWarning(lcDisplay, "the virtual monitor did not show at %dx%d", size.width, size.height);
         return false;
@@ -379,6 +383,7 @@ void MutterDesktop::remove(DisplayId display)
         return;
     }
     Own &own = found->second;
+    letToolkitTakeInOutputs();
     own.consumer.reset();
     if (!own.gone) {
         callSession(own, "Stop", nullptr);
