@@ -46,15 +46,19 @@ TEST_F(WholeSession, APairedScreenProvesItselfAndShowsTheTestPicture)
     ASSERT_GE(keys.size(), greeting.size());
     EXPECT_EQ(std::vector(keys.begin(), keys.begin() + greeting.size()), greeting);
 
-    // The bar code read from the page's video carries the time the picture was drawn: after the
-    // start, and before the page showed the frame.
     const std::int64_t start = milliseconds(startedAt);
-    const Json &latest = state["picture"]["latest"];
-    EXPECT_GE(latest["drawn"].get<double>(), start);
-    EXPECT_LE(latest["drawn"].get<double>(), latest["shown"].get<double>());
-
     std::cout << "[ measured ] from start() to the first frame shown by the page: "
               << state["picture"]["firstFrameAt"].get<double>() - start << " ms\n";
+
+    // The bar code read from the page's video carries the time the picture was drawn: after the
+    // start, and before the page showed the frame, as far as the page knows the drawing clock.
+    const Json clock = harness.measurePicture("start");
+    const Json measured = harness.waitForReceiver("r.picture.latest !== null", 45s);
+    const Json &latest = measured["picture"]["latest"];
+    EXPECT_GE(latest["drawn"].get<double>(), start);
+    EXPECT_LE(latest["drawn"].get<double>(),
+              latest["shown"].get<double>() + clock["uncertaintyMs"].get<double>())
+        << "the page's clock is " << clock["offsetMs"] << " ms off the drawing clock";
 }
 
 struct OwnerCase

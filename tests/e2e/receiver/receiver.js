@@ -163,15 +163,16 @@ window.receiver = {
             pitch: pitch?.reading() ?? null,
         };
     },
-    // A benchmark's reading of the picture: "start" learns the offset to the clock of the machine
-    // that draws it and measures anew; "figures" gives what was shown since.
+    // A reading of the picture: "start" learns the offset to the clock of the machine that draws
+    // it, known to within half the shortest round trip, and measures anew; "figures" gives what
+    // was shown since.
     async measure(action) {
         if (action === 'start') {
-            const {offset} = await clockOffset(async () =>
+            const {offset, roundTrip} = await clockOffset(async () =>
                 (await (await fetch('/test/clock', {method: 'POST'})).json()).now);
             meter.offsetMs = offset;
             meter.reset();
-            return {offsetMs: offset};
+            return {offsetMs: offset, uncertaintyMs: roundTrip / 2};
         }
         return meter.figures();
     },

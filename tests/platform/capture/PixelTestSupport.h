@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/PixelBuffer.h"
 #include "platform/capture/BgrxImage.h"
+#include "platform/capture/Nv12Buffer.h"
 
 // A BGRX picture in memory that a test paints.
 struct PaintedImage
@@ -52,6 +55,22 @@ struct Yuv
     int u = 0;
     int v = 0;
 };
+
+// A copy of an NV12 picture that holds none of its producer's pictures.
+inline std::shared_ptr<const PixelBuffer> copyOf(const PixelBuffer &picture)
+{
+    auto copy = std::make_shared<Nv12Buffer>(picture.width(), picture.height());
+    for (int plane = 0; plane < 2; ++plane) {
+        const int rows = plane == 0 ? picture.height() : (picture.height() + 1) / 2;
+        const int bytes = plane == 0 ? picture.width() : (picture.width() + 1) / 2 * 2;
+        for (int row = 0; row < rows; ++row) {
+            std::memcpy(copy->writablePlane(plane) + row * copy->stride(plane),
+                        picture.plane(plane) + row * picture.stride(plane),
+                        static_cast<std::size_t>(bytes));
+        }
+    }
+    return copy;
+}
 
 inline Yuv nv12At(const PixelBuffer &picture, int x, int y)
 {

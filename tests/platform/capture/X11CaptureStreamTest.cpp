@@ -18,11 +18,19 @@ namespace {
 
 using testCases::PrintTo;
 
-// Keeps what a stream hands on.
+// Keeps what a stream hands on, with copies of its pictures: a sink that held the stream's own
+// pictures would soon leave it none to read into.
 class RecordingSink final : public CaptureSink
 {
 public:
-    void didOutputSample(const CaptureSample &sample) override { samples.add(sample); }
+    void didOutputSample(const CaptureSample &sample) override
+    {
+        CaptureSample kept = sample;
+        if (kept.image) {
+            kept.image = copyOf(*kept.image);
+        }
+        samples.add(kept);
+    }
 
     void didStop(const std::string &reason) override { stops.add(reason); }
 

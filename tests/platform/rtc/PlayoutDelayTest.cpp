@@ -61,7 +61,12 @@ TEST_P(PlayoutDelayOfEachCodec, EveryPacketAsksForNoDelayUnderTheOfferedId)
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
     gst_element_get_state(pipeline.get(), nullptr, nullptr, safetyTimeout);
 
-    // Each picture is pushed once the last packet of the one before has come out.
+    // Each picture is pushed once the last packet of the one before has come out, and a frame
+    // interval of the pipeline's clock after it: the branch drops pictures that come faster
+    // than its rate.
+    const GObjectPtr<GstClock> clock(gst_element_get_clock(pipeline.get()));
+    ASSERT_TRUE(clock);
+    GstClockTime nextPush = gst_clock_get_time(clock.get());
     int packets = 0;
     for (int frame = 0; frame < 2; ++frame) {
         auto picture = std::make_shared<Nv12Buffer>(640, 480);
@@ -76,6 +81,10 @@ TEST_P(PlayoutDelayOfEachCodec, EveryPacketAsksForNoDelayUnderTheOfferedId)
                 }
             }
         }
+        const GstClockID due = gst_clock_new_single_shot_id(clock.get(), nextPush);
+        gst_clock_id_wait(due, nullptr);
+        gst_clock_id_unref(due);
+        nextPush = gst_clock_get_time(clock.get()) + GST_SECOND / 30;
         branch.push({picture, 0});
         bool last = false;
         while (!last) {
