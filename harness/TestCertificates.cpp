@@ -148,3 +148,9 @@ TestCertificates TestCertificates::make()
     }
     return result;
 }
+
+const TestCertificates &TestCertificates::forThisRun()
+{
+    static const TestCertificates made = make();
+    return made;
+}

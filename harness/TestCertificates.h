@@ -13,4 +13,6 @@ struct TestCertificates
 
     // Throws std::runtime_error when OpenSSL fails.
     static TestCertificates make();
+    // Made once for the whole process, on first use: making keys takes a while.
+    static const TestCertificates &forThisRun();
 };

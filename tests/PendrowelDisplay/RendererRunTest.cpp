@@ -13,7 +13,7 @@ const QString program = QStringLiteral(PENDROWEL_RENDER_PROGRAM);
 const QString renderSwitch = QStringLiteral("-renderMenus");
 
 // The file names of the fourteen renders, in the order they are made.
-const QStringList names = {
+const QStringList renderNames = {
     QStringLiteral("menu-waiting"),
     QStringLiteral("menu-update"),
     QStringLiteral("menu-idle"),
@@ -33,7 +33,7 @@ const QStringList names = {
 QStringList prefixed(const QString &prefix)
 {
     QStringList lines;
-    for (const QString &name : names) {
+    for (const QString &name : renderNames) {
         lines << prefix + name;
     }
     return lines;
@@ -50,14 +50,14 @@ TEST(ScreenshotMode, RendersTheFourteenStatesIntoAFolderItMakes)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, prefixed(QStringLiteral("rendered ")));
     QStringList expectedFiles;
-    for (const QString &name : names) {
+    for (const QString &name : renderNames) {
         expectedFiles << name + QStringLiteral(".png");
     }
     expectedFiles.sort();
     EXPECT_EQ(
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
         expectedFiles);
-    for (const QString &name : names) {
+    for (const QString &name : renderNames) {
         SCOPED_TRACE(name.toStdString());
         QImageReader reader(QDir(folder).filePath(name + QStringLiteral(".png")), "png");
         const QSize size = reader.size();
@@ -114,7 +114,7 @@ TEST(ScreenshotMode, TwoRunsGiveTheSameBytes)
     ASSERT_EQ(runRenderProgram(program, {renderSwitch, first}).exitCode, 0);
     ASSERT_EQ(runRenderProgram(program, {renderSwitch, second}).exitCode, 0);
 
-    for (const QString &name : names) {
+    for (const QString &name : renderNames) {
         SCOPED_TRACE(name.toStdString());
         QFile one(QDir(first).filePath(name + QStringLiteral(".png")));
         QFile other(QDir(second).filePath(name + QStringLiteral(".png")));

@@ -8,6 +8,8 @@ namespace {
 using namespace std::chrono_literals;
 using testCases::PrintTo;
 
+constexpr double notAFraction = std::numeric_limits<double>::quiet_NaN();
+
 // Calls that each take one place in the rate window.
 int touches(PointerInjector &injector, int count, TouchKind kind = TouchKind::move)
 {
@@ -31,9 +33,8 @@ TEST_F(InjectorFixture, AWindowTakes240CallsAndTheNextSecondOpensANewOne)
 
 TEST_F(InjectorFixture, RefusedCallsTakeTheirPlaceInTheWindowToo)
 {
-    const double notANumber = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 240; ++i) {
-        EXPECT_FALSE(injector.touch(TouchKind::move, notANumber, 0.5));
+        EXPECT_FALSE(injector.touch(TouchKind::move, notAFraction, 0.5));
     }
     EXPECT_FALSE(injector.touch(TouchKind::move, 0.5, 0.5));
     EXPECT_TRUE(events.mice.empty());
@@ -90,7 +91,6 @@ struct ScrollCase
     std::optional<SimPointerEvents::Scrolled> posted;
 };
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<ScrollCase> scrollCases()
 {
@@ -99,7 +99,7 @@ std::vector<ScrollCase> scrollCases()
         {"BothWheelsScaleByTheHeight", high, 0.5, 0.1, SimPointerEvents::Scrolled{120, 400}},
         {"ClampedBothWays", high, -1, -2, SimPointerEvents::Scrolled{-400, -400}},
         {"CutTowardZero", high, -0.0001, 0, SimPointerEvents::Scrolled{0, 0}},
-        {"NotANumber", high, notANumber, 0.1, std::nullopt},
+        {"NotANumber", high, notAFraction, 0.1, std::nullopt},
         {"Infinite", high, 0.1, std::numeric_limits<double>::infinity(), std::nullopt},
         {"PointerOffTheDisplay", {2000, 0, 1920, 1200}, 0, 0.1, std::nullopt},
     };

@@ -86,8 +86,6 @@ TEST_P(CreationRefusals, ThrowTheirFailureAndLeaveNothingBehind)
     EXPECT_EQ(sim.onlineDisplays(), std::vector<DisplayId>{mainDisplay});
 }
 
-const auto noFault = [](SimDisplayServer::Faults &) {
-};
 const char *const refusedCreateText = "macOS refused to create the virtual display";
 
 INSTANTIATE_TEST_SUITE_P(

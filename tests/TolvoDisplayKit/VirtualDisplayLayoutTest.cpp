@@ -104,9 +104,6 @@ TEST_P(MakeExtended, TakesOnlyOurDisplaysOutOfMirrorSets)
     EXPECT_EQ(sim.isInMirrorSet(projector), c.userMirrorStays);
 }
 
-const auto noFault = [](SimDisplayServer::Faults &) {
-};
-
 INSTANTIATE_TEST_SUITE_P(
     VirtualDisplay,
     MakeExtended,

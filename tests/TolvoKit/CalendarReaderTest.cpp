@@ -15,7 +15,7 @@ using Authorization = CalendarStore::Authorization;
 using Participation = CalendarEvent::Attendee::Participation;
 using RawEvent = CalendarReader::RawEvent;
 
-const SystemTime nine = SystemTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 2)) + 9h;
+const SystemTime nineOClock = SystemTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 2)) + 9h;
 const std::string zoom = "https://zoom.us/j/111";
 const std::string meet = "https://meet.google.com/abc-defg-hij";
 
@@ -23,7 +23,7 @@ RawEvent meeting(std::string title, std::chrono::minutes from, std::optional<std
 {
     RawEvent event;
     event.title = std::move(title);
-    event.start = nine + from;
+    event.start = nineOClock + from;
     event.end = event.start + 30min;
     event.texts = {std::move(url), std::nullopt, std::nullopt};
     return event;
@@ -56,7 +56,7 @@ std::vector<Kept> kept(const std::vector<AgendaEvent> &agenda)
     std::vector<Kept> result;
     for (const AgendaEvent &event : agenda) {
         const auto from =
-            std::chrono::duration_cast<std::chrono::minutes>(*event.startDate() - nine);
+            std::chrono::duration_cast<std::chrono::minutes>(*event.startDate() - nineOClock);
         result.push_back({event.title, from, event.url});
     }
     return result;
@@ -171,8 +171,8 @@ CalendarEvent invitation(std::vector<CalendarEvent::Attendee> attendees)
 {
     CalendarEvent event;
     event.title = "Review";
-    event.start = nine;
-    event.end = nine + 1h;
+    event.start = nineOClock;
+    event.end = nineOClock + 1h;
     event.url = zoom;
     event.attendees = std::move(attendees);
     return event;
@@ -276,7 +276,7 @@ TEST_P(CalendarAccessMapping, AnythingButFullAccessReadsNothingAndNeverPrompts)
 
     EXPECT_EQ(reader.access(), GetParam().access);
     const bool granted = GetParam().access == CalendarAccess::granted;
-    EXPECT_EQ(reader.upcomingMeetings(nine, false).size(), granted ? 1u : 0u);
+    EXPECT_EQ(reader.upcomingMeetings(nineOClock, false).size(), granted ? 1u : 0u);
     if (GetParam().access != CalendarAccess::unknown) {
         EXPECT_EQ(runTask(reader.requestAccess()), GetParam().access);
     }
@@ -316,7 +316,7 @@ TEST_F(CalendarReaderAccess, ARefusalOrAFailedRequestIsReadFromTheStatus)
 TEST_F(CalendarReaderAccess, ReadsFromAnHourBackToAWeekAhead)
 {
     store.status = Authorization::fullAccess;
-    const SystemTime now = nine;
+    const SystemTime now = nineOClock;
     CalendarEvent endedRecently = invitation({});
     endedRecently.title = "ended ten minutes ago";
     endedRecently.start = now - 30min;
@@ -346,8 +346,8 @@ TEST_F(CalendarReaderAccess, SkipsUnansweredInvitationsOnlyWhenAsked)
 {
     store.status = Authorization::fullAccess;
     store.calendar = {invitation({{true, Participation::pending}})};
-    EXPECT_EQ(reader.upcomingMeetings(nine, false).size(), 1u);
-    EXPECT_EQ(reader.upcomingMeetings(nine, true).size(), 0u);
+    EXPECT_EQ(reader.upcomingMeetings(nineOClock, false).size(), 1u);
+    EXPECT_EQ(reader.upcomingMeetings(nineOClock, true).size(), 0u);
 }
 
 } // namespace

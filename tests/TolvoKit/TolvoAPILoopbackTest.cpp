@@ -15,19 +15,13 @@ namespace {
 
 using testCases::PrintTo;
 
-const TestCertificates &certificates()
-{
-    static const TestCertificates made = TestCertificates::make();
-    return made;
-}
-
 class TolvoAPILoopback : public testing::Test
 {
 protected:
     std::string origin() const { return server.url(""); }
 
-    LoopbackHttpsServer server{certificates()};
-    QtHttpTransport transport{QList{certificates().ca}};
+    LoopbackHttpsServer server{TestCertificates::forThisRun()};
+    QtHttpTransport transport{QList{TestCertificates::forThisRun().ca}};
     TolvoAPI api{origin(), transport};
 };
 

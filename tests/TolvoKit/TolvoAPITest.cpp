@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using testCases::PrintTo;
 
-constexpr std::string_view origin = "https://pendrowel.example";
+constexpr std::string_view serviceOrigin = "https://pendrowel.example";
 
 HttpResponse reply(int status, std::string body)
 {
@@ -33,7 +33,7 @@ std::optional<TolvoError> failureOf(QCoro::Task<T> task)
 
 const TolvoError unexpected = TolvoError::server("Unexpected reply from Pendrowel.");
 
-std::vector<AgendaEvent> agenda()
+std::vector<AgendaEvent> plainAgenda()
 {
     const SystemTime nine = SystemTime(std::chrono::sys_days(std::chrono::year(2026) / 1 / 1)) + 9h;
     return {AgendaEvent("Standup", nine, nine + 15min, false, "https://zoom.us/j/1")};
@@ -43,7 +43,7 @@ class TolvoAPITest : public testing::Test
 {
 protected:
     FakeHttpTransport http;
-    TolvoAPI api{std::string(origin), http};
+    TolvoAPI api{std::string(serviceOrigin), http};
 };
 
 struct StatusCase
@@ -59,7 +59,7 @@ class TolvoAPIStatus : public TolvoAPITest, public testing::WithParamInterface<S
 TEST_P(TolvoAPIStatus, MapsEveryOutcomeToOneError)
 {
     http.enqueue(GetParam().answer);
-    EXPECT_EQ(failureOf(api.push(agenda(), false, "token")), GetParam().error);
+    EXPECT_EQ(failureOf(api.push(plainAgenda(), false, "token")), GetParam().error);
 }
 
 std::optional<TolvoError> serverSays(std::string text)
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RequestCase{"pushWithoutTip",
                     [](const TolvoAPI &api) -> QCoro::Task<> {
-                        co_await api.push(agenda(), false, "device-token");
+                        co_await api.push(plainAgenda(), false, "device-token");
                     },
                     "/api/push",
                     R"({"events":[{"title":"Standup","start":"2026-01-01T09:00:00Z",)"
@@ -324,7 +324,7 @@ TEST_F(TolvoAPITest, ReadsEachCallsReply)
     EXPECT_EQ(runTask(api.removeScreen("garage", "t")), std::vector{street});
 
     http.enqueue(reply(200, R"({"ok":true,"withLink":2,"carJoins":5})"));
-    EXPECT_EQ(runTask(api.push(agenda(), false, "t")),
+    EXPECT_EQ(runTask(api.push(plainAgenda(), false, "t")),
               (PushResult{.ok = true, .withLink = 2, .carJoins = 5}));
 }
 
@@ -435,7 +435,7 @@ TEST_F(TolvoAPITest, SendsNoTokenThatWouldBreakItsHeader)
 
 TEST_F(TolvoAPITest, SendsNothingThatCannotBeEncoded)
 {
-    std::vector<AgendaEvent> broken = agenda();
+    std::vector<AgendaEvent> broken = plainAgenda();
     broken[0].title = "bad \xFF byte";
     EXPECT_THROW(runTask(api.push(broken, false, "t")), Json::type_error);
     EXPECT_TRUE(http.requests().empty());

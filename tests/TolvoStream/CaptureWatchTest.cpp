@@ -308,7 +308,7 @@ TEST_F(Watchdog, AStopAfterTheGraceCounts)
     EXPECT_EQ(messages().front(), byItself + "display gone");
 }
 
-struct StopCase
+struct CaptureStopCase
 {
     std::string name;
     bool mirrored = false;
@@ -316,7 +316,7 @@ struct StopCase
     std::vector<std::string> events;
 };
 
-class CaptureStops : public Watchdog, public testing::WithParamInterface<StopCase>
+class CaptureStops : public Watchdog, public testing::WithParamInterface<CaptureStopCase>
 {};
 
 TEST_P(CaptureStops, RestartTwiceThenEnd)
@@ -333,7 +333,7 @@ TEST_P(CaptureStops, RestartTwiceThenEnd)
 
 INSTANTIATE_TEST_SUITE_P(CaptureWatch,
                          CaptureStops,
-                         testing::Values(StopCase{"TheThirdEnds",
+                         testing::Values(CaptureStopCase{"TheThirdEnds",
                                                   false,
                                                   3,
                                                   {"log " + byItself + "gone",
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(CaptureWatch,
                                                    "log the capture was started again",
                                                    "log " + byItself + "gone",
                                                    "end " + captureEnded}},
-                                         StopCase{
+                                         CaptureStopCase{
                                              "AMirroredDisplayEndsAtOnce",
                                              true,
                                              1,

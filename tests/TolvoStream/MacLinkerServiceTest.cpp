@@ -12,12 +12,6 @@ namespace {
 
 using MacLink::Channel::Note;
 
-const TestCertificates &certificates()
-{
-    static const TestCertificates made = TestCertificates::make();
-    return made;
-}
-
 // The Mac's linker against the stand-in service over real HTTPS, with the phone played by the
 // test: it reads the link text, seals its hand-over with MacLink::seal and uses the mailboxes.
 class MacLinkerWithService : public testing::Test
@@ -35,8 +29,8 @@ protected:
         return std::get<HttpResponse>(outcome);
     }
 
-    LinkServiceStandIn service{certificates()};
-    QtHttpTransport http{QList{certificates().ca}};
+    LinkServiceStandIn service{TestCertificates::forThisRun()};
+    QtHttpTransport http{QList{TestCertificates::forThisRun().ca}};
     EventLoopScheduler scheduler;
     SystemClock clock;
     MacLinker::Platform platform{http, scheduler, clock, service.origin()};

@@ -22,12 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TestCertificates &certificates()
-{
-    static const TestCertificates made = TestCertificates::make();
-    return made;
-}
-
 // The phone's engine and the Mac's linker, each over its own HTTPS client, against one stand-in
 // service and on one clock: the phone is paired with one car screen it scanned.
 class PhoneAndMac : public testing::Test
@@ -66,9 +60,9 @@ protected:
     }
 
     const Bytes screenSecret = Bytes(32, 0xA1);
-    LinkServiceStandIn service{certificates()};
-    QtHttpTransport phoneHttp{QList{certificates().ca}};
-    QtHttpTransport macHttp{QList{certificates().ca}};
+    LinkServiceStandIn service{TestCertificates::forThisRun()};
+    QtHttpTransport phoneHttp{QList{TestCertificates::forThisRun().ca}};
+    QtHttpTransport macHttp{QList{TestCertificates::forThisRun().ca}};
     SystemClock clock;
     EventLoopScheduler scheduler;
     MemorySecretStore secrets;

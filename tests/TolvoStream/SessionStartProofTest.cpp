@@ -244,19 +244,19 @@ INSTANTIATE_TEST_SUITE_P(Channels,
                          CaseName());
 
 // A stop during each wait is noticed at the end of that wait, and not before.
-struct StopCase
+struct ProofStopCase
 {
     std::string name;
     std::function<void(SessionStartTest &)> toWait;
     std::chrono::seconds waitLeft;
 };
 
-class StopDuringWait : public Proof, public testing::WithParamInterface<StopCase>
+class StopDuringWait : public Proof, public testing::WithParamInterface<ProofStopCase>
 {};
 
 TEST_P(StopDuringWait, EndsTheStartAsCancelledAtItsEnd)
 {
-    const StopCase &c = GetParam();
+    const ProofStopCase &c = GetParam();
     options.screenSecrets = {secret(3)};
     c.toWait(*this);
     auto stopping = session->stop();
@@ -271,14 +271,14 @@ TEST_P(StopDuringWait, EndsTheStartAsCancelledAtItsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Waits,
                          StopDuringWait,
-                         testing::Values(StopCase{"channelOpening",
+                         testing::Values(ProofStopCase{"channelOpening",
                                                   [](SessionStartTest &test) {
                                                       test.begin();
                                                       test.settleDisplay();
                                                       test.gathered();
                                                   },
                                                   30s},
-                                         StopCase{"proofReply",
+                                         ProofStopCase{"proofReply",
                                                   [](SessionStartTest &test) {
                                                       test.begin();
                                                       test.settleDisplay();

@@ -93,13 +93,13 @@ TEST_F(SessionStatistics, EndsWithTheSession)
     EXPECT_EQ(owner.events, events);
 }
 
-struct StopCase
+struct GoodbyeStopCase
 {
     std::string name;
     bool answeredDuringTheGoodbye; // else the closing connection abandons the request
 };
 
-class StopWhileReading : public SessionStatistics, public testing::WithParamInterface<StopCase>
+class StopWhileReading : public SessionStatistics, public testing::WithParamInterface<GoodbyeStopCase>
 {};
 
 TEST_P(StopWhileReading, EndsTheLoopWithoutAStep)
@@ -127,8 +127,8 @@ TEST_P(StopWhileReading, EndsTheLoopWithoutAStep)
 
 INSTANTIATE_TEST_SUITE_P(StreamSession,
                          StopWhileReading,
-                         testing::Values(StopCase{"AbandonedByTheClosing", false},
-                                         StopCase{"AnsweredDuringTheGoodbye", true}),
+                         testing::Values(GoodbyeStopCase{"AbandonedByTheClosing", false},
+                                         GoodbyeStopCase{"AnsweredDuringTheGoodbye", true}),
                          CaseName());
 
 } // namespace

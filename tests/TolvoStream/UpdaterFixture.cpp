@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const TestCertificates &certificates()
-{
-    // Making keys takes a moment; one CA serves the whole run.
-    static const TestCertificates made = TestCertificates::make();
-    return made;
-}
-
 const std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<plist version=\"1.0\">\n<dict>\n"
                           "<key>CFBundleIdentifier</key><string>org.dremmerick.tolvo.mac</string>\n"
@@ -35,7 +28,7 @@ const std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 } // namespace
 
 UpdaterFixture::UpdaterFixture()
-    : server(certificates())
+    : server(TestCertificates::forThisRun())
     , trusted{{{std::string(team), {makerKey().publicKey()}}}, {notaryKey().publicKey()}, {}}
 {
     fs::create_directories(folder);
@@ -182,7 +175,7 @@ Updater::Context UpdaterFixture::context()
     return Updater::Context{
         [port] {
             return std::make_unique<QtHttpTransport>(
-                QList{certificates().ca},
+                QList{TestCertificates::forThisRun().ca},
                 QtHttpTransport::LoopbackRoute{std::string(serviceHost), port});
         },
         files,

@@ -84,3 +84,6 @@ private:
     DisplayId m_nextId = 1;
     int m_nextMirrorSet = 1;
 };
+
+// A table case's faults when the server breaks nothing.
+inline void noFault(SimDisplayServer::Faults &) {}

@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char *const displayGone = "the display was removed";
 
 // The longest wait for a picture between looks at the stop.
 constexpr auto stopLatency = 50ms;
@@ -123,8 +122,8 @@ void MutterCaptureStream::run(std::stop_token stop, MutterDesktop::Pictures &pic
     };
     while (!stop.stop_requested()) {
         if (pictures.waitUntilGone(0ms)) {
-            qCInfo(lcCapture, "the capture stopped: %s", displayGone);
-            m_sink.didStop(displayGone);
+            qCInfo(lcCapture, "the capture stopped: %s", displayRemoved);
+            m_sink.didStop(displayRemoved);
             return;
         }
         auto now = Clock::now();
@@ -147,7 +146,7 @@ void MutterCaptureStream::run(std::stop_token stop, MutterDesktop::Pictures &pic
         PipeWireConsumer::Pulled pulled = consumer.pull(wait);
         if (pulled.ended) {
             const std::string reason =
-                pictures.waitUntilGone(removalNewsWait) ? displayGone : *pulled.ended;
+                pictures.waitUntilGone(removalNewsWait) ? displayRemoved : *pulled.ended;
             qCInfo(lcCapture, "the capture stopped: %s", reason.c_str());
             m_sink.didStop(reason);
             return;

@@ -9,6 +9,9 @@
 
 // What every screen capture backend hands on in the same way.
 
+// The reason a stream stops with when its display goes.
+inline constexpr const char *displayRemoved = "the display was removed";
+
 // Zero or less for an interval that is none.
 std::chrono::nanoseconds frameInterval(MediaTime interval);
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-const char *const displayGone = "the display was removed";
 const char *const connectionBroke = "the connection to the X server broke";
 const char *const pictureRefused = "the X server did not hand out the display's picture";
 
@@ -56,7 +55,7 @@ X11Capturer::Tick X11Capturer::tick()
     m_claims->clearReleases();
     const X11ScreenChanges::Seen seen = m_changes->take(m_rect);
     if (seen.layout && !locate()) {
-        return {.stopped = displayGone};
+        return {.stopped = displayRemoved};
     }
     const bool pointerChanged = m_configuration.showsCursor && noticeCursor(seen.cursorShape);
     if (m_connection->isBroken()) {
@@ -156,7 +155,7 @@ X11Capturer::Tick X11Capturer::picture()
         // The monitor may have changed since the last look; a second refusal ends the capture.
         const PixelRect before = m_rect;
         if (!locate()) {
-            return {.stopped = displayGone};
+            return {.stopped = displayRemoved};
         }
         changed = m_unread;
         if (m_rect == before || !m_grabber->grab(m_rect.x, m_rect.y, changed)) {

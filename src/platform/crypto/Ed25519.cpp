@@ -14,7 +14,7 @@ namespace crypto {
 
 namespace {
 
-constexpr const char *algorithm = "ED25519";
+constexpr const char *ed25519Name = "ED25519";
 
 } // namespace
 
@@ -35,7 +35,7 @@ Ed25519PrivateKey::~Ed25519PrivateKey() = default;
 
 Ed25519PrivateKey Ed25519PrivateKey::generate()
 {
-    return Ed25519PrivateKey(std::make_unique<Key>(generateKey(algorithm)));
+    return Ed25519PrivateKey(std::make_unique<Key>(generateKey(ed25519Name)));
 }
 
 Ed25519PrivateKey Ed25519PrivateKey::fromSeed(ByteView seed)
@@ -43,7 +43,7 @@ Ed25519PrivateKey Ed25519PrivateKey::fromSeed(ByteView seed)
     if (seed.size() != ed25519SeedSize)
         throw CryptoError("Ed25519 seed must be " + std::to_string(ed25519SeedSize) + " bytes, not "
                           + std::to_string(seed.size()));
-    return Ed25519PrivateKey(std::make_unique<Key>(privateKeyFromRaw(algorithm, seed)));
+    return Ed25519PrivateKey(std::make_unique<Key>(privateKeyFromRaw(ed25519Name, seed)));
 }
 
 Bytes Ed25519PrivateKey::seed() const
@@ -82,7 +82,7 @@ bool ed25519Verify(ByteView publicKey, ByteView message, ByteView signature) noe
 {
     if (publicKey.size() != ed25519PublicKeySize || signature.size() != ed25519SignatureSize)
         return false;
-    const EvpPkeyPtr key = publicKeyFromRaw(algorithm, publicKey);
+    const EvpPkeyPtr key = publicKeyFromRaw(ed25519Name, publicKey);
     const EvpMdCtxPtr context(EVP_MD_CTX_new());
     const bool valid = key && context
         && EVP_DigestVerifyInit_ex(context.get(),

@@ -13,7 +13,7 @@ namespace crypto {
 
 namespace {
 
-constexpr const char *algorithm = "X25519";
+constexpr const char *x25519Name = "X25519";
 
 void requireKeySize(ByteView key, const char *what)
 {
@@ -42,13 +42,13 @@ X25519PrivateKey::~X25519PrivateKey() = default;
 
 X25519PrivateKey X25519PrivateKey::generate()
 {
-    return X25519PrivateKey(std::make_unique<Key>(generateKey(algorithm)));
+    return X25519PrivateKey(std::make_unique<Key>(generateKey(x25519Name)));
 }
 
 X25519PrivateKey X25519PrivateKey::fromRaw(ByteView privateKey)
 {
     requireKeySize(privateKey, "private key");
-    return X25519PrivateKey(std::make_unique<Key>(privateKeyFromRaw(algorithm, privateKey)));
+    return X25519PrivateKey(std::make_unique<Key>(privateKeyFromRaw(x25519Name, privateKey)));
 }
 
 Bytes X25519PrivateKey::rawPrivateKey() const
@@ -64,7 +64,7 @@ Bytes X25519PrivateKey::publicKey() const
 Bytes X25519PrivateKey::agree(ByteView peerPublicKey) const
 {
     requireKeySize(peerPublicKey, "peer public key");
-    const EvpPkeyPtr peer = publicKeyFromRaw(algorithm, peerPublicKey);
+    const EvpPkeyPtr peer = publicKeyFromRaw(x25519Name, peerPublicKey);
     if (!peer)
         throwOpenSslError("X25519 peer public key rejected");
     const EvpPkeyCtxPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, m_key->pkey.get(), nullptr));

@@ -11,7 +11,7 @@ namespace rtc {
 
 namespace {
 
-using Context = SignalContext<DtlsPeerCheck>;
+using PeerCheckContext = SignalContext<DtlsPeerCheck>;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void DtlsPeerCheck::watch(GstElement *webrtcbin, const std::string &remoteSdp)
         m_signals.add(
             transport.get(),
             connectWeakly(transport.get(), "notify::state", G_CALLBACK(onDtlsState), self));
-        Context context{self};
+        PeerCheckContext context{self};
         onDtlsState(transport.get(), nullptr, &context); // it may have connected already
     }
 }
@@ -105,7 +105,7 @@ void DtlsPeerCheck::onDtlsState(GstWebRTCDTLSTransport *transport, GParamSpec *,
     g_object_get(transport, "remote-certificate", &rawPem, nullptr);
     const GCharPtr pem(rawPem);
     std::optional<std::string> fingerprint = pem ? certificateFingerprint(pem.get()) : std::nullopt;
-    postToMain(static_cast<Context *>(data)->owner,
+    postToMain(static_cast<PeerCheckContext *>(data)->owner,
                [transport, fingerprint = std::move(fingerprint)](DtlsPeerCheck &check) {
                    check.transportConnected(transport, fingerprint);
                });

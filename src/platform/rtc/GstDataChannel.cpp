@@ -21,10 +21,10 @@ DataChannelState toState(GstWebRTCDataChannelState state)
     }
 }
 
-using Context = SignalContext<GstDataChannel>;
+using ChannelContext = SignalContext<GstDataChannel>;
 
 // The text handler's context: the channel, and where the whole texts of its messages wait.
-struct TextContext : Context
+struct TextContext : ChannelContext
 {
     std::shared_ptr<ReceivedTexts> texts;
 };
@@ -35,7 +35,7 @@ struct TextContext : Context
 // still exists. Never lock the owner here: the last reference must not die on this thread.
 void GstDataChannel::post(gpointer context, Event event)
 {
-    postToMain(static_cast<Context *>(context)->owner,
+    postToMain(static_cast<ChannelContext *>(context)->owner,
                [event = std::move(event)](GstDataChannel &channel) { channel.handle(event); });
 }
 

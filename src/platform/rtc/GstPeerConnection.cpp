@@ -17,7 +17,7 @@ namespace rtc {
 
 namespace {
 
-using Context = SignalContext<GstPeerConnection>;
+using ConnectionContext = SignalContext<GstPeerConnection>;
 using namespace std::chrono_literals;
 
 constexpr auto livenessCheckInterval = 500ms;
@@ -580,7 +580,7 @@ void GstPeerConnection::onIceConnectionState(GstElement *webrtcbin, GParamSpec *
 {
     GstWebRTCICEConnectionState raw = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
     g_object_get(webrtcbin, "ice-connection-state", &raw, nullptr);
-    postToMain(static_cast<Context *>(data)->owner,
+    postToMain(static_cast<ConnectionContext *>(data)->owner,
                [state = toState(raw)](GstPeerConnection &connection) {
                    connection.agentStateChanged(state);
                });
@@ -590,7 +590,7 @@ void GstPeerConnection::onIceGatheringState(GstElement *webrtcbin, GParamSpec *,
 {
     GstWebRTCICEGatheringState raw = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(webrtcbin, "ice-gathering-state", &raw, nullptr);
-    postToMain(static_cast<Context *>(data)->owner,
+    postToMain(static_cast<ConnectionContext *>(data)->owner,
                [state = toState(raw)](GstPeerConnection &connection) {
                    connection.gatheringChanged(state);
                });
@@ -599,7 +599,7 @@ void GstPeerConnection::onIceGatheringState(GstElement *webrtcbin, GParamSpec *,
 void GstPeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
 {
     IceCandidate found{candidate ? candidate : "", static_cast<int>(mline), std::nullopt};
-    postToMain(static_cast<Context *>(data)->owner,
+    postToMain(static_cast<ConnectionContext *>(data)->owner,
                [found = std::move(found)](GstPeerConnection &connection) {
                    connection.candidateFound(found);
                });

@@ -16,7 +16,7 @@ using testCases::PrintTo;
 namespace fs = std::filesystem;
 
 constexpr const char *hostController = "devices/pci0000:00/0000:00:14.0/usb1";
-constexpr const char *grabber = "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2.3";
+constexpr const char *grabberDevice = "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2.3";
 constexpr const char *webcam = "devices/pci0000:00/0000:00:14.0/usb1/1-4";
 
 // A machine's sysfs in small: a grabber (video and sound) behind a hub on bus 1, a webcam on a
@@ -29,11 +29,11 @@ public:
     {
         usbDevice(hostController, "1d6b", "0002", "xHCI Host Controller");
         usbDevice("devices/pci0000:00/0000:00:14.0/usb1/1-2", "05e3", "0610", "USB2.1 Hub");
-        usbDevice(grabber, "534d", "2109", "USB3.0 Capture");
-        file(std::string(grabber) + "/1-2.3:1.0/uevent", "DEVTYPE=usb_interface\n");
-        classEntry("video4linux/video0", std::string(grabber) + "/1-2.3:1.0/video4linux/video0");
-        classEntry("video4linux/video1", std::string(grabber) + "/1-2.3:1.0/video4linux/video1");
-        classEntry("sound/pcmC1D0c", std::string(grabber) + "/1-2.3:1.2/sound/card1/pcmC1D0c");
+        usbDevice(grabberDevice, "534d", "2109", "USB3.0 Capture");
+        file(std::string(grabberDevice) + "/1-2.3:1.0/uevent", "DEVTYPE=usb_interface\n");
+        classEntry("video4linux/video0", std::string(grabberDevice) + "/1-2.3:1.0/video4linux/video0");
+        classEntry("video4linux/video1", std::string(grabberDevice) + "/1-2.3:1.0/video4linux/video1");
+        classEntry("sound/pcmC1D0c", std::string(grabberDevice) + "/1-2.3:1.2/sound/card1/pcmC1D0c");
         usbDevice(webcam, "046d", "082d", "HD Pro Webcam C920");
         classEntry("video4linux/video2", std::string(webcam) + "/1-4:1.0/video4linux/video2");
         classEntry("sound/pcmC0D0c", "devices/pci0000:00/0000:00:1f.3/sound/card0/pcmC0D0c");

@@ -172,7 +172,7 @@ TEST_F(QtHttpTransportExchange, ALoopbackRouteTakesOnlyItsHostOnPort443)
 {
     server.answer("/mac/latest.json", {.status = 200, .body = "routed"});
     transport = std::make_unique<QtHttpTransport>(
-        QList{certificates().ca},
+        QList{TestCertificates::forThisRun().ca},
         QtHttpTransport::LoopbackRoute{"pendrowel.example", server.port()});
 
     const auto routed = send({.url = "https://pendrowel.example/mac/latest.json"});

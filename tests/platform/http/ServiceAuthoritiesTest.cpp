@@ -55,7 +55,7 @@ TEST_F(ServiceAuthorities, TheServiceIsReachedOnlyThroughTheNamedCertificateFile
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string caFile = folder.filePath(QStringLiteral("ca.pem")).toStdString();
-    std::ofstream(caFile) << certificates().ca.toPem().toStdString();
+    std::ofstream(caFile) << TestCertificates::forThisRun().ca.toPem().toStdString();
     const std::string notACertificate = folder.filePath(QStringLiteral("note.pem")).toStdString();
     std::ofstream(notACertificate) << "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
                                       "-----END CERTIFICATE-----\n";

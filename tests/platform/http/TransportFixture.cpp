@@ -9,10 +9,3 @@ void PrintTo(const HttpResponse &response, std::ostream *out)
 {
     *out << "status " << response.status << " with " << response.body.size() << " body bytes";
 }
-
-const TestCertificates &TransportFixture::certificates()
-{
-    // Making keys takes a moment; one CA serves the whole run.
-    static const TestCertificates made = TestCertificates::make();
-    return made;
-}

@@ -46,8 +46,6 @@ protected:
     // Only a safety net: requests that work end long before.
     static constexpr std::chrono::seconds safetyNet{20};
 
-    static const TestCertificates &certificates();
-
     // Runs a request to its end. Should it hang, the safety net closes the transport, which ends
     // the request with an error and fails the test.
     template<class T>
@@ -57,7 +55,7 @@ protected:
         net.setSingleShot(true);
         QObject::connect(&net, &QTimer::timeout, [this] {
             ADD_FAILURE() << "the request was still running after the safety net time";
-            transport = std::make_unique<QtHttpTransport>(QList{certificates().ca});
+            transport = std::make_unique<QtHttpTransport>(QList{TestCertificates::forThisRun().ca});
         });
         net.start(safetyNet);
         return runTask(std::move(task));
@@ -68,7 +66,7 @@ protected:
         return run(transport->send(std::move(request)));
     }
 
-    LoopbackHttpsServer server{certificates()};
+    LoopbackHttpsServer server{TestCertificates::forThisRun()};
     std::unique_ptr<QtHttpTransport> transport =
-        std::make_unique<QtHttpTransport>(QList{certificates().ca});
+        std::make_unique<QtHttpTransport>(QList{TestCertificates::forThisRun().ca});
 };
