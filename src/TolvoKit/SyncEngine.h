@@ -185,7 +185,9 @@ public:
     // Asks every linked Mac to show its display in the car; true when at least one was asked.
     QCoro::Task<bool> startDisplay();
     // The first answer of any linked Mac, "sending" or "no-screen", looked for every 3 s until
-    // `withinSeconds` have passed or `cancel` is cancelled. Each note answers one call only.
+    // `withinSeconds` have passed or `cancel` is cancelled. Each note answers one call only. A
+    // time that is not above zero (NaN too) asks nobody; one longer than the clock can count
+    // (infinity too) lasts until cancelled.
     QCoro::Task<std::optional<std::string>> heardFromMac(double withinSeconds,
                                                          CancelToken cancel = {});
 

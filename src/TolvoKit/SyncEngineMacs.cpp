@@ -5,6 +5,7 @@
 #include "MacLinkChannel.h"
 #include "PhoneTexts.h"
 #include "SyncEngine.h"
+#include "core/Numbers.h"
 #include "platform/crypto/X25519.h"
 
 namespace {
@@ -18,6 +19,19 @@ constexpr double answerMaxAgeSeconds = 90;
 constexpr std::chrono::seconds answerPollInterval{3};
 // A note waits in its mailbox until replaced, so the same one may be heard on later calls.
 constexpr std::size_t answeredNoncesKept = 16;
+
+// The time `seconds` after `now` on the continuous clock. NaN and anything not above zero give
+// `now`; a time the clock cannot count to (infinity among them) gives its end, so that only
+// cancelling ends the wait.
+std::chrono::nanoseconds deadlineAfter(std::chrono::nanoseconds now, double seconds)
+{
+    const std::chrono::nanoseconds wait{saturatingCast<std::int64_t>(seconds * 1e9)};
+    if (wait <= std::chrono::nanoseconds::zero()) {
+        return now;
+    }
+    return wait > std::chrono::nanoseconds::max() - now ? std::chrono::nanoseconds::max()
+                                                        : now + wait;
+}
 
 } // namespace
 
@@ -208,9 +222,7 @@ QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSe
                                                                  CancelToken cancel)
 {
     const std::vector<Bytes> channels = usableChannels();
-    const auto deadline = m_clock.continuousNow()
-        + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::duration<double>(std::max(withinSeconds, 0.0)));
+    const auto deadline = deadlineAfter(m_clock.continuousNow(), withinSeconds);
     const QPointer<SyncEngine> self(this);
     // The deadline is looked at only before each pass: a pass begun in time is finished.
     while (m_clock.continuousNow() < deadline && !cancel.isCancelled()) {

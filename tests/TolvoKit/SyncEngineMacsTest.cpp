@@ -2,11 +2,13 @@
 #include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneTexts.h"
 #include "platform/crypto/X25519.h"
+#include "support/CaseName.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using MacLink::Channel::Note;
+using testCases::PrintTo;
 
 class SyncEngineMacs : public PhoneEngineTest
 {
@@ -315,6 +317,46 @@ TEST_F(SyncEngineMacs, NoTimeAsksNobody)
     EXPECT_EQ(runTask(phone.heardFromMac(-5)), std::nullopt);
     EXPECT_TRUE(http.requests().empty());
 }
+
+struct HearingTime
+{
+    std::string name;
+    double seconds;
+    bool untilCancelled; // else no pass at all
+};
+
+class SyncEngineHearingTime : public SyncEngineMacs, public testing::WithParamInterface<HearingTime>
+{};
+
+// Times no clock can count to wait until cancelled; a time that is not a number, or not above
+// zero, asks nobody.
+TEST_P(SyncEngineHearingTime, WaitsAsLongAsTheTimeSays)
+{
+    linkedMac(1, "Studio");
+    SyncEngine &phone = start();
+    for (int pass = 0; pass < 4; ++pass) {
+        http.enqueue(heard(std::nullopt));
+    }
+    CancelToken cancel;
+
+    auto hearing = phone.heardFromMac(GetParam().seconds, cancel);
+    time.advance(9s);
+    cancel.cancel();
+
+    EXPECT_EQ(runTask(std::move(hearing)), std::nullopt);
+    EXPECT_EQ(requestsTo("/api/link/hear").size(), GetParam().untilCancelled ? 4u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times,
+    SyncEngineHearingTime,
+    testing::Values(HearingTime{"notANumber", std::numeric_limits<double>::quiet_NaN(), false},
+                    HearingTime{"minusInfinity", -std::numeric_limits<double>::infinity(), false},
+                    HearingTime{"negative", -1e12, false},
+                    HearingTime{"infinity", std::numeric_limits<double>::infinity(), true},
+                    HearingTime{"beyondTheClock", 1e12, true},
+                    HearingTime{"largestDouble", std::numeric_limits<double>::max(), true}),
+    CaseName());
 
 TEST_F(SyncEngineMacs, OldAndOtherNotesArePassedOver)
 {
