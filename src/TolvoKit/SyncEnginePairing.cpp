@@ -80,7 +80,9 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
         assign(m_isPairing, false, Property::isPairing);
         co_return;
     }
-    if (!m_store.keychain.set(reply->pushToken, PhoneStore::pushTokenAccount)) {
+    // A token that could never be sent back would fail every later call, its removal included.
+    if (!TolvoAPI::isSendableToken(reply->pushToken)
+        || !m_store.keychain.set(reply->pushToken, PhoneStore::pushTokenAccount)) {
         setLastError(phoneTexts::pairingNotSaved);
         assign(m_isPairing, false, Property::isPairing);
         co_return;

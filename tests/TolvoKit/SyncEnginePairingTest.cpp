@@ -384,4 +384,45 @@ TEST_F(SyncEnginePairing, RenamingCleansStoresAndTellsTheMacs)
     EXPECT_EQ(note->names, (MacLink::Names{{"b", kept}}));
 }
 
+struct UnsendableReplyToken
+{
+    std::string name;
+    std::string token;
+};
+
+class SyncEngineUnsendableReplyToken : public SyncEnginePairing,
+                                       public testing::WithParamInterface<UnsendableReplyToken>
+{};
+
+// A device token that could never be sent back (it goes into a header as it stands) is no
+// pairing: kept, it would fail every later call, and the pairing could not be undone.
+TEST_P(SyncEngineUnsendableReplyToken, IsNotSavedAsThePairing)
+{
+    SyncEngine &phone = start();
+    http.enqueue(ok(writeCompact(Json{{"ok", true},
+                                      {"pushToken", GetParam().token},
+                                      {"screenId", "a"},
+                                      {"screens", Json::array({*parseJson(screenJson("a"))})}})));
+
+    runTask(phone.pair(pairingLink("ABCD2345", scannedSecret), std::nullopt));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::pairingNotSaved));
+    EXPECT_FALSE(phone.isPaired());
+    EXPECT_FALSE(phone.isPairing());
+    EXPECT_TRUE(phone.screens().empty());
+    EXPECT_TRUE(secrets.items.empty());
+    EXPECT_EQ(http.requests().size(), 1u) << "no sync follows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens,
+                         SyncEngineUnsendableReplyToken,
+                         testing::Values(UnsendableReplyToken{"empty", ""},
+                                         UnsendableReplyToken{"space", "device token"},
+                                         UnsendableReplyToken{"lineBreak",
+                                                              "token\r\nX-Injected: 1"},
+                                         UnsendableReplyToken{"tab", "tab\there"},
+                                         UnsendableReplyToken{"notAscii", "caf\xC3\xA9"},
+                                         UnsendableReplyToken{"delete", "del\x7F"}),
+                         CaseName());
+
 } // namespace

@@ -170,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalFailure{"replyWithoutScreens", ok(R"({"ok":true})")}),
     CaseName());
 
+struct UnsendableToken
+{
+    std::string name;
+    std::function<QCoro::Task<bool>(SyncEngine &)> run;
+    bool result;
+    std::optional<std::string> error{};
+};
+
+class SyncEngineUnsendableToken : public SyncEngineScreens,
+                                  public testing::WithParamInterface<UnsendableToken>
+{};
+
+// A stored token that could never be sent (an earlier version kept whatever the service said)
+// is one the service would refuse: it takes the way of a refused token, so that the pairing can
+// be undone.
+TEST_P(SyncEngineUnsendableToken, CountsAsRefused)
+{
+    SyncEngine &phone = startWithTwoScreens();
+    keychain().set("device token\r\nX-Injected: 1", PhoneStore::pushTokenAccount);
+
+    EXPECT_EQ(runTask(GetParam().run(phone)), GetParam().result);
+
+    EXPECT_TRUE(http.requests().empty());
+    expectClearedLocally(phone);
+    EXPECT_EQ(phone.lastError(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations,
+    SyncEngineUnsendableToken,
+    testing::Values(
+        UnsendableToken{"disconnect", [](SyncEngine &phone) { return phone.disconnect(); }, true},
+        UnsendableToken{"removeScreen",
+                        [](SyncEngine &phone) { return phone.removeScreen("a"); },
+                        true},
+        UnsendableToken{"sync",
+                        [](SyncEngine &phone) { return phone.sync(false); },
+                        false,
+                        std::string(phoneTexts::unauthorized)}),
+    CaseName());
+
 TEST_F(SyncEngineScreens, ASecondRemovalWaitsForTheFirst)
 {
     SyncEngine &phone = startWithTwoScreens();
