@@ -101,6 +101,9 @@ QCoro::Task<bool> SyncEngine::removeScreen(std::string id)
         co_return false;
     }
     assign(m_removingScreen, {}, Property::removingScreen);
+    if (m_store.pushToken() != token) {
+        co_return false; // unpaired or paired anew meanwhile: the answer is about another pairing
+    }
     if (unauthorized) {
         clearLocalPairing();
         co_return true;
