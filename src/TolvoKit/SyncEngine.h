@@ -166,8 +166,8 @@ public:
     // secret only when it came with that very code. The pending values are used up either way.
     QCoro::Task<> confirmPairing(std::string code);
     // Completes a pairing link or code with the service, stores the device token and the
-    // screen's secret (the given one, else the link's), and syncs. A secret that cannot be
-    // stored undoes the screen on the service instead.
+    // screen's secret (the given one, else the link's), and syncs. A secret that is not 32
+    // bytes, or cannot be stored, undoes the screen on the service instead.
     QCoro::Task<> pair(std::string text, std::optional<Bytes> secret);
     // The owner's name of the screen, else "Car screen" with its position when there are several.
     std::string name(const PairedScreen &screen) const;

@@ -92,8 +92,11 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
     if (!secret) {
         secret = PairingLink::secret(text, hosts);
     }
-    // No secret (a typed code) deletes an older pairing's key of the same screen.
-    const bool keyStored = !reply->screenId || setScreenSecret(secret, *reply->screenId);
+    // No secret (a typed code) deletes an older pairing's key of the same screen. A secret of
+    // another size could never seal the screen's agenda, so it is not kept at all.
+    const bool sealable = !secret || secret->size() == EndToEnd::secretSize;
+    const bool keyStored =
+        !reply->screenId || (sealable && setScreenSecret(secret, *reply->screenId));
     if (reply->screens) {
         assign(m_screens, std::move(*reply->screens), Property::screens);
         assign(m_screensEpoch, m_screensEpoch + 1, Property::screensEpoch);

@@ -425,4 +425,38 @@ INSTANTIATE_TEST_SUITE_P(Tokens,
                                          UnsendableReplyToken{"delete", "del\x7F"}),
                          CaseName());
 
+struct SecretLength
+{
+    std::string name;
+    std::size_t bytes;
+};
+
+class SyncEngineSecretLength : public SyncEnginePairing,
+                               public testing::WithParamInterface<SecretLength>
+{};
+
+// A screen secret must be 32 bytes to seal for that screen; any other is not kept, and the
+// screen is undone rather than left with a key every sync would fail on.
+TEST_P(SyncEngineSecretLength, OfAnotherLengthIsNotStored)
+{
+    SyncEngine &phone = start();
+    http.enqueue(completed("a", {"a"}));
+    http.enqueue(ok(R"({"ok":true,"screens":[]})"));
+
+    runTask(phone.pair("ABCD2345", Bytes(GetParam().bytes, 0x5A)));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::screenKeyNotSavedScreenRemoved));
+    ASSERT_EQ(requestsTo("/api/device/screen/remove").size(), 1u);
+    EXPECT_EQ(bodyOf(requestsTo("/api/device/screen/remove")[0]), (Json{{"id", "a"}}));
+    EXPECT_TRUE(requestsTo("/api/push").empty());
+    EXPECT_EQ(keychain().get("screenKey.a"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths,
+                         SyncEngineSecretLength,
+                         testing::Values(SecretLength{"none", 0},
+                                         SecretLength{"short", 31},
+                                         SecretLength{"long", 33}),
+                         CaseName());
+
 } // namespace
