@@ -233,8 +233,8 @@ private:
     void clearLocalPairing();
 
     // Linked Macs.
-    // Keeps the channel key and lists its Mac last; false when the key could not be stored, and
-    // then no Mac is added.
+    // Keeps the channel key and lists its Mac last; false when the key or the list could not be
+    // stored, and then no Mac is added.
     bool rememberMac(const Bytes &channel, const std::optional<std::string> &macName);
     // The channel keys of the listed Macs that have a usable one, in list order.
     std::vector<Bytes> usableChannels() const;

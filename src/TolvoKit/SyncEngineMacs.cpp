@@ -77,16 +77,21 @@ QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
 bool SyncEngine::rememberMac(const Bytes &channel, const std::optional<std::string> &macName)
 {
     const std::string id = MacLink::Channel::mailbox(channel);
+    const bool listed = std::ranges::find(m_macs, id, &LinkedMac::id) != m_macs.end();
     if (!m_store.setMacChannel(channel, id)) {
         return false;
     }
-    assign(m_macs,
-           withMacLast(m_macs,
-                       LinkedMac(id,
-                                 macName.value_or(std::string(phoneTexts::unnamedMac)),
-                                 m_clock.wallNow())),
-           Property::macs);
-    saveMacs();
+    std::vector<LinkedMac> macs = withMacLast(
+        m_macs,
+        LinkedMac(id, macName.value_or(std::string(phoneTexts::unnamedMac)), m_clock.wallNow()));
+    // A list that would not read back is not written: the Macs stored before stay readable.
+    if (!m_store.saveMacs(macs)) {
+        if (!listed) {
+            m_store.deleteMacChannel(id);
+        }
+        return false;
+    }
+    assign(m_macs, std::move(macs), Property::macs);
     return true;
 }
 

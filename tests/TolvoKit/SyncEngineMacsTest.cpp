@@ -159,6 +159,27 @@ TEST_F(SyncEngineMacs, AChannelThatCannotBeKeptShowsNoNumber)
     EXPECT_FALSE(defaults->has(PhoneStore::linkedMacListKey));
 }
 
+// A Mac whose entry the stored list could not hold is not linked: linking it must not make the
+// list unreadable and so lose the Macs linked before.
+TEST_F(SyncEngineMacs, AMacTheStoredListCouldNotHoldIsNotLinked)
+{
+    paired({"a"}, {"a"});
+    linkedMac(1, "Old");
+    SyncEngine &phone = start();
+    const std::vector<LinkedMac> before = phone.macs();
+    http.enqueue(ok(std::string(accepted)));
+    const std::size_t channelsBefore = secrets.items.size();
+
+    runTask(phone.confirmMacLink(
+        macShowingCode(std::string(PhoneStore::maxStoredListBytes, 'x')).request));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::macLinkCodeUnreachable));
+    EXPECT_EQ(phone.macLinkNumber(), std::nullopt);
+    EXPECT_EQ(phone.macs(), before);
+    EXPECT_EQ(store().loadMacs(), before) << "the Macs stored before still read";
+    EXPECT_EQ(secrets.items.size(), channelsBefore) << "no key is left of the refused Mac";
+}
+
 TEST_F(SyncEngineMacs, NamesGoForTheCurrentScreensOnly)
 {
     paired({"b", "a"}, {"a"});
