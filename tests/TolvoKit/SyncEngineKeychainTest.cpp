@@ -112,9 +112,36 @@ TEST(SharedSyncEngineOnSecretService, TakesEveryPushTokenTheSystemHandsOut)
 
     tokens.give("apns-token");
 
-    const std::unique_ptr<UserDefaults> stored = UserDefaults::atPath(UserDefaults::standardPath());
+    const std::unique_ptr<UserDefaults> stored =
+        UserDefaults::atPath(SharedSyncEngine::defaultsPath());
     EXPECT_EQ(stored->get<std::string>(PhoneStore::apnsTokenKey), "apns-token");
     EXPECT_EQ(stored->get<bool>(PhoneStore::hasLaunchedKey), true);
+}
+
+// The program and the engine each rewrite their whole settings file on every change. In one
+// file, the program's next write would drop what the engine wrote since the program read it,
+// "hasLaunched" among it, and the engine's next launch would wipe a live pairing.
+TEST(SharedSyncEngineOnSecretService, KeepsItsSettingsApartFromTheProgramsOwn)
+{
+    std::filesystem::remove(UserDefaults::standardPath());
+    LibsecretStore secrets;
+    const Keychain phone(secrets, std::string(PhoneStore::keychainService));
+    phone.deleteAll();
+    SimCalendarStore calendarStore;
+    GivenTokens tokens;
+    const std::unique_ptr<UserDefaults> program =
+        UserDefaults::atPath(UserDefaults::standardPath());
+
+    SyncEngine::shared(calendarStore, tokens).reset(); // the first launch
+    ASSERT_TRUE(phone.set("device-token", PhoneStore::pushTokenAccount)); // paired since
+    ASSERT_TRUE(program->set("picture", std::string("sharp")));
+
+    const std::unique_ptr<SharedSyncEngine> again = SyncEngine::shared(calendarStore, tokens);
+
+    EXPECT_TRUE(again->engine().isPaired()) << "no first-launch wipe";
+    EXPECT_EQ(phone.get(PhoneStore::pushTokenAccount), "device-token");
+    EXPECT_EQ(UserDefaults::atPath(UserDefaults::standardPath())->get<std::string>("picture"),
+              "sharp");
 }
 
 } // namespace
