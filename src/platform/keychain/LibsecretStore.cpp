@@ -1,8 +1,12 @@
 #include "LibsecretStore.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <libsecret/secret.h>
@@ -93,6 +97,143 @@ ValuePtr secretValue(ByteView value)
                                      "application/octet-stream"));
 }
 
+// Whether the collection is locked, as the service answers now; none when it could not be asked.
+std::optional<bool> lockedNow(SecretService *service, SecretCollection *collection)
+{
+    GDBusProxy *serviceProxy = G_DBUS_PROXY(service);
+    ErrorSlot error;
+    const glib::GVariantPtr reply(g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(serviceProxy),
+        g_dbus_proxy_get_name(serviceProxy),
+        g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)),
+        "org.freedesktop.DBus.Properties",
+        "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+        G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE,
+        -1,
+        nullptr,
+        error.out()));
+    if (!reply) {
+        return std::nullopt;
+    }
+    const glib::GVariantPtr value = glib::adoptVariant(g_variant_get_child_value(reply.get(), 0));
+    const glib::GVariantPtr locked = glib::adoptVariant(g_variant_get_variant(value.get()));
+    if (!g_variant_is_of_type(locked.get(), G_VARIANT_TYPE_BOOLEAN)) {
+        return std::nullopt;
+    }
+    return g_variant_get_boolean(locked.get()) != FALSE;
+}
+
+constexpr const char *secretServiceName = "org.freedesktop.secrets";
+
+// The owner's function, shared with the signal callbacks: a callback already queued may run
+// after the subscription is gone, and then finds the function cleared.
+using Announcement = std::shared_ptr<std::function<void()>>;
+
+// Hears a collection of the Secret Service announce that it was unlocked, and the service come
+// onto the bus (started after the program, or again).
+class UnlockWatch final : public SecretStore::Watch
+{
+public:
+    UnlockWatch(glib::GObjectPtr<GDBusConnection> bus, std::function<void()> mayRead)
+        : m_bus(std::move(bus))
+        , m_announcement(std::make_shared<std::function<void()>>(std::move(mayRead)))
+    {
+        m_unlocks = g_dbus_connection_signal_subscribe(m_bus.get(),
+                                                       secretServiceName,
+                                                       "org.freedesktop.DBus.Properties",
+                                                       "PropertiesChanged",
+                                                       nullptr,
+                                                       "org.freedesktop.Secret.Collection",
+                                                       G_DBUS_SIGNAL_FLAGS_NONE,
+                                                       &UnlockWatch::collectionChanged,
+                                                       new Announcement(m_announcement),
+                                                       &UnlockWatch::release);
+        m_arrivals = g_dbus_connection_signal_subscribe(m_bus.get(),
+                                                        "org.freedesktop.DBus",
+                                                        "org.freedesktop.DBus",
+                                                        "NameOwnerChanged",
+                                                        "/org/freedesktop/DBus",
+                                                        secretServiceName,
+                                                        G_DBUS_SIGNAL_FLAGS_NONE,
+                                                        &UnlockWatch::ownerChanged,
+                                                        new Announcement(m_announcement),
+                                                        &UnlockWatch::release);
+    }
+
+    ~UnlockWatch() override
+    {
+        *m_announcement = nullptr;
+        g_dbus_connection_signal_unsubscribe(m_bus.get(), m_unlocks);
+        g_dbus_connection_signal_unsubscribe(m_bus.get(), m_arrivals);
+    }
+
+    UnlockWatch(const UnlockWatch &) = delete;
+    UnlockWatch &operator=(const UnlockWatch &) = delete;
+
+private:
+    static void announce(gpointer data)
+    {
+        const Announcement &announcement = *static_cast<Announcement *>(data);
+        if (*announcement) {
+            (*announcement)();
+        }
+    }
+
+    static void release(gpointer data) { delete static_cast<Announcement *>(data); }
+
+    // PropertiesChanged (interface, changed, invalidated) of a collection: unlocked when
+    // "Locked" became false, perhaps when it was only invalidated.
+    static void collectionChanged(GDBusConnection *,
+                                  const gchar *,
+                                  const gchar *,
+                                  const gchar *,
+                                  const gchar *,
+                                  GVariant *parameters,
+                                  gpointer data)
+    {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) {
+            return;
+        }
+        const glib::GVariantPtr changed =
+            glib::adoptVariant(g_variant_get_child_value(parameters, 1));
+        const glib::GVariantPtr invalidated =
+            glib::adoptVariant(g_variant_get_child_value(parameters, 2));
+        gboolean locked = TRUE;
+        const bool told = g_variant_lookup(changed.get(), "Locked", "b", &locked);
+        const gchar **names = g_variant_get_strv(invalidated.get(), nullptr);
+        const bool unknown = names && g_strv_contains(names, "Locked");
+        g_free(names);
+        if ((told && !locked) || unknown) {
+            announce(data);
+        }
+    }
+
+    // NameOwnerChanged (name, old owner, new owner) of the service's name.
+    static void ownerChanged(GDBusConnection *,
+                             const gchar *,
+                             const gchar *,
+                             const gchar *,
+                             const gchar *,
+                             GVariant *parameters,
+                             gpointer data)
+    {
+        const gchar *newOwner = nullptr;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+            g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
+        }
+        if (newOwner && *newOwner) {
+            announce(data);
+        }
+    }
+
+    glib::GObjectPtr<GDBusConnection> m_bus;
+    Announcement m_announcement;
+    guint m_unlocks = 0;
+    guint m_arrivals = 0;
+};
+
 } // namespace
 
 struct LibsecretStore::Private
@@ -108,6 +249,27 @@ struct LibsecretStore::Private
                 secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
         }
         return service.get();
+    }
+
+    // The collection new items go into, when it is unlocked now; null when it is locked, there
+    // is none, or the store could not be asked. Its lock is asked of the service itself: a
+    // proxy's cached properties follow the service only as the main loop runs.
+    CollectionPtr unlockedDefaultCollection()
+    {
+        SecretService *connection = connected();
+        if (!connection) {
+            return nullptr;
+        }
+        ErrorSlot error;
+        CollectionPtr collection(secret_collection_for_alias_sync(connection,
+                                                                  SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE,
+                                                                  nullptr,
+                                                                  error.out()));
+        if (!collection || lockedNow(connection, collection.get()).value_or(true)) {
+            return nullptr;
+        }
+        return collection;
     }
 
     // The items of one account, an empty list when there are none; none when the store could not
@@ -140,22 +302,27 @@ LibsecretStore::LibsecretStore()
 
 LibsecretStore::~LibsecretStore() = default;
 
-std::optional<Bytes> LibsecretStore::find(const SecretQuery &query)
+SecretLookup<Bytes> LibsecretStore::find(const SecretQuery &query)
 {
     const std::lock_guard lock(d->mutex);
     const std::optional<ItemListPtr> items = d->search(query, SECRET_SEARCH_LOAD_SECRETS);
-    if (!items || !*items) {
-        return std::nullopt;
+    if (!items) {
+        return SecretLookup<Bytes>::cannotTell();
+    }
+    if (!*items) {
+        return d->unlockedDefaultCollection() ? SecretLookup<Bytes>{}
+                                              : SecretLookup<Bytes>::cannotTell();
     }
     // A locked item comes back without its secret.
-    const ValuePtr value(secret_item_get_secret(static_cast<SecretItem *>((*items)->data)));
+    auto *item = static_cast<SecretItem *>((*items)->data);
+    const ValuePtr value(secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item));
     if (!value) {
-        return std::nullopt;
+        return SecretLookup<Bytes>::cannotTell();
     }
     gsize length = 0;
     const auto *data =
         reinterpret_cast<const std::uint8_t *>(secret_value_get(value.get(), &length));
-    return Bytes(data, data + length);
+    return {Bytes(data, data + length)};
 }
 
 SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteView value)
@@ -183,18 +350,12 @@ SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteV
 bool LibsecretStore::add(const SecretQuery &query, ByteView value)
 {
     const std::lock_guard lock(d->mutex);
-    SecretService *connection = d->connected();
-    if (!connection || !query.account) {
+    if (!query.account) {
         return false;
     }
-    ErrorSlot collectionError;
-    const CollectionPtr collection(secret_collection_for_alias_sync(connection,
-                                                                    SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE,
-                                                                    nullptr,
-                                                                    collectionError.out()));
     // Adding to a locked collection would ask the user to unlock it.
-    if (!collection || secret_collection_get_locked(collection.get())) {
+    const CollectionPtr collection = d->unlockedDefaultCollection();
+    if (!collection) {
         return false;
     }
     const HashTablePtr attributes = attributesOf(query);
@@ -222,4 +383,14 @@ void LibsecretStore::remove(const SecretQuery &query)
     const HashTablePtr attributes = attributesOf(query);
     ErrorSlot error;
     secret_service_clear_sync(connection, &schema(), attributes.get(), nullptr, error.out());
+}
+
+std::unique_ptr<SecretStore::Watch> LibsecretStore::watchUnlocks(std::function<void()> mayRead)
+{
+    ErrorSlot error;
+    glib::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) {
+        return nullptr;
+    }
+    return std::make_unique<UnlockWatch>(std::move(bus), std::move(mayRead));
 }
