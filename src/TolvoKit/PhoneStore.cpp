@@ -29,9 +29,9 @@ PhoneStore::PhoneStore(Keychain engineKeychain, UserDefaults &userDefaults)
     , defaults(userDefaults)
 {}
 
-std::optional<std::string> PhoneStore::pushToken() const
+SecretLookup<std::string> PhoneStore::pushToken() const
 {
-    return keychain.get(pushTokenAccount);
+    return keychain.read(pushTokenAccount);
 }
 
 bool PhoneStore::hasScreenKey(std::string_view id) const
@@ -39,10 +39,10 @@ bool PhoneStore::hasScreenKey(std::string_view id) const
     return keychain.get(account(screenKeyPrefix, id)).has_value();
 }
 
-std::optional<Bytes> PhoneStore::screenSecret(std::string_view id) const
+SecretLookup<Bytes> PhoneStore::screenSecret(std::string_view id) const
 {
-    const std::optional<std::string> stored = keychain.get(account(screenKeyPrefix, id));
-    return stored ? base64Decode(*stored) : std::nullopt;
+    const SecretLookup<std::string> stored = keychain.read(account(screenKeyPrefix, id));
+    return {stored.value ? base64Decode(*stored.value) : std::nullopt, stored.unavailable};
 }
 
 bool PhoneStore::setScreenSecret(const std::optional<Bytes> &secret, std::string_view id)
@@ -81,14 +81,14 @@ bool PhoneStore::saveScreens(const std::vector<PairedScreen> &screens)
     return saveRecords(pairedScreensKey, screens, &recordFields::readList<PairedScreen>);
 }
 
-std::optional<Bytes> PhoneStore::macChannel(std::string_view id) const
+SecretLookup<Bytes> PhoneStore::macChannel(std::string_view id) const
 {
-    const std::optional<std::string> stored = keychain.get(account(macChannelPrefix, id));
-    std::optional<Bytes> key = stored ? base64Decode(*stored) : std::nullopt;
+    const SecretLookup<std::string> stored = keychain.read(account(macChannelPrefix, id));
+    std::optional<Bytes> key = stored.value ? base64Decode(*stored.value) : std::nullopt;
     if (!key || key->size() != MacLink::secretSize) {
-        return std::nullopt;
+        return {std::nullopt, stored.unavailable};
     }
-    return key;
+    return {std::move(key)};
 }
 
 bool PhoneStore::setMacChannel(ByteView channel, std::string_view id)
@@ -101,7 +101,7 @@ void PhoneStore::deleteMacChannel(std::string_view id)
     keychain.deleteItem(account(macChannelPrefix, id));
 }
 
-std::vector<LinkedMac> PhoneStore::loadMacs() const
+std::optional<std::vector<LinkedMac>> PhoneStore::loadMacs() const
 {
     std::vector<LinkedMac> macs;
     if (std::optional<std::vector<LinkedMac>> stored =
@@ -112,8 +112,17 @@ std::vector<LinkedMac> PhoneStore::loadMacs() const
             macs.emplace_back(std::move(id), std::string(phoneTexts::unnamedMac));
         }
     }
-    std::erase_if(macs, [this](const LinkedMac &mac) { return !macChannel(mac.id()); });
-    return macs;
+    std::vector<LinkedMac> usable;
+    for (LinkedMac &mac : macs) {
+        const SecretLookup<Bytes> channel = macChannel(mac.id());
+        if (channel.unavailable) {
+            return std::nullopt;
+        }
+        if (channel.value) {
+            usable.push_back(std::move(mac));
+        }
+    }
+    return usable;
 }
 
 bool PhoneStore::saveMacs(const std::vector<LinkedMac> &macs)

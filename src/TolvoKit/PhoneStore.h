@@ -16,7 +16,8 @@ class UserDefaults;
 
 // What the phone's engine keeps between launches, in its stored forms: the device token, the
 // screens' secrets and the Macs' channel keys in the keychain, everything else in the user
-// defaults. Reads the stores afresh on every call; a value that cannot be read counts as missing.
+// defaults. Reads the stores afresh on every call; a value that cannot be read counts as missing,
+// except that a keychain read the keychain could not answer (locked, unreachable) says so.
 // Never throws. Main thread.
 class PhoneStore
 {
@@ -51,12 +52,13 @@ public:
     Keychain keychain;
     UserDefaults &defaults;
 
-    std::optional<std::string> pushToken() const;
+    SecretLookup<std::string> pushToken() const;
 
-    // Whether the screen has a key item at all, readable or not.
+    // Whether the screen has a key item at all, readable or not; false when the keychain cannot
+    // tell.
     bool hasScreenKey(std::string_view id) const;
     // The screen's secret when its item is standard base64, of any length.
-    std::optional<Bytes> screenSecret(std::string_view id) const;
+    SecretLookup<Bytes> screenSecret(std::string_view id) const;
     // Stores the secret, or deletes it when none is given, and keeps "screenKeyIds" in step
     // either way. False only when a given secret could not be stored.
     bool setScreenSecret(const std::optional<Bytes> &secret, std::string_view id);
@@ -69,13 +71,14 @@ public:
     bool saveScreens(const std::vector<PairedScreen> &screens);
 
     // The channel key when its item decodes to exactly 32 bytes.
-    std::optional<Bytes> macChannel(std::string_view id) const;
+    SecretLookup<Bytes> macChannel(std::string_view id) const;
     // False when the key is not stored now.
     bool setMacChannel(ByteView channel, std::string_view id);
     void deleteMacChannel(std::string_view id);
     // The stored Macs whose channel keys are usable; the older list only when there is no
-    // readable current one. Writes nothing.
-    std::vector<LinkedMac> loadMacs() const;
+    // readable current one. None when a channel key could not be read: no Mac is taken for gone
+    // on a locked keychain. Writes nothing.
+    std::optional<std::vector<LinkedMac>> loadMacs() const;
     // Writes the current list and drops the older one; false when the list is not written (see
     // saveRecords), and then both stay as they were.
     bool saveMacs(const std::vector<LinkedMac> &macs);

@@ -38,14 +38,18 @@ std::chrono::nanoseconds deadlineAfter(std::chrono::nanoseconds now, double seco
 QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
 {
     setPendingMacLink(std::nullopt);
-    const MacLink::Secrets secrets = scannedScreenSecrets();
-    if (secrets.empty()) {
+    const SecretLookup<MacLink::Secrets> secrets = scannedScreenSecrets();
+    if (!secrets.value) {
+        setLastError(phoneTexts::keychainLocked);
+        co_return;
+    }
+    if (secrets.value->empty()) {
         setLastError(phoneTexts::noScannedCarToLink);
         co_return;
     }
     std::optional<MacLink::Sealed> sealed;
     try {
-        sealed = MacLink::seal(secrets,
+        sealed = MacLink::seal(*secrets.value,
                                m_screenNames,
                                request,
                                m_clock.wallNow(),
@@ -74,8 +78,22 @@ QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
     assign(m_lastError, {}, Property::lastError);
 }
 
+bool SyncEngine::readMacs()
+{
+    std::optional<std::vector<LinkedMac>> stored = m_store.loadMacs();
+    m_macsUnread = !stored;
+    if (stored) {
+        assign(m_macs, std::move(*stored), Property::macs);
+    }
+    return stored.has_value();
+}
+
 bool SyncEngine::rememberMac(const Bytes &channel, const std::optional<std::string> &macName)
 {
+    // The list is written whole: it must hold the Macs stored before, read or not at launch.
+    if (m_macsUnread && !readMacs()) {
+        return false;
+    }
     const std::string id = MacLink::Channel::mailbox(channel);
     const bool listed = std::ranges::find(m_macs, id, &LinkedMac::id) != m_macs.end();
     if (!m_store.setMacChannel(channel, id)) {
@@ -99,7 +117,7 @@ std::vector<Bytes> SyncEngine::usableChannels() const
 {
     std::vector<Bytes> channels;
     for (const LinkedMac &mac : m_macs) {
-        if (std::optional<Bytes> channel = m_store.macChannel(mac.id())) {
+        if (std::optional<Bytes> channel = m_store.macChannel(mac.id()).value) {
             channels.push_back(std::move(*channel));
         }
     }
@@ -114,6 +132,7 @@ void SyncEngine::saveMacs()
 void SyncEngine::forgetMacsLocally()
 {
     m_store.forgetMacs(m_macs);
+    m_macsUnread = false; // none is stored now
     assign(m_macs, {}, Property::macs);
 }
 
@@ -134,7 +153,7 @@ QCoro::Task<> SyncEngine::sendNames()
     const std::vector<LinkedMac> macs = m_macs;
     const QPointer<SyncEngine> self(this);
     for (const LinkedMac &mac : macs) {
-        const std::optional<Bytes> channel = m_store.macChannel(mac.id());
+        const std::optional<Bytes> channel = m_store.macChannel(mac.id()).value;
         if (!channel) {
             continue;
         }
@@ -158,8 +177,9 @@ QCoro::Task<bool> SyncEngine::removeMac(std::string id)
     if (m_removingMac) {
         co_return false;
     }
-    const std::optional<Bytes> channel = m_store.macChannel(id);
-    if (!channel) {
+    const std::optional<Bytes> channel = m_store.macChannel(id).value;
+    // The list is written whole: it must hold the Macs stored before, read or not at launch.
+    if (!channel || (m_macsUnread && !readMacs())) {
         co_return false;
     }
     assign(m_removingMac, std::optional(id), Property::removingMac);

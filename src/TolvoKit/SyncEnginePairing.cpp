@@ -11,11 +11,14 @@ void SyncEngine::requestPairing(std::string_view text)
     // A Mac's link text is never read as a pairing code.
     if (std::optional<MacLink::Request> request =
             MacLink::parse(text, MacLink::hosts(m_api.base))) {
-        if (m_isPaired && !scannedScreenSecrets().empty()) {
+        const SecretLookup<EndToEnd::ScreenSecrets> secrets = scannedScreenSecrets();
+        if (m_isPaired && secrets.value && !secrets.value->empty()) {
             assign(m_lastError, {}, Property::lastError);
             setPendingMacLink(std::move(request));
         } else {
-            setLastError(phoneTexts::macLinkNeedsScannedCar);
+            setLastError(m_pairingUnread || secrets.unavailable
+                             ? phoneTexts::keychainLocked
+                             : phoneTexts::macLinkNeedsScannedCar);
         }
         return;
     }
@@ -52,6 +55,13 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
         setLastError(phoneTexts::stillConnecting);
         co_return;
     }
+    // A token that cannot be read would be replaced by a new one, and the device it belongs to
+    // left on the service.
+    const SecretLookup<std::string> storedToken = m_store.pushToken();
+    if (storedToken.unavailable) {
+        setLastError(phoneTexts::keychainLocked);
+        co_return;
+    }
     assign(m_isPairing, true, Property::isPairing);
     assign(m_lastError, {}, Property::lastError);
     const QPointer<SyncEngine> self(this);
@@ -63,7 +73,7 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
     try {
         reply =
             co_await m_api.completePairing(*code,
-                                           m_store.pushToken(),
+                                           storedToken.value,
                                            m_defaults.get<std::string>(PhoneStore::apnsTokenKey),
                                            m_apnsEnv);
     } catch (const TolvoError &error) {
@@ -102,7 +112,7 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
         assign(m_screensEpoch, m_screensEpoch + 1, Property::screensEpoch);
         saveScreens();
     }
-    assign(m_endToEnd, secretsForAllScreens().has_value(), Property::endToEnd);
+    refreshEndToEnd();
 
     if (keyStored) {
         co_await sync(true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TolvoKit/PhoneTexts.h"
 #include "TolvoKit/SharedSyncEngine.h"
 #include "TolvoKit/SyncEngine.h"
 #include "core/Base64.h"
@@ -9,11 +10,15 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/LibsecretStore.h"
 #include "platform/push/PushTokenSource.h"
+#include "support/EventWait.h"
 #include "support/FakeHttpTransport.h"
+#include "support/SecretServiceSession.h"
 #include "support/SimCalendarStore.h"
 #include "support/VirtualTime.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Runs inside tests/support/with-secret-service: a private bus with an unlocked keyring, new each
 // run, and a temporary home.
@@ -89,6 +94,44 @@ TEST_F(SyncEngineOnSecretService, ALaterLaunchKeepsThePairingTheSecretsAndTheMac
     http.enqueue(HttpResponse{200, R"({"ok":true})"});
     ASSERT_TRUE(runTask(again.sync(false)));
     EXPECT_TRUE(again.lastSendSealed()) << "the secret read back seals the next push";
+}
+
+// A keyring locked when the phone starts (as at login, or after the screen locked) holds the
+// pairing all the same: nothing is taken for gone, nothing is undone on its strength, and
+// everything is read once the keyring announces its unlock.
+TEST_F(SyncEngineOnSecretService, ALockedKeyringLosesNothingAndIsReadOnceUnlocked)
+{
+    launch();
+    time.runPosted();
+    const Bytes channel(32, 0x33);
+    ASSERT_TRUE(phoneKeychain().set("device-token", PhoneStore::pushTokenAccount));
+    PhoneStore store(phoneKeychain(), *defaults);
+    ASSERT_TRUE(store.setScreenSecret(Bytes(32, 0x5A), "screen-a"));
+    ASSERT_TRUE(store.saveScreens({{.id = "screen-a", .paired = "2025-12-01T10:00:00Z"}}));
+    ASSERT_TRUE(phoneKeychain().set(base64Encode(channel), "macChannel.mac-1"));
+    const std::vector<LinkedMac> macs = {LinkedMac("mac-1", "Studio", time.wallNow())};
+    ASSERT_TRUE(store.saveMacs(macs));
+    SecretServiceSession session;
+    ASSERT_TRUE(session.lockDefaultCollection());
+
+    SyncEngine &phone = launch();
+    EventWait wait;
+    QObject::connect(&phone, &SyncEngine::changed, [&wait] { wait.wake(); });
+    EXPECT_FALSE(phone.isPaired());
+
+    EXPECT_FALSE(runTask(phone.disconnect()));
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::keychainLocked));
+    EXPECT_TRUE(http.requests().empty());
+
+    ASSERT_TRUE(session.unlockDefaultCollection());
+    ASSERT_TRUE(wait.until([&] { return phone.isPaired() && !phone.macs().empty(); }, 20s))
+        << "the unlock was not heard";
+
+    EXPECT_EQ(phone.macs(), macs);
+    EXPECT_EQ(phone.screens().size(), 1u);
+    EXPECT_TRUE(phone.endToEnd());
+    EXPECT_EQ(phoneKeychain().get(PhoneStore::pushTokenAccount), "device-token");
+    EXPECT_EQ(PhoneStore(phoneKeychain(), *defaults).macChannel("mac-1"), channel);
 }
 
 // Hands out the tokens the test gives.

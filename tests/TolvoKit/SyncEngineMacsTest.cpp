@@ -33,7 +33,7 @@ protected:
         const Bytes channel(32, seed);
         const std::string id = MacLink::Channel::mailbox(channel);
         keychain().set(base64Encode(channel), "macChannel." + id);
-        std::vector<LinkedMac> macs = store().loadMacs();
+        std::vector<LinkedMac> macs = store().loadMacs().value();
         macs.emplace_back(id, name);
         store().saveMacs(macs);
         defaults->set(PhoneStore::hasLaunchedKey, true);
