@@ -28,14 +28,14 @@ double toReferenceSeconds(SystemTime time)
 }
 
 // An entry's fields, each of its kind; `seconds` as stored, not yet a time.
-struct Fields
+struct EntryFields
 {
     std::string id;
     std::string name;
     std::optional<double> seconds;
 };
 
-std::optional<Fields> fieldsOf(const Json &json)
+std::optional<EntryFields> fieldsOf(const Json &json)
 {
     Field<std::string> id = readField<std::string>(json, "id");
     Field<std::string> name = readField<std::string>(json, "name");
@@ -43,11 +43,11 @@ std::optional<Fields> fieldsOf(const Json &json)
     if (!id || !name || !recordFields::readOptional(json, "linked", seconds)) {
         return std::nullopt;
     }
-    return Fields{std::move(*id.value), std::move(*name.value), seconds};
+    return EntryFields{std::move(*id.value), std::move(*name.value), seconds};
 }
 
 // The Mac of the fields; none when its time cannot be kept.
-std::optional<LinkedMac> macOf(Fields fields)
+std::optional<LinkedMac> macOf(EntryFields fields)
 {
     std::optional<SystemTime> linked;
     if (fields.seconds) {
@@ -69,7 +69,7 @@ LinkedMac::LinkedMac(std::string id, std::string shownName, std::optional<System
 
 std::optional<LinkedMac> LinkedMac::fromJson(const Json &json)
 {
-    std::optional<Fields> fields = fieldsOf(json);
+    std::optional<EntryFields> fields = fieldsOf(json);
     return fields ? macOf(std::move(*fields)) : std::nullopt;
 }
 
@@ -80,7 +80,7 @@ std::optional<std::vector<LinkedMac>> LinkedMac::listFromJson(const Json &json)
     }
     std::vector<LinkedMac> macs;
     for (const Json &entry : json) {
-        std::optional<Fields> fields = fieldsOf(entry);
+        std::optional<EntryFields> fields = fieldsOf(entry);
         if (!fields) {
             return std::nullopt;
         }

@@ -347,17 +347,17 @@ TEST_F(CalendarReaderAccess, ReadsFromAnHourBackToAWeekAhead)
 TEST_F(CalendarReaderAccess, TheEventsLookedAtAreTheEarliestInAnyStoreOrder)
 {
     store.status = Authorization::fullAccess;
-    CalendarEvent later = invitation({});
-    later.title = "later";
-    later.start = nine + 2h;
-    later.end = later.start + 30min;
-    store.calendar.assign(CalendarReader::maxEventsRead, later);
     CalendarEvent first = invitation({});
     first.title = "first";
     first.url = meet;
+    CalendarEvent later = invitation({});
+    later.title = "later";
+    later.start = first.start + 2h;
+    later.end = later.start + 30min;
+    store.calendar.assign(CalendarReader::maxEventsRead, later);
     store.calendar.push_back(first);
 
-    const std::vector<AgendaEvent> agenda = reader.upcomingMeetings(nine, false);
+    const std::vector<AgendaEvent> agenda = reader.upcomingMeetings(first.start, false);
 
     ASSERT_EQ(agenda.size(), 2u) << "one per start and link";
     EXPECT_EQ(agenda[0].title, "first");

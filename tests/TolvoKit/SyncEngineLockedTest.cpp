@@ -11,7 +11,7 @@ namespace {
 using testCases::PrintTo;
 
 // What the phone reads of a Mac's link code.
-MacLink::Request macShowingCode()
+MacLink::Request linkCodeOfAMac()
 {
     return {.id = MacLink::newID(),
             .macKey = crypto::X25519PrivateKey::generate().publicKey(),
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     SyncEngineUnreadMacs,
     testing::Values(MacListChange{"linkingAnother",
                                   [](SyncEngine &phone, const std::string &) -> QCoro::Task<> {
-                                      co_await phone.confirmMacLink(macShowingCode());
+                                      co_await phone.confirmMacLink(linkCodeOfAMac());
                                   }},
                     MacListChange{"removingOne",
                                   [](SyncEngine &phone, const std::string &id) -> QCoro::Task<> {

@@ -26,7 +26,7 @@ std::string withAccents(char letter, std::size_t accents)
     return text;
 }
 
-std::string repeated(const std::string &text, std::size_t times)
+std::string copiesOf(const std::string &text, std::size_t times)
 {
     std::string result;
     for (std::size_t i = 0; i < times; ++i) {
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"oneHugeCharacterDropped", "Studio " + withAccents('A', 150'000), "Studio"},
         // Forty characters of 29 bytes: those that fit in the bytes of a name stay.
         CleanCase{"cutToTheBytesOfAName",
-                  repeated(withAccents('e', 14), 40),
-                  repeated(withAccents('e', 14), maxNameBytes / 29)}),
+                  copiesOf(withAccents('e', 14), 40),
+                  copiesOf(withAccents('e', 14), maxNameBytes / 29)}),
     CaseName());
 
 TEST(Trim, SpacesOnlyVersusWhitespaceAndNewlines)
