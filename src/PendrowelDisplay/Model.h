@@ -397,6 +397,7 @@ private:
 
     AppWindows m_windows{*this};
     std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
+    std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
     Timer m_moveOffer;
     CancelToken m_launch; // ends the launch task's loop with the model
