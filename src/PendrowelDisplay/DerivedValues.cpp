@@ -122,4 +122,13 @@ std::optional<std::string> sourceName(std::string_view sourceID,
     return std::string(modeltexts::yourCaptureDevice);
 }
 
+EndReason endReason(const std::string &status, const std::string &detail)
+{
+    const bool failed = status.starts_with("Could not");
+    if (!failed && !status.starts_with("Ended") && !status.starts_with("Your iPhone")) {
+        return {};
+    }
+    return {status, failed && !detail.empty() ? std::optional(detail) : std::nullopt};
+}
+
 } // namespace derived

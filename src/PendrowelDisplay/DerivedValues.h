@@ -33,4 +33,14 @@ std::string cleanRoom(std::string_view room);
 std::optional<std::string> sourceName(std::string_view sourceID,
                                       const std::vector<DeviceSource::Device> &devices);
 
+// Why the last start or session ended, as the menu tells it: the status when it explains an end
+// ("Could not …", "Ended …", "Your iPhone …"), and for a "Could not" its detail when there is one.
+struct EndReason
+{
+    std::optional<std::string> status;
+    std::optional<std::string> detail;
+};
+
+EndReason endReason(const std::string &status, const std::string &detail);
+
 } // namespace derived

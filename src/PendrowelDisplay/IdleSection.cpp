@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "CodeEntry.h"
+#include "DerivedValues.h"
 #include "Inset.h"
 #include "MenuFooter.h"
 #include "Model.h"
@@ -20,13 +21,6 @@
 namespace {
 
 const QString stayReadyTitle = QStringLiteral("Stay ready with the lid closed");
-
-// The statuses that say why the last start or session ended; any other reads as searching.
-bool explainsEnd(const std::string &status)
-{
-    return status.starts_with("Could not") || status.starts_with("Ended")
-           || status.starts_with("Your iPhone");
-}
 
 } // namespace
 
@@ -66,14 +60,14 @@ void IdleSection::sync()
     showText(*m_title,
              model.removed() ? QStringLiteral("Removed from your iPhone")
                              : QStringLiteral("No car is waiting"));
-    const std::string &status = model.status();
+    // Any status that says no more than that nothing is sending reads as searching.
+    const derived::EndReason reason = derived::endReason(model.status(), model.detail());
     showText(*m_subtitle,
-             explainsEnd(status) ? QString::fromStdString(status)
-                                 : QStringLiteral("Looking for your cars"));
-    const bool failed = status.starts_with("Could not") && !model.detail().empty();
-    m_detail->setVisible(failed);
-    if (failed) {
-        showText(*m_detail, QString::fromStdString(model.detail()));
+             reason.status ? QString::fromStdString(*reason.status)
+                           : QStringLiteral("Looking for your cars"));
+    m_detail->setVisible(reason.detail.has_value());
+    if (reason.detail) {
+        showText(*m_detail, QString::fromStdString(*reason.detail));
     }
     m_codeEntry->sync();
     m_stayReadyRow->setNote(model.canHear() ? QStringLiteral("On power, start from your iPhone")

@@ -6,6 +6,7 @@
 
 #include "CodeBox.h"
 #include "CodeField.h"
+#include "DerivedValues.h"
 #include "Desktop.h"
 #include "Dot.h"
 #include "Inset.h"
@@ -47,6 +48,8 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     , m_status(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
     , m_tryAgain(new Outline(QStringLiteral("Try again")))
     , m_codeField(new CodeField(model))
+    , m_endStatus(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
+    , m_endDetail(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::amber, Wrap::yes))
 {
     addRow(column(headingSpacing,
                   {m_title,
@@ -98,7 +101,9 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
                              Typeface::font(QFont::Medium, 13),
                              Theme::text,
                              Wrap::no),
-                   m_codeField}));
+                   m_codeField,
+                   m_endStatus,
+                   m_endDetail}));
 
     auto *bottom = new QWidget;
     auto *bottomLine = new QHBoxLayout(bottom);
@@ -145,6 +150,15 @@ void LinkSection::sync()
                            && status != modeltexts::gettingCode);
 
     m_codeField->sync();
+    const derived::EndReason reason = derived::endReason(model.status(), model.detail());
+    m_endStatus->setVisible(reason.status.has_value());
+    if (reason.status) {
+        showText(*m_endStatus, QString::fromStdString(*reason.status));
+    }
+    m_endDetail->setVisible(reason.detail.has_value());
+    if (reason.detail) {
+        showText(*m_endDetail, QString::fromStdString(*reason.detail));
+    }
 }
 
 QAbstractButton *LinkSection::defaultButton() const

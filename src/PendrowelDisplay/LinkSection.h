@@ -32,4 +32,7 @@ private:
     QLabel *m_status;
     QAbstractButton *m_tryAgain;
     CodeField *m_codeField;
+    // Why a start from the code field ended, as the idle section says it.
+    QLabel *m_endStatus;
+    QLabel *m_endDetail;
 };

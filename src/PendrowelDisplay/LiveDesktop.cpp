@@ -5,11 +5,22 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QUrl>
+
+#include "ApplicationTexts.h"
+
+LiveDesktop::LiveDesktop()
+    : LiveDesktop(&QDesktopServices::openUrl)
+{}
+
+LiveDesktop::LiveDesktop(FolderOpener openFolder)
+    : m_openFolder(std::move(openFolder))
+{}
 
 void LiveDesktop::openURL(const std::string &url)
 {
@@ -42,6 +53,9 @@ int LiveDesktop::runAlert(const Alert &alert)
     if (alert.cancel && *alert.cancel < buttons.size()) {
         box.setEscapeButton(buttons[*alert.cancel]);
     }
+    for (QLabel *text : box.findChildren<QLabel *>()) {
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     QApplication::setActiveWindow(&box);
     box.raise();
     box.exec(); // a nested event loop: timers and other work go on meanwhile
@@ -57,10 +71,9 @@ void LiveDesktop::reveal(const std::filesystem::path &file)
 {
     constexpr int answerLimitMs = 5000;
     const QString path = QString::fromStdString(file.native());
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().native()));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolderOf(file);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -71,12 +84,22 @@ void LiveDesktop::reveal(const std::filesystem::path &file)
     // Answered later: the window that asked goes on meanwhile.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimitMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher *answered) {
-                         if (answered->isError()) {
-                             QDesktopServices::openUrl(folder);
-                         }
+                     [this, file](QDBusPendingCallWatcher *answered) {
                          answered->deleteLater();
+                         if (answered->isError()) {
+                             openFolderOf(file);
+                         }
                      });
+}
+
+void LiveDesktop::openFolderOf(const std::filesystem::path &file)
+{
+    if (m_openFolder(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().native())))) {
+        return;
+    }
+    runAlert({.message = std::string(applicationtexts::fileNotShown),
+              .informativeText = std::string(applicationtexts::fileIsHere) + "\n" + file.native(),
+              .buttons = {}});
 }
 
 bool LiveDesktop::openDisplaySettings()

@@ -56,8 +56,7 @@ LiveServices::LiveServices()
     , m_loginItem(AutostartLoginItem::standardFolder(),
                   runningExecutable())
 {
-    // The log writer never makes folders: the one folder it writes into is made here, at launch.
-    logfile::makeStandardFolder();
+    logfile::append(logfile::standardPath(), m_desktop.desktopChoice(), m_parts.clock.wallNow());
 }
 
 LiveServices::~LiveServices() = default;

@@ -22,7 +22,8 @@
 // The services of the running program on this machine: the settings file, the Secret Service,
 // the network, the desktop's display, input and capture backends, the power state, the system's
 // events on the buses, the desktop's browser and alerts, the updater as built, and the web service
-// at the build's origin. Makes the log folder. Main thread only; it outlives the model it serves.
+// at the build's origin. Logs which window system it serves, in the log folder that must exist by
+// then. Main thread only; it outlives the model it serves.
 class LiveServices
 {
 public:

@@ -47,6 +47,8 @@ Model::Model(ModelServices services, Kind kind)
     }
 
     m_canHear = linked.channel().has_value();
+    m_keychainWatch =
+        linked.keychain.watchUnlocks([this] { setCanHear(linked.channel().has_value()); });
     watchSystem();
     if (!defaults.get<bool>(setupDoneKey).value_or(false)) {
         // The timer goes with the model, so the offer never outlives it.

@@ -391,9 +391,13 @@ private:
     std::string m_updateNote;
     bool m_updating = false;
     bool m_autoUpdateCheck = true;
+    // From start() until its start task has returned: the session may call itself running
+    // before that, but the menu shows it live only once the start is through.
+    bool m_starting = false;
 
     AppWindows m_windows{*this};
     std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
+    std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
     Timer m_moveOffer;
     CancelToken m_launch; // ends the launch task's loop with the model

@@ -96,6 +96,7 @@ void Model::start(const std::string &room, bool requireProof)
     toldPhone = false;
     setNumbers({});
     setShowCodeEntry(false);
+    m_starting = true;
     detach(runStart(std::move(started), !device), "the start");
 }
 
@@ -133,6 +134,7 @@ QCoro::Task<> Model::runStart(std::shared_ptr<Session> started, bool onDisplay)
         }
         setCheckNumber(std::nullopt);
     }
+    m_starting = false;
     setBusy(false);
     setRunning(started->isRunning());
 }
@@ -219,7 +221,9 @@ void Model::dropPendingAnswer()
 
 void Model::sessionChanged(Session &changed)
 {
-    setRunning(changed.isRunning());
+    if (!m_starting) {
+        setRunning(changed.isRunning());
+    }
     setNumbers(changed.numbers());
     if (!m_running || m_numbers.width < 1) {
         return;

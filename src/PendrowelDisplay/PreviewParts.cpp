@@ -199,9 +199,9 @@ std::unique_ptr<CaptureSession> NoCaptureDevices::makeSession()
     return nullptr;
 }
 
-std::optional<Bytes> EmptySecretStore::find(const SecretQuery &)
+SecretLookup<Bytes> EmptySecretStore::find(const SecretQuery &)
 {
-    return std::nullopt;
+    return {};
 }
 
 SecretStore::UpdateResult EmptySecretStore::update(const SecretQuery &, ByteView)
@@ -215,6 +215,11 @@ bool EmptySecretStore::add(const SecretQuery &, ByteView)
 }
 
 void EmptySecretStore::remove(const SecretQuery &) {}
+
+std::unique_ptr<SecretStore::Watch> EmptySecretStore::watchUnlocks(std::function<void()>)
+{
+    return nullptr;
+}
 
 QCoro::Task<HttpOutcome<HttpResponse>> NoNetwork::send(HttpRequest)
 {

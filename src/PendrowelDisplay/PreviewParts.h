@@ -94,10 +94,11 @@ public:
 class EmptySecretStore final : public SecretStore
 {
 public:
-    std::optional<Bytes> find(const SecretQuery &query) override;
+    SecretLookup<Bytes> find(const SecretQuery &query) override;
     UpdateResult update(const SecretQuery &query, ByteView value) override;
     bool add(const SecretQuery &query, ByteView value) override;
     void remove(const SecretQuery &query) override;
+    std::unique_ptr<Watch> watchUnlocks(std::function<void()> mayRead) override;
 };
 
 // No network: every request fails at once, before anything is sent.

@@ -29,10 +29,13 @@ TrayShell::TrayShell(Model &model)
             m_popup->hide();
         }
     });
-    // Shown even without a tray, so that the toolkit docks it in one that appears later.
-    m_icon.show();
+    // Shown without a tray only where one may appear later and take it: elsewhere the toolkit
+    // has nowhere to put it.
+    const bool trayMayAppear = !m_trayAvailable && watchForTray();
+    if (m_trayAvailable || trayMayAppear) {
+        m_icon.show();
+    }
     if (!m_trayAvailable) {
-        watchForTray();
         m_window = std::make_unique<MenuWindow>(m_model, MenuWindow::Style::window);
         connect(m_window.get(), &MenuWindow::closed, this, &TrayShell::menuClosed);
         m_window->show();
@@ -53,14 +56,32 @@ void TrayShell::showRunning()
     m_icon.setToolTip(image.description);
 }
 
-void TrayShell::toggleMenu()
+MenuWindow &TrayShell::popup()
 {
     if (!m_popup) {
         m_popup = std::make_unique<MenuWindow>(m_model, MenuWindow::Style::popup, [this] {
             return m_icon.geometry();
         });
     }
-    m_popup->setVisible(!m_popup->isVisible());
+    return *m_popup;
+}
+
+void TrayShell::toggleMenu()
+{
+    popup().setVisible(!popup().isVisible());
+}
+
+void TrayShell::openMenu()
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    popup().show();
+    popup().raise();
+    popup().activateWindow();
 }
 
 void TrayShell::menuClosed()
@@ -70,19 +91,27 @@ void TrayShell::menuClosed()
     }
 }
 
-void TrayShell::watchForTray()
+bool TrayShell::watchForTray()
 {
     // On X11 the toolkit's platform layer announces a tray's arrival; elsewhere nothing does, and
     // the menu stays a window. The layer is a QObject whose class only the toolkit's private
     // headers declare, hence the cast and the connection by name.
     auto *platform = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
-    if (platform
-        && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-        connect(platform, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(trayChanged()));
+    if (!platform
+        || platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") < 0) {
+        return false;
     }
+    connect(platform, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(trayChanged()));
+    return true;
 }
 
 void TrayShell::trayChanged()
 {
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // The icon docks in the tray and opens the menu from now on: the window that stood in for
+    // it goes, without ending the program.
+    if (m_trayAvailable && m_window) {
+        m_window->hide();
+        m_window.reset();
+    }
 }

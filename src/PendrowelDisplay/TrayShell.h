@@ -12,8 +12,9 @@ class Model;
 // The program as the desktop meets it: an icon in the system tray, showing whether a session is
 // live, whose click opens and closes the menu in a popup under it. Where there is no tray at
 // launch the menu opens at once as an ordinary window, and closing that window ends the program
-// while there is still no tray, since nothing else could bring the menu back. A tray that appears
-// later takes the icon. Main thread only; the model outlives it.
+// while there is still no tray, since nothing else could bring the menu back. Where the platform
+// announces trays (X11), a tray that appears later takes the icon and the window closes. Main
+// thread only; the model outlives it.
 class TrayShell final : public QObject
 {
     Q_OBJECT
@@ -27,15 +28,21 @@ public:
 
     const QSystemTrayIcon &icon() const { return m_icon; }
 
+    // Opens the menu and brings it forward, as a second launch of the program asks.
+    void openMenu();
+
 private Q_SLOTS:
     // A tray came or went on some screen.
     void trayChanged();
 
 private:
     void showRunning();
+    // The popup, made on first use.
+    MenuWindow &popup();
     void toggleMenu();
     void menuClosed();
-    void watchForTray();
+    // Whether the platform announces a tray that appears later; connects to it when so.
+    bool watchForTray();
 
     Model &m_model;
     QSystemTrayIcon m_icon;

@@ -1,15 +1,22 @@
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
 
 #include "Appearance.h"
 #include "LiveServices.h"
+#include "LogFile.h"
 #include "Model.h"
 #include "Renderer.h"
+#include "SingleInstance.h"
 #include "TrayShell.h"
 #include "Typeface.h"
 #include "WindowContents.h"
+#include "platform/display/WindowSystem.h"
+#include "platform/system/TerminationSignals.h"
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +27,9 @@ int main(int argc, char *argv[])
     std::optional<Renderer::Stage> renderStage;
     if (renderFolder) {
         renderStage.emplace();
+    } else if (const std::optional<std::string> missing = missingWindowSystem()) {
+        std::fprintf(stderr, "%s\n", missing->c_str());
+        return 1;
     }
 
     QApplication application(argc, argv);
@@ -29,10 +39,25 @@ int main(int argc, char *argv[])
         return Renderer::run(*renderFolder);
     }
 
-    LiveServices live; // makes the log folder
+    // Before anything touches the displays: a second copy would take the first one's display
+    // for a leftover of a crash.
+    const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(
+        QDBusConnection::sessionBus(),
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+    if (!instance) {
+        return 0;
+    }
+    // The log writer never makes folders: the one folder it writes into is made here, at launch.
+    logfile::makeStandardFolder();
+
+    LiveServices live;
     Model model(live.services(), Model::Kind::live);
     registerWindowContents(model);
     TrayShell shell(model);
+    QObject::connect(instance.get(), &SingleInstance::menuAsked, &shell, &TrayShell::openMenu);
+    // Ctrl+C, a logout or a service manager's stop end the program as Quit does: the session
+    // says goodbye and the extra display goes.
+    const TerminationSignals endSignals([&model](int) { model.quit(); });
     QApplication::exec();
     return 0;
 }

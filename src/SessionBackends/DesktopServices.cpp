@@ -80,5 +80,7 @@ DesktopServices DesktopServices::forThisDesktop()
     } else {
         qCInfo(lcDisplay, "%s", line.c_str());
     }
-    return servicesOf(kind);
+    DesktopServices services = servicesOf(kind);
+    services.choice = line;
+    return services;
 }

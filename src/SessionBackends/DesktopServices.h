@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "SessionBackends/DesktopChoice.h"
 #include "platform/capture/ScreenCaptureService.h"
@@ -14,9 +15,11 @@ struct DesktopServices
     std::unique_ptr<DisplayServer> displays{};
     std::unique_ptr<ScreenCaptureService> captures{};
     std::unique_ptr<PointerEvents> pointerEvents{};
+    // Which window system was chosen and why, in one line for the log.
+    std::string choice{};
 
     // Looks at this login session once (its environment, and for a Wayland session the names on
-    // its bus), chooses and logs the choice.
+    // its bus), chooses, and logs the choice on the error output.
     static DesktopServices forThisDesktop();
 };
 

@@ -66,6 +66,9 @@ public:
 
     KeepAwake &keepAwake() { return m_keepAwake; }
 
+    // Which window system's services these are and why, in one line.
+    const std::string &desktopChoice() const { return m_desktop.choice; }
+
 private:
     const UserDefaults &m_defaults;
     network::SystemInterfaceAddresses m_systemInterfaces;

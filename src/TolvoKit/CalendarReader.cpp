@@ -102,13 +102,14 @@ std::vector<AgendaEvent> CalendarReader::upcomingMeetings(SystemTime now, bool s
     if (store.authorization() != CalendarStore::Authorization::fullAccess) {
         return {};
     }
-    const std::vector<CalendarEvent> events = store.events(now - lookBack, now + lookAhead);
+    std::vector<CalendarEvent> events = store.events(now - lookBack, now + lookAhead);
+    // The earliest events are kept, wherever the store lists them: a later file may hold the
+    // first meeting of the day.
+    std::ranges::stable_sort(events, {}, &CalendarEvent::start);
+    events.resize(std::min(events.size(), maxEventsRead));
     std::vector<RawEvent> raw;
-    raw.reserve(std::min(events.size(), maxEventsRead));
+    raw.reserve(events.size());
     for (const CalendarEvent &event : events) {
-        if (raw.size() == maxEventsRead) {
-            break;
-        }
         raw.push_back(RawEvent::from(event));
     }
     return agenda(std::move(raw), skipUnanswered);

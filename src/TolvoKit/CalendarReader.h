@@ -29,7 +29,7 @@ public:
     static constexpr std::chrono::seconds lookAhead{604800};
     static constexpr std::size_t maxMeetings = 60;
     // Calendar texts come from whoever sent the invitation: only this much of each is searched
-    // for a meeting link, and only this many events of one read are looked at.
+    // for a meeting link, and only this many events of one read are looked at, the earliest.
     static constexpr std::size_t maxSearchedTextBytes = 64 * 1024;
     static constexpr std::size_t maxEventsRead = 10000;
 

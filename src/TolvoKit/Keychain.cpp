@@ -14,15 +14,20 @@ SecretQuery Keychain::query(std::string_view account) const
 
 std::optional<std::string> Keychain::get(std::string_view account) const
 {
-    const std::optional<Bytes> bytes = m_store->find(query(account));
-    if (!bytes) {
-        return std::nullopt;
+    return read(account).value;
+}
+
+SecretLookup<std::string> Keychain::read(std::string_view account) const
+{
+    const SecretLookup<Bytes> found = m_store->find(query(account));
+    if (!found.value) {
+        return {std::nullopt, found.unavailable};
     }
-    std::string text = toText(*bytes);
+    std::string text = toText(*found.value);
     if (!isValidUtf8(text)) {
-        return std::nullopt;
+        return {};
     }
-    return text;
+    return {std::move(text)};
 }
 
 bool Keychain::set(std::string_view value, std::string_view account) const
@@ -46,4 +51,9 @@ void Keychain::deleteItem(std::string_view account) const
 void Keychain::deleteAll() const
 {
     m_store->remove({service, std::nullopt});
+}
+
+std::unique_ptr<SecretStore::Watch> Keychain::watchUnlocks(std::function<void()> mayRead) const
+{
+    return m_store->watchUnlocks(std::move(mayRead));
 }

@@ -27,6 +27,38 @@ double toReferenceSeconds(SystemTime time)
     return static_cast<double>(round<microseconds>(time - referenceEpoch).count()) / 1e6;
 }
 
+// An entry's fields, each of its kind; `seconds` as stored, not yet a time.
+struct EntryFields
+{
+    std::string id;
+    std::string name;
+    std::optional<double> seconds;
+};
+
+std::optional<EntryFields> fieldsOf(const Json &json)
+{
+    Field<std::string> id = readField<std::string>(json, "id");
+    Field<std::string> name = readField<std::string>(json, "name");
+    std::optional<double> seconds;
+    if (!id || !name || !recordFields::readOptional(json, "linked", seconds)) {
+        return std::nullopt;
+    }
+    return EntryFields{std::move(*id.value), std::move(*name.value), seconds};
+}
+
+// The Mac of the fields; none when its time cannot be kept.
+std::optional<LinkedMac> macOf(EntryFields fields)
+{
+    std::optional<SystemTime> linked;
+    if (fields.seconds) {
+        linked = fromReferenceSeconds(*fields.seconds);
+        if (!linked) {
+            return std::nullopt;
+        }
+    }
+    return LinkedMac(std::move(fields.id), std::move(fields.name), linked);
+}
+
 } // namespace
 
 LinkedMac::LinkedMac(std::string id, std::string shownName, std::optional<SystemTime> linkedAt)
@@ -37,20 +69,27 @@ LinkedMac::LinkedMac(std::string id, std::string shownName, std::optional<System
 
 std::optional<LinkedMac> LinkedMac::fromJson(const Json &json)
 {
-    Field<std::string> id = readField<std::string>(json, "id");
-    Field<std::string> name = readField<std::string>(json, "name");
-    std::optional<double> seconds;
-    if (!id || !name || !recordFields::readOptional(json, "linked", seconds)) {
+    std::optional<EntryFields> fields = fieldsOf(json);
+    return fields ? macOf(std::move(*fields)) : std::nullopt;
+}
+
+std::optional<std::vector<LinkedMac>> LinkedMac::listFromJson(const Json &json)
+{
+    if (!json.is_array()) {
         return std::nullopt;
     }
-    std::optional<SystemTime> linked;
-    if (seconds) {
-        linked = fromReferenceSeconds(*seconds);
-        if (!linked) {
+    std::vector<LinkedMac> macs;
+    for (const Json &entry : json) {
+        std::optional<EntryFields> fields = fieldsOf(entry);
+        if (!fields) {
             return std::nullopt;
         }
+        // One Mac whose time went wrong (a clock far off when it was linked) costs that Mac only.
+        if (std::optional<LinkedMac> mac = macOf(std::move(*fields))) {
+            macs.push_back(std::move(*mac));
+        }
     }
-    return LinkedMac(std::move(*id.value), std::move(*name.value), linked);
+    return macs;
 }
 
 Json LinkedMac::toJson() const

@@ -26,6 +26,9 @@ public:
     // None unless `json` is an object with text under "id" and "name", and a number of seconds
     // within 2^32 of 2001, null or nothing under "linked".
     static std::optional<LinkedMac> fromJson(const Json &json);
+    // The Macs of a stored list: none unless it is an array whose every entry is such an
+    // object; an entry whose number of seconds lies beyond 2^32 is left out alone.
+    static std::optional<std::vector<LinkedMac>> listFromJson(const Json &json);
     Json toJson() const;
 
     bool operator==(const LinkedMac &) const = default;

@@ -59,7 +59,8 @@ struct Request
 {
     std::string id; // the link id, 22 characters
     Bytes macKey; // the Mac's one-time X25519 public key, 32 bytes
-    std::optional<std::string> name; // the Mac's name: 1 to 40 characters, no control characters
+    // The Mac's name: 1 to 40 characters in at most 1,024 bytes, no control characters.
+    std::optional<std::string> name;
 
     bool operator==(const Request &) const = default;
 };
@@ -93,7 +94,8 @@ std::string newID();
 std::set<std::string> hosts(std::string_view origin);
 
 // The text the Mac shows as a QR code: "https://" and the origin's host (never a port), "/l/",
-// the link id, and in the fragment the Mac key and the first 40 characters of the name.
+// the link id, and in the fragment the Mac key and the first 40 characters of the name (in at
+// most 1,024 bytes).
 std::string link(std::string_view origin,
                  std::string_view id,
                  ByteView macKey,
@@ -104,7 +106,7 @@ std::string link(std::string_view origin,
 std::optional<Request> parse(std::string_view text, const std::set<std::string> &hosts);
 
 // A name as the link shows and sends it: control characters and line breaks dropped, cut to 40
-// characters, spaces trimmed at both ends; none when nothing is left.
+// characters in at most 1,024 bytes, spaces trimmed at both ends; none when nothing is left.
 std::optional<std::string> clean(const std::optional<std::string> &name);
 
 // The phone's half: seals the screens (with their cleaned names) to the Mac key of `request`,

@@ -68,7 +68,8 @@ std::optional<std::string> nameField(const std::optional<std::string> &field)
         return std::nullopt;
     }
     // Unlike clean(), the ends are left as they are.
-    std::string name = graphemePrefix(dropControlCharacters(toText(*bytes)), maxNameCharacters);
+    std::string name =
+        graphemePrefix(dropControlCharacters(toText(*bytes)), maxNameCharacters, maxNameBytes);
     if (name.empty()) {
         return std::nullopt;
     }
@@ -110,7 +111,8 @@ std::string link(std::string_view origin,
     text += id;
     text += "#k=" + base64UrlEncode(macKey);
     if (name && !name->empty()) {
-        text += "&n=" + base64UrlEncode(asBytes(graphemePrefix(*name, maxNameCharacters)));
+        text += "&n="
+            + base64UrlEncode(asBytes(graphemePrefix(*name, maxNameCharacters, maxNameBytes)));
     }
     return text;
 }

@@ -14,6 +14,14 @@ std::string account(std::string_view prefix, std::string_view id)
     return std::string(prefix) + std::string(id);
 }
 
+template<class Record>
+std::optional<std::vector<Record>>
+readStoredList(std::string_view text, std::optional<std::vector<Record>> (*read)(const Json &))
+{
+    const std::optional<Json> json = parseJson(text, PhoneStore::maxStoredListBytes);
+    return json ? read(*json) : std::nullopt;
+}
+
 } // namespace
 
 PhoneStore::PhoneStore(Keychain engineKeychain, UserDefaults &userDefaults)
@@ -21,9 +29,9 @@ PhoneStore::PhoneStore(Keychain engineKeychain, UserDefaults &userDefaults)
     , defaults(userDefaults)
 {}
 
-std::optional<std::string> PhoneStore::pushToken() const
+SecretLookup<std::string> PhoneStore::pushToken() const
 {
-    return keychain.get(pushTokenAccount);
+    return keychain.read(pushTokenAccount);
 }
 
 bool PhoneStore::hasScreenKey(std::string_view id) const
@@ -31,10 +39,10 @@ bool PhoneStore::hasScreenKey(std::string_view id) const
     return keychain.get(account(screenKeyPrefix, id)).has_value();
 }
 
-std::optional<Bytes> PhoneStore::screenSecret(std::string_view id) const
+SecretLookup<Bytes> PhoneStore::screenSecret(std::string_view id) const
 {
-    const std::optional<std::string> stored = keychain.get(account(screenKeyPrefix, id));
-    return stored ? base64Decode(*stored) : std::nullopt;
+    const SecretLookup<std::string> stored = keychain.read(account(screenKeyPrefix, id));
+    return {stored.value ? base64Decode(*stored.value) : std::nullopt, stored.unavailable};
 }
 
 bool PhoneStore::setScreenSecret(const std::optional<Bytes> &secret, std::string_view id)
@@ -65,22 +73,22 @@ void PhoneStore::forgetAllScreenSecrets()
 
 std::optional<std::vector<PairedScreen>> PhoneStore::savedScreens() const
 {
-    return records<PairedScreen>(pairedScreensKey);
+    return records(pairedScreensKey, &recordFields::readList<PairedScreen>);
 }
 
-void PhoneStore::saveScreens(const std::vector<PairedScreen> &screens)
+bool PhoneStore::saveScreens(const std::vector<PairedScreen> &screens)
 {
-    saveRecords(pairedScreensKey, screens);
+    return saveRecords(pairedScreensKey, screens, &recordFields::readList<PairedScreen>);
 }
 
-std::optional<Bytes> PhoneStore::macChannel(std::string_view id) const
+SecretLookup<Bytes> PhoneStore::macChannel(std::string_view id) const
 {
-    const std::optional<std::string> stored = keychain.get(account(macChannelPrefix, id));
-    std::optional<Bytes> key = stored ? base64Decode(*stored) : std::nullopt;
+    const SecretLookup<std::string> stored = keychain.read(account(macChannelPrefix, id));
+    std::optional<Bytes> key = stored.value ? base64Decode(*stored.value) : std::nullopt;
     if (!key || key->size() != MacLink::secretSize) {
-        return std::nullopt;
+        return {std::nullopt, stored.unavailable};
     }
-    return key;
+    return {std::move(key)};
 }
 
 bool PhoneStore::setMacChannel(ByteView channel, std::string_view id)
@@ -93,24 +101,37 @@ void PhoneStore::deleteMacChannel(std::string_view id)
     keychain.deleteItem(account(macChannelPrefix, id));
 }
 
-std::vector<LinkedMac> PhoneStore::loadMacs() const
+std::optional<std::vector<LinkedMac>> PhoneStore::loadMacs() const
 {
     std::vector<LinkedMac> macs;
-    if (std::optional<std::vector<LinkedMac>> stored = records<LinkedMac>(linkedMacListKey)) {
+    if (std::optional<std::vector<LinkedMac>> stored =
+            records(linkedMacListKey, &LinkedMac::listFromJson)) {
         macs = std::move(*stored);
     } else {
         for (std::string &id : textList(macChannelIdsKey)) {
             macs.emplace_back(std::move(id), std::string(phoneTexts::unnamedMac));
         }
     }
-    std::erase_if(macs, [this](const LinkedMac &mac) { return !macChannel(mac.id()); });
-    return macs;
+    std::vector<LinkedMac> usable;
+    for (LinkedMac &mac : macs) {
+        const SecretLookup<Bytes> channel = macChannel(mac.id());
+        if (channel.unavailable) {
+            return std::nullopt;
+        }
+        if (channel.value) {
+            usable.push_back(std::move(mac));
+        }
+    }
+    return usable;
 }
 
-void PhoneStore::saveMacs(const std::vector<LinkedMac> &macs)
+bool PhoneStore::saveMacs(const std::vector<LinkedMac> &macs)
 {
-    saveRecords(linkedMacListKey, macs);
+    if (!saveRecords(linkedMacListKey, macs, &LinkedMac::listFromJson)) {
+        return false;
+    }
     defaults.remove(macChannelIdsKey);
+    return true;
 }
 
 void PhoneStore::forgetMacs(const std::vector<LinkedMac> &macs)
@@ -152,20 +173,28 @@ std::vector<std::string> PhoneStore::textList(std::string_view key) const
 }
 
 template<class Record>
-std::optional<std::vector<Record>> PhoneStore::records(std::string_view key) const
+std::optional<std::vector<Record>> PhoneStore::records(std::string_view key,
+                                                       ListReader<Record> read) const
 {
     const std::optional<Bytes> stored = defaults.get<Bytes>(key);
-    const std::optional<Json> json =
-        stored ? parseJson(toText(*stored), maxStoredListBytes) : std::nullopt;
-    return json ? recordFields::readList<Record>(*json) : std::nullopt;
+    return stored ? readStoredList(toText(*stored), read) : std::nullopt;
 }
 
 template<class Record>
-void PhoneStore::saveRecords(std::string_view key, const std::vector<Record> &records)
+bool PhoneStore::saveRecords(std::string_view key,
+                             const std::vector<Record> &records,
+                             ListReader<Record> read)
 {
+    std::string text;
     try {
-        defaults.set(key, toBytes(writeCompact(recordFields::writeList(records))));
+        text = writeCompact(recordFields::writeList(records));
     } catch (const Json::exception &) {
-        defaults.remove(key); // a text that is not UTF-8 cannot be written as JSON
+        return false; // a text that is not UTF-8 cannot be written as JSON
     }
+    // A list the next read refuses would lose every entry, those stored before included.
+    const std::optional<std::vector<Record>> readBack = readStoredList(text, read);
+    if (!readBack || readBack->size() != records.size()) {
+        return false;
+    }
+    return defaults.set(key, toBytes(text));
 }

@@ -16,7 +16,8 @@ class UserDefaults;
 
 // What the phone's engine keeps between launches, in its stored forms: the device token, the
 // screens' secrets and the Macs' channel keys in the keychain, everything else in the user
-// defaults. Reads the stores afresh on every call; a value that cannot be read counts as missing.
+// defaults. Reads the stores afresh on every call; a value that cannot be read counts as missing,
+// except that a keychain read the keychain could not answer (locked, unreachable) says so.
 // Never throws. Main thread.
 class PhoneStore
 {
@@ -51,12 +52,13 @@ public:
     Keychain keychain;
     UserDefaults &defaults;
 
-    std::optional<std::string> pushToken() const;
+    SecretLookup<std::string> pushToken() const;
 
-    // Whether the screen has a key item at all, readable or not.
+    // Whether the screen has a key item at all, readable or not; false when the keychain cannot
+    // tell.
     bool hasScreenKey(std::string_view id) const;
     // The screen's secret when its item is standard base64, of any length.
-    std::optional<Bytes> screenSecret(std::string_view id) const;
+    SecretLookup<Bytes> screenSecret(std::string_view id) const;
     // Stores the secret, or deletes it when none is given, and keeps "screenKeyIds" in step
     // either way. False only when a given secret could not be stored.
     bool setScreenSecret(const std::optional<Bytes> &secret, std::string_view id);
@@ -65,18 +67,21 @@ public:
 
     // None when nothing readable is stored.
     std::optional<std::vector<PairedScreen>> savedScreens() const;
-    void saveScreens(const std::vector<PairedScreen> &screens);
+    // False when the list is not written; see saveRecords.
+    bool saveScreens(const std::vector<PairedScreen> &screens);
 
     // The channel key when its item decodes to exactly 32 bytes.
-    std::optional<Bytes> macChannel(std::string_view id) const;
+    SecretLookup<Bytes> macChannel(std::string_view id) const;
     // False when the key is not stored now.
     bool setMacChannel(ByteView channel, std::string_view id);
     void deleteMacChannel(std::string_view id);
     // The stored Macs whose channel keys are usable; the older list only when there is no
-    // readable current one. Writes nothing.
-    std::vector<LinkedMac> loadMacs() const;
-    // Writes the current list and drops the older one.
-    void saveMacs(const std::vector<LinkedMac> &macs);
+    // readable current one. None when a channel key could not be read: no Mac is taken for gone
+    // on a locked keychain. Writes nothing.
+    std::optional<std::vector<LinkedMac>> loadMacs() const;
+    // Writes the current list and drops the older one; false when the list is not written (see
+    // saveRecords), and then both stay as they were.
+    bool saveMacs(const std::vector<LinkedMac> &macs);
     // Deletes the Macs' channel keys and both lists.
     void forgetMacs(const std::vector<LinkedMac> &macs);
 
@@ -85,12 +90,19 @@ public:
     void saveScreenNames(const MacLink::Names &names);
 
 private:
+    // How a stored list of records is read: none when it does not read.
+    template<class Record>
+    using ListReader = std::optional<std::vector<Record>> (*)(const Json &);
+
     // The texts of a stored list; entries of another kind are passed over.
     std::vector<std::string> textList(std::string_view key) const;
-    // A stored list of records; none when it is missing or any entry does not read.
+    // A stored list of records; none when it is missing or does not read.
     template<class Record>
-    std::optional<std::vector<Record>> records(std::string_view key) const;
-    // Writes the records as JSON; when they cannot be written, removes the key instead.
+    std::optional<std::vector<Record>> records(std::string_view key, ListReader<Record> read) const;
+    // Writes the records as JSON only when the next read would give every one of them back;
+    // otherwise (too large, an entry that would not read, text that is not UTF-8) the stored
+    // list stays as it was, and the answer is false.
     template<class Record>
-    void saveRecords(std::string_view key, const std::vector<Record> &records);
+    bool
+    saveRecords(std::string_view key, const std::vector<Record> &records, ListReader<Record> read);
 };

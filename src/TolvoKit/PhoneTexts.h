@@ -19,6 +19,11 @@ inline constexpr std::string_view errorStatus = "Pendrowel returned an error ({s
 
 inline constexpr std::string_view couldNotEncrypt = "Could not encrypt.";
 
+// The keychain could not be read (its collection is locked, or the store cannot be reached), so
+// nothing was changed.
+inline constexpr std::string_view keychainLocked =
+    "This phone's keyring is locked. Unlock it and try again.";
+
 inline constexpr std::string_view screenStillConnected =
     "Could not reach Pendrowel, so that screen is still connected. Check your connection and "
     "try again.";

@@ -10,7 +10,7 @@
 SharedSyncEngine::SharedSyncEngine(CalendarStore &calendarStore, PushTokenSource &pushTokens)
     : m_transport(std::make_unique<QtHttpTransport>())
     , m_secrets(std::make_unique<LibsecretStore>())
-    , m_defaults(UserDefaults::atPath(UserDefaults::standardPath()))
+    , m_defaults(UserDefaults::atPath(defaultsPath()))
     , m_clock(std::make_unique<SystemClock>())
     , m_scheduler(std::make_unique<EventLoopScheduler>())
     , m_engine(std::make_unique<SyncEngine>(
@@ -29,6 +29,11 @@ SharedSyncEngine::SharedSyncEngine(CalendarStore &calendarStore, PushTokenSource
 }
 
 SharedSyncEngine::~SharedSyncEngine() = default;
+
+std::filesystem::path SharedSyncEngine::defaultsPath()
+{
+    return UserDefaults::standardPath().parent_path() / "sync-engine.json";
+}
 
 std::unique_ptr<SharedSyncEngine> SyncEngine::shared(CalendarStore &calendarStore,
                                                      PushTokenSource &pushTokens)

@@ -19,30 +19,52 @@ SyncEngine::SyncEngine(TolvoAPI api,
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
-    m_isPaired = m_store.pushToken().has_value();
     m_calendarAccess = m_calendar.access();
     m_lastSync = m_defaults.get<SystemTime>(PhoneStore::lastSyncKey);
     m_lastCount = m_defaults.get<std::int64_t>(PhoneStore::lastCountKey);
     m_carJoins = m_defaults.get<std::int64_t>(PhoneStore::carJoinsKey).value_or(0);
     m_share = ShareSettings::fromDefaults(m_defaults);
-    if (m_isPaired) {
-        loadSavedScreens();
-    }
-    // Only whether each key is there counts yet; the first sync reads them.
-    m_endToEnd = !m_screens.empty() && std::ranges::all_of(m_screens, [this](const auto &screen) {
-        return m_store.hasScreenKey(screen.id);
-    });
     m_lastSendSealed = m_defaults.get<bool>(PhoneStore::lastSendSealedKey).value_or(false);
-    m_macs = m_store.loadMacs();
     m_screenNames = m_store.screenNames();
-    if (!m_defaults.get<bool>(PhoneStore::hasLaunchedKey).value_or(false)) {
-        // The keychain outlives a removed installation, the user defaults do not: a pairing
-        // found without any trace of a sync belongs to an earlier installation.
-        if (!m_lastSync) {
-            wipeFirstLaunch();
+    readKeychain();
+    m_keychainWatch = m_store.keychain.watchUnlocks([this] { readKeychain(); });
+}
+
+void SyncEngine::readKeychain()
+{
+    if (m_pairingUnread) {
+        const SecretLookup<std::string> token = m_store.pushToken();
+        m_pairingUnread = token.unavailable;
+        if (!m_pairingUnread) {
+            assign(m_isPaired, token.value.has_value(), Property::isPaired);
+            if (m_isPaired) {
+                loadSavedScreens();
+            }
+            // Only whether each key is there counts yet; the first sync reads them.
+            assign(m_endToEnd,
+                   !m_screens.empty()
+                       && std::ranges::all_of(
+                           m_screens,
+                           [this](const auto &screen) { return m_store.hasScreenKey(screen.id); }),
+                   Property::endToEnd);
         }
-        m_defaults.set(PhoneStore::hasLaunchedKey, true);
     }
+    if (m_macsUnread) {
+        readMacs();
+    }
+    if (m_defaults.get<bool>(PhoneStore::hasLaunchedKey).value_or(false)) {
+        return;
+    }
+    // The keychain outlives a removed installation, the user defaults do not: a pairing found
+    // without any trace of a sync belongs to an earlier installation. It is wiped only once the
+    // keychain can be read, or it would stay for good.
+    if (!m_lastSync) {
+        if (m_pairingUnread || m_macsUnread) {
+            return;
+        }
+        wipeFirstLaunch();
+    }
+    m_defaults.set(PhoneStore::hasLaunchedKey, true);
 }
 
 void SyncEngine::setPendingCode(std::optional<std::string> code)
@@ -90,7 +112,7 @@ void SyncEngine::loadSavedScreens()
 
 void SyncEngine::wipeFirstLaunch()
 {
-    if (std::optional<std::string> token = m_store.pushToken()) {
+    if (std::optional<std::string> token = m_store.pushToken().value) {
         // Tells the service that the earlier installation's device is gone. Needs nothing of
         // the engine once started.
         m_scheduler.post([engine = QPointer<SyncEngine>(this), api = m_api, token = *token] {

@@ -166,8 +166,8 @@ public:
     // secret only when it came with that very code. The pending values are used up either way.
     QCoro::Task<> confirmPairing(std::string code);
     // Completes a pairing link or code with the service, stores the device token and the
-    // screen's secret (the given one, else the link's), and syncs. A secret that cannot be
-    // stored undoes the screen on the service instead.
+    // screen's secret (the given one, else the link's), and syncs. A secret that is not 32
+    // bytes, or cannot be stored, undoes the screen on the service instead.
     QCoro::Task<> pair(std::string text, std::optional<Bytes> secret);
     // The owner's name of the screen, else "Car screen" with its position when there are several.
     std::string name(const PairedScreen &screen) const;
@@ -185,7 +185,9 @@ public:
     // Asks every linked Mac to show its display in the car; true when at least one was asked.
     QCoro::Task<bool> startDisplay();
     // The first answer of any linked Mac, "sending" or "no-screen", looked for every 3 s until
-    // `withinSeconds` have passed or `cancel` is cancelled. Each note answers one call only.
+    // `withinSeconds` have passed or `cancel` is cancelled. Each note answers one call only. A
+    // time that is not above zero (NaN too) asks nobody; one longer than the clock can count
+    // (infinity too) lasts until cancelled.
     QCoro::Task<std::optional<std::string>> heardFromMac(double withinSeconds,
                                                          CancelToken cancel = {});
 
@@ -219,20 +221,30 @@ private:
     void later(const char *what, Operation operation);
 
     // Start-up.
+    // Reads what the keychain holds of the pairing and the Macs, where that is not read yet, and
+    // wipes what an earlier installation left once the keychain can be read. A part the keychain
+    // cannot tell now (a locked collection) is read when it announces an unlock.
+    void readKeychain();
     void loadSavedScreens();
     void wipeFirstLaunch();
 
-    // Screens and their secrets.
-    std::optional<EndToEnd::ScreenSecrets> secretsForAllScreens() const;
-    EndToEnd::ScreenSecrets scannedScreenSecrets() const;
+    // Screens and their secrets. Either set of secrets is none, and `unavailable`, when a key
+    // could not be read: no push is made plain, nor any Mac linked with fewer screens, for it.
+    SecretLookup<EndToEnd::ScreenSecrets> secretsForAllScreens() const;
+    SecretLookup<EndToEnd::ScreenSecrets> scannedScreenSecrets() const;
+    // endToEnd as the keys read now; left as it is while one cannot be read.
+    void refreshEndToEnd();
     bool setScreenSecret(const std::optional<Bytes> &secret, const std::string &id);
     void forgetAllScreenSecrets();
     void saveScreens();
     void clearLocalPairing();
 
     // Linked Macs.
-    // Keeps the channel key and lists its Mac last; false when the key could not be stored, and
-    // then no Mac is added.
+    // Takes the stored list when every listed Mac's channel key can be read; otherwise leaves
+    // `macs` as it is and answers false.
+    bool readMacs();
+    // Keeps the channel key and lists its Mac last; false when the key or the list could not be
+    // stored, and then no Mac is added.
     bool rememberMac(const Bytes &channel, const std::optional<std::string> &macName);
     // The channel keys of the listed Macs that have a usable one, in list order.
     std::vector<Bytes> usableChannels() const;
@@ -274,6 +286,10 @@ private:
 
     // The nonces of the last answers heardFromMac gave, so that no note answers twice.
     std::deque<std::string> m_answeredNonces;
+    // What the keychain could not tell yet: until it is read, nothing is concluded from its
+    // absence, and the stored Mac list is not rewritten.
+    bool m_pairingUnread = true;
+    bool m_macsUnread = true;
 
     TolvoAPI m_api;
     PhoneStore m_store; // the keychain and the user defaults
@@ -281,6 +297,7 @@ private:
     UserDefaults &m_defaults;
     Clock &m_clock;
     Scheduler &m_scheduler;
+    std::unique_ptr<SecretStore::Watch> m_keychainWatch;
 };
 
 template<class T>

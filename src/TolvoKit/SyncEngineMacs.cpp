@@ -5,6 +5,7 @@
 #include "MacLinkChannel.h"
 #include "PhoneTexts.h"
 #include "SyncEngine.h"
+#include "core/Numbers.h"
 #include "platform/crypto/X25519.h"
 
 namespace {
@@ -19,19 +20,36 @@ constexpr std::chrono::seconds answerPollInterval{3};
 // A note waits in its mailbox until replaced, so the same one may be heard on later calls.
 constexpr std::size_t answeredNoncesKept = 16;
 
+// The time `seconds` after `now` on the continuous clock. NaN and anything not above zero give
+// `now`; a time the clock cannot count to (infinity among them) gives its end, so that only
+// cancelling ends the wait.
+std::chrono::nanoseconds deadlineAfter(std::chrono::nanoseconds now, double seconds)
+{
+    const std::chrono::nanoseconds wait{saturatingCast<std::int64_t>(seconds * 1e9)};
+    if (wait <= std::chrono::nanoseconds::zero()) {
+        return now;
+    }
+    return wait > std::chrono::nanoseconds::max() - now ? std::chrono::nanoseconds::max()
+                                                        : now + wait;
+}
+
 } // namespace
 
 QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
 {
     setPendingMacLink(std::nullopt);
-    const MacLink::Secrets secrets = scannedScreenSecrets();
-    if (secrets.empty()) {
+    const SecretLookup<MacLink::Secrets> secrets = scannedScreenSecrets();
+    if (!secrets.value) {
+        setLastError(phoneTexts::keychainLocked);
+        co_return;
+    }
+    if (secrets.value->empty()) {
         setLastError(phoneTexts::noScannedCarToLink);
         co_return;
     }
     std::optional<MacLink::Sealed> sealed;
     try {
-        sealed = MacLink::seal(secrets,
+        sealed = MacLink::seal(*secrets.value,
                                m_screenNames,
                                request,
                                m_clock.wallNow(),
@@ -60,19 +78,38 @@ QCoro::Task<> SyncEngine::confirmMacLink(MacLink::Request request)
     assign(m_lastError, {}, Property::lastError);
 }
 
+bool SyncEngine::readMacs()
+{
+    std::optional<std::vector<LinkedMac>> stored = m_store.loadMacs();
+    m_macsUnread = !stored;
+    if (stored) {
+        assign(m_macs, std::move(*stored), Property::macs);
+    }
+    return stored.has_value();
+}
+
 bool SyncEngine::rememberMac(const Bytes &channel, const std::optional<std::string> &macName)
 {
+    // The list is written whole: it must hold the Macs stored before, read or not at launch.
+    if (m_macsUnread && !readMacs()) {
+        return false;
+    }
     const std::string id = MacLink::Channel::mailbox(channel);
+    const bool listed = std::ranges::find(m_macs, id, &LinkedMac::id) != m_macs.end();
     if (!m_store.setMacChannel(channel, id)) {
         return false;
     }
-    assign(m_macs,
-           withMacLast(m_macs,
-                       LinkedMac(id,
-                                 macName.value_or(std::string(phoneTexts::unnamedMac)),
-                                 m_clock.wallNow())),
-           Property::macs);
-    saveMacs();
+    std::vector<LinkedMac> macs = withMacLast(
+        m_macs,
+        LinkedMac(id, macName.value_or(std::string(phoneTexts::unnamedMac)), m_clock.wallNow()));
+    // A list that would not read back is not written: the Macs stored before stay readable.
+    if (!m_store.saveMacs(macs)) {
+        if (!listed) {
+            m_store.deleteMacChannel(id);
+        }
+        return false;
+    }
+    assign(m_macs, std::move(macs), Property::macs);
     return true;
 }
 
@@ -80,7 +117,7 @@ std::vector<Bytes> SyncEngine::usableChannels() const
 {
     std::vector<Bytes> channels;
     for (const LinkedMac &mac : m_macs) {
-        if (std::optional<Bytes> channel = m_store.macChannel(mac.id())) {
+        if (std::optional<Bytes> channel = m_store.macChannel(mac.id()).value) {
             channels.push_back(std::move(*channel));
         }
     }
@@ -95,6 +132,7 @@ void SyncEngine::saveMacs()
 void SyncEngine::forgetMacsLocally()
 {
     m_store.forgetMacs(m_macs);
+    m_macsUnread = false; // none is stored now
     assign(m_macs, {}, Property::macs);
 }
 
@@ -115,7 +153,7 @@ QCoro::Task<> SyncEngine::sendNames()
     const std::vector<LinkedMac> macs = m_macs;
     const QPointer<SyncEngine> self(this);
     for (const LinkedMac &mac : macs) {
-        const std::optional<Bytes> channel = m_store.macChannel(mac.id());
+        const std::optional<Bytes> channel = m_store.macChannel(mac.id()).value;
         if (!channel) {
             continue;
         }
@@ -139,8 +177,9 @@ QCoro::Task<bool> SyncEngine::removeMac(std::string id)
     if (m_removingMac) {
         co_return false;
     }
-    const std::optional<Bytes> channel = m_store.macChannel(id);
-    if (!channel) {
+    const std::optional<Bytes> channel = m_store.macChannel(id).value;
+    // The list is written whole: it must hold the Macs stored before, read or not at launch.
+    if (!channel || (m_macsUnread && !readMacs())) {
         co_return false;
     }
     assign(m_removingMac, std::optional(id), Property::removingMac);
@@ -208,9 +247,7 @@ QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSe
                                                                  CancelToken cancel)
 {
     const std::vector<Bytes> channels = usableChannels();
-    const auto deadline = m_clock.continuousNow()
-        + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::duration<double>(std::max(withinSeconds, 0.0)));
+    const auto deadline = deadlineAfter(m_clock.continuousNow(), withinSeconds);
     const QPointer<SyncEngine> self(this);
     // The deadline is looked at only before each pass: a pass begun in time is finished.
     while (m_clock.continuousNow() < deadline && !cancel.isCancelled()) {

@@ -11,11 +11,14 @@ void SyncEngine::requestPairing(std::string_view text)
     // A Mac's link text is never read as a pairing code.
     if (std::optional<MacLink::Request> request =
             MacLink::parse(text, MacLink::hosts(m_api.base))) {
-        if (m_isPaired && !scannedScreenSecrets().empty()) {
+        const SecretLookup<EndToEnd::ScreenSecrets> secrets = scannedScreenSecrets();
+        if (m_isPaired && secrets.value && !secrets.value->empty()) {
             assign(m_lastError, {}, Property::lastError);
             setPendingMacLink(std::move(request));
         } else {
-            setLastError(phoneTexts::macLinkNeedsScannedCar);
+            setLastError(m_pairingUnread || secrets.unavailable
+                             ? phoneTexts::keychainLocked
+                             : phoneTexts::macLinkNeedsScannedCar);
         }
         return;
     }
@@ -52,6 +55,13 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
         setLastError(phoneTexts::stillConnecting);
         co_return;
     }
+    // A token that cannot be read would be replaced by a new one, and the device it belongs to
+    // left on the service.
+    const SecretLookup<std::string> storedToken = m_store.pushToken();
+    if (storedToken.unavailable) {
+        setLastError(phoneTexts::keychainLocked);
+        co_return;
+    }
     assign(m_isPairing, true, Property::isPairing);
     assign(m_lastError, {}, Property::lastError);
     const QPointer<SyncEngine> self(this);
@@ -63,7 +73,7 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
     try {
         reply =
             co_await m_api.completePairing(*code,
-                                           m_store.pushToken(),
+                                           storedToken.value,
                                            m_defaults.get<std::string>(PhoneStore::apnsTokenKey),
                                            m_apnsEnv);
     } catch (const TolvoError &error) {
@@ -80,7 +90,9 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
         assign(m_isPairing, false, Property::isPairing);
         co_return;
     }
-    if (!m_store.keychain.set(reply->pushToken, PhoneStore::pushTokenAccount)) {
+    // A token that could never be sent back would fail every later call, its removal included.
+    if (!TolvoAPI::isSendableToken(reply->pushToken)
+        || !m_store.keychain.set(reply->pushToken, PhoneStore::pushTokenAccount)) {
         setLastError(phoneTexts::pairingNotSaved);
         assign(m_isPairing, false, Property::isPairing);
         co_return;
@@ -90,14 +102,17 @@ QCoro::Task<> SyncEngine::pair(std::string text, std::optional<Bytes> secret)
     if (!secret) {
         secret = PairingLink::secret(text, hosts);
     }
-    // No secret (a typed code) deletes an older pairing's key of the same screen.
-    const bool keyStored = !reply->screenId || setScreenSecret(secret, *reply->screenId);
+    // No secret (a typed code) deletes an older pairing's key of the same screen. A secret of
+    // another size could never seal the screen's agenda, so it is not kept at all.
+    const bool sealable = !secret || secret->size() == EndToEnd::secretSize;
+    const bool keyStored =
+        !reply->screenId || (sealable && setScreenSecret(secret, *reply->screenId));
     if (reply->screens) {
         assign(m_screens, std::move(*reply->screens), Property::screens);
         assign(m_screensEpoch, m_screensEpoch + 1, Property::screensEpoch);
         saveScreens();
     }
-    assign(m_endToEnd, secretsForAllScreens().has_value(), Property::endToEnd);
+    refreshEndToEnd();
 
     if (keyStored) {
         co_await sync(true);

@@ -4,41 +4,63 @@
 #include "SyncEngine.h"
 #include "platform/defaults/UserDefaults.h"
 
-std::optional<EndToEnd::ScreenSecrets> SyncEngine::secretsForAllScreens() const
+SecretLookup<EndToEnd::ScreenSecrets> SyncEngine::secretsForAllScreens() const
 {
     if (m_screens.empty()) {
-        return std::nullopt;
+        return {};
     }
     EndToEnd::ScreenSecrets secrets;
+    bool missing = false;
     for (const PairedScreen &screen : m_screens) {
-        std::optional<Bytes> secret = m_store.screenSecret(screen.id);
-        if (!secret) {
-            return std::nullopt;
+        SecretLookup<Bytes> secret = m_store.screenSecret(screen.id);
+        if (secret.unavailable) {
+            return SecretLookup<EndToEnd::ScreenSecrets>::cannotTell();
         }
-        secrets.insert_or_assign(screen.id, std::move(*secret));
+        if (secret.value) {
+            secrets.insert_or_assign(screen.id, std::move(*secret.value));
+        } else {
+            missing = true;
+        }
     }
-    return secrets;
+    if (missing) {
+        return {};
+    }
+    return {std::move(secrets)};
 }
 
-EndToEnd::ScreenSecrets SyncEngine::scannedScreenSecrets() const
+SecretLookup<EndToEnd::ScreenSecrets> SyncEngine::scannedScreenSecrets() const
 {
     EndToEnd::ScreenSecrets secrets;
     for (const PairedScreen &screen : m_screens) {
-        if (std::optional<Bytes> secret = m_store.screenSecret(screen.id)) {
-            secrets.emplace(screen.id, std::move(*secret));
+        SecretLookup<Bytes> secret = m_store.screenSecret(screen.id);
+        if (secret.unavailable) {
+            return SecretLookup<EndToEnd::ScreenSecrets>::cannotTell();
+        }
+        if (secret.value) {
+            secrets.emplace(screen.id, std::move(*secret.value));
         }
     }
-    return secrets;
+    return {std::move(secrets)};
+}
+
+void SyncEngine::refreshEndToEnd()
+{
+    const SecretLookup<EndToEnd::ScreenSecrets> secrets = secretsForAllScreens();
+    if (!secrets.unavailable) {
+        assign(m_endToEnd, secrets.value.has_value(), Property::endToEnd);
+    }
 }
 
 bool SyncEngine::hasScreenWithoutSecret() const
 {
-    return !m_screens.empty() && !secretsForAllScreens();
+    const SecretLookup<EndToEnd::ScreenSecrets> secrets = secretsForAllScreens();
+    return !m_screens.empty() && !secrets.value && !secrets.unavailable;
 }
 
 bool SyncEngine::hasScreenSecrets() const
 {
-    return !scannedScreenSecrets().empty();
+    const SecretLookup<EndToEnd::ScreenSecrets> secrets = scannedScreenSecrets();
+    return secrets.value && !secrets.value->empty();
 }
 
 bool SyncEngine::setScreenSecret(const std::optional<Bytes> &secret, const std::string &id)
@@ -82,8 +104,12 @@ void SyncEngine::clearLocalPairing()
 
 QCoro::Task<bool> SyncEngine::removeScreen(std::string id)
 {
-    const std::optional<std::string> token = m_store.pushToken();
-    if (!token || m_removingScreen) {
+    const SecretLookup<std::string> token = m_store.pushToken();
+    if (token.unavailable) {
+        setLastError(phoneTexts::keychainLocked);
+        co_return false;
+    }
+    if (!token.value || m_removingScreen) {
         co_return false;
     }
     assign(m_removingScreen, std::optional(id), Property::removingScreen);
@@ -91,7 +117,7 @@ QCoro::Task<bool> SyncEngine::removeScreen(std::string id)
     std::optional<std::vector<PairedScreen>> remaining;
     bool unauthorized = false;
     try {
-        remaining = co_await m_api.removeScreen(id, *token);
+        remaining = co_await m_api.removeScreen(id, *token.value);
     } catch (const TolvoError &error) {
         unauthorized = error.kind() == TolvoError::Case::unauthorized;
     } catch (const std::exception &) {
@@ -101,6 +127,9 @@ QCoro::Task<bool> SyncEngine::removeScreen(std::string id)
         co_return false;
     }
     assign(m_removingScreen, {}, Property::removingScreen);
+    if (m_store.pushToken().value != token.value) {
+        co_return false; // unpaired or paired anew meanwhile: the answer is about another pairing
+    }
     if (unauthorized) {
         clearLocalPairing();
         co_return true;
@@ -124,7 +153,7 @@ QCoro::Task<bool> SyncEngine::removeScreen(std::string id)
     }
     setScreenSecret(std::nullopt, id);
     saveScreens();
-    assign(m_endToEnd, secretsForAllScreens().has_value(), Property::endToEnd);
+    refreshEndToEnd();
     if (m_screens.empty()) {
         clearLocalPairing();
     } else {
@@ -138,7 +167,7 @@ QCoro::Task<> SyncEngine::setAPNsToken(std::string token)
 {
     const bool unchanged = m_defaults.get<std::string>(PhoneStore::apnsTokenKey) == token;
     m_defaults.set(PhoneStore::apnsTokenKey, token);
-    const std::optional<std::string> pushToken = m_store.pushToken();
+    const std::optional<std::string> pushToken = m_store.pushToken().value;
     if (!pushToken || (unchanged && m_lastSync)) {
         co_return; // a pairing to come takes the token along
     }
@@ -151,8 +180,12 @@ QCoro::Task<> SyncEngine::setAPNsToken(std::string token)
 
 QCoro::Task<bool> SyncEngine::disconnect()
 {
-    const std::optional<std::string> token = m_store.pushToken();
-    if (!token) {
+    const SecretLookup<std::string> token = m_store.pushToken();
+    if (token.unavailable) {
+        setLastError(phoneTexts::keychainLocked); // the service was never told
+        co_return false;
+    }
+    if (!token.value) {
         clearLocalPairing();
         co_return true;
     }
@@ -163,7 +196,7 @@ QCoro::Task<bool> SyncEngine::disconnect()
     const QPointer<SyncEngine> self(this);
     bool deleted = false;
     try {
-        co_await m_api.deleteDevice(*token);
+        co_await m_api.deleteDevice(*token.value);
         deleted = true;
     } catch (const TolvoError &error) {
         deleted = error.kind() == TolvoError::Case::unauthorized; // the service forgot it already

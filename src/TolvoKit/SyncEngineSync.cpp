@@ -9,14 +9,15 @@
 
 QCoro::Task<bool> SyncEngine::sync(bool interactive)
 {
-    const std::optional<std::string> token = m_store.pushToken();
+    // A token that cannot be read (a locked keychain) is no more sent than a missing one.
+    const std::optional<std::string> token = m_store.pushToken().value;
     if (!token) {
         co_return false;
     }
     assign(m_isPaired, true, Property::isPaired);
     if (m_screens.empty()) {
         loadSavedScreens();
-        assign(m_endToEnd, secretsForAllScreens().has_value(), Property::endToEnd);
+        refreshEndToEnd();
     }
     if (m_isSyncing) {
         assign(m_resyncNeeded, true, Property::resyncNeeded);
@@ -69,7 +70,12 @@ QCoro::Task<bool> SyncEngine::pushAgenda(bool interactive, std::string token, st
         m_share.outgoing(std::move(meetings), now, QTimeZone::systemTimeZone());
     const bool tipDone = m_defaults.get<bool>(PhoneStore::tipPromptDoneKey).value_or(false);
     // One screen without a secret makes the whole push plain: that screen could not open it.
-    const std::optional<EndToEnd::ScreenSecrets> secrets = secretsForAllScreens();
+    // A secret that cannot be read now makes no push at all, never a plain one.
+    const SecretLookup<EndToEnd::ScreenSecrets> keys = secretsForAllScreens();
+    if (keys.unavailable) {
+        co_return false;
+    }
+    const std::optional<EndToEnd::ScreenSecrets> &secrets = keys.value;
 
     std::optional<PushResult> reply;
     std::optional<TolvoError> failure;
@@ -98,7 +104,7 @@ QCoro::Task<bool> SyncEngine::pushAgenda(bool interactive, std::string token, st
     }
     if (failure) {
         if (failure->kind() == TolvoError::Case::unauthorized) {
-            if (m_store.pushToken() != token) {
+            if (m_store.pushToken().value != token) {
                 co_return false; // an older pairing's token was refused; the newer one stands
             }
             clearLocalPairing();
@@ -106,7 +112,7 @@ QCoro::Task<bool> SyncEngine::pushAgenda(bool interactive, std::string token, st
         setLastError(failure->errorDescription());
         co_return false;
     }
-    if (m_store.pushToken() != token) {
+    if (m_store.pushToken().value != token) {
         co_return false; // unpaired or paired anew meanwhile: the reply is about another pairing
     }
 
@@ -125,7 +131,7 @@ QCoro::Task<bool> SyncEngine::pushAgenda(bool interactive, std::string token, st
         assign(m_screens, std::move(*reply->screens), Property::screens);
         saveScreens();
     }
-    assign(m_endToEnd, secretsForAllScreens().has_value(), Property::endToEnd);
+    refreshEndToEnd();
     assign(m_lastSendSealed, secrets.has_value(), Property::lastSendSealed);
     m_defaults.set(PhoneStore::lastSyncKey, appliedAt);
     m_defaults.set(PhoneStore::lastCountKey, *m_lastCount);

@@ -21,13 +21,6 @@ TolvoError errorStatus(int status)
         fillIn(phoneTexts::errorStatus, {{"status", std::to_string(status)}}));
 }
 
-// A credential goes into a header as it stands, so it may hold only visible ASCII: a line break
-// in it would add headers of its own choosing.
-bool isBearerToken(std::string_view token)
-{
-    return !token.empty() && std::ranges::all_of(token, [](char c) { return c > ' ' && c < 0x7F; });
-}
-
 // "https://host" and "https://host/" alike give "https://host/api/push".
 std::string urlOf(std::string_view base, std::string_view path)
 {
@@ -102,6 +95,11 @@ void requireOk(const Json &reply)
 
 } // namespace
 
+bool TolvoAPI::isSendableToken(std::string_view token)
+{
+    return !token.empty() && std::ranges::all_of(token, [](char c) { return c > ' ' && c < 0x7F; });
+}
+
 std::optional<TolvoAPI::CompleteReply> TolvoAPI::CompleteReply::fromJson(const Json &json)
 {
     Field<std::string> pushToken = readField<std::string>(json, "pushToken");
@@ -124,8 +122,8 @@ TolvoAPI::TolvoAPI(std::string origin, HttpTransport &transport)
 QCoro::Task<Json>
 TolvoAPI::post(std::string path, Json body, std::optional<std::string> bearer) const
 {
-    if (bearer && !isBearerToken(*bearer)) {
-        throw unexpectedReply(); // the token came from the service and cannot be sent back
+    if (bearer && !isSendableToken(*bearer)) {
+        throw TolvoError::unauthorized(); // a token the service could never be shown
     }
     HttpRequest request{
         .method = HttpRequest::Method::post,

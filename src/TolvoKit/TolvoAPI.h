@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,11 @@ public:
     };
 
     TolvoAPI(std::string origin, HttpTransport &transport);
+
+    // Whether the device's token can go out as a credential: it goes into a header as it
+    // stands, so it may hold only visible ASCII (a line break would add headers of its own
+    // choosing). A call with any other token fails as `unauthorized` without being sent.
+    static bool isSendableToken(std::string_view token);
 
     std::string base; // every path is appended to it: the service origin
     std::reference_wrapper<HttpTransport> session;

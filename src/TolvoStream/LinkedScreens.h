@@ -12,7 +12,10 @@ class UserDefaults;
 
 // What linking with the phone left on this Mac: the linked car screens' ids and names in the user
 // defaults, their secrets and the note channel's key in the keychain. Every operation reads the
-// stores afresh; nothing is cached here and nothing throws. Main thread.
+// stores afresh; nothing is cached here and nothing throws. A keychain that cannot be read (a
+// locked keyring) only hides the channel and the secrets until it is: the index of the screens
+// lives in the user defaults, and nothing is written on the strength of a keychain read. Main
+// thread.
 class LinkedScreens
 {
 public:

@@ -144,10 +144,15 @@ std::size_t graphemeCount(std::string_view text)
 
 std::string graphemePrefix(std::string_view text, std::size_t count)
 {
+    return graphemePrefix(text, count, text.size());
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count, std::size_t maxBytes)
+{
     std::size_t kept = 0;
     std::size_t length = 0;
     forEachGrapheme(text, [&](std::size_t, std::size_t end) {
-        if (kept == count) {
+        if (kept == count || end > maxBytes) {
             return false;
         }
         ++kept;
@@ -207,7 +212,7 @@ std::optional<std::string> clean(const std::optional<std::string> &name)
         return std::nullopt;
     }
     std::string cleaned =
-        trimSpaces(graphemePrefix(dropControlCharacters(*name), maxNameCharacters));
+        trimSpaces(graphemePrefix(dropControlCharacters(*name), maxNameCharacters, maxNameBytes));
     if (cleaned.empty()) {
         return std::nullopt;
     }

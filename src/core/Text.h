@@ -12,6 +12,8 @@ bool isValidUtf8(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` characters.
 std::string graphemePrefix(std::string_view text, std::size_t count);
+// The same, but only as many of them as fit in `maxBytes`: a character is never cut in two.
+std::string graphemePrefix(std::string_view text, std::size_t count, std::size_t maxBytes);
 
 // Drops every character that starts with a line break (U+000A to U+000D, U+0085, U+2028, U+2029;
 // CR LF is one character) or holds a scalar below U+0020 or U+007F.
@@ -48,7 +50,10 @@ constexpr bool isAsciiLetterOrDigit(char c)
 }
 
 inline constexpr std::size_t maxNameCharacters = 40;
+// One character may hold any number of combining marks, so a name is bounded in bytes too:
+// 40 characters of any script fit many times over, a character of a thousand marks does not.
+inline constexpr std::size_t maxNameBytes = 1024;
 
-// A name as shown and sent: control characters dropped, cut to 40 characters, spaces trimmed;
-// nothing left gives none.
+// A name as shown and sent: control characters dropped, cut to 40 characters (fewer when they
+// take more than maxNameBytes), spaces trimmed; nothing left gives none.
 std::optional<std::string> clean(const std::optional<std::string> &name);

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -103,6 +105,58 @@ TEST_F(LiveDesktopReveal, WithoutAFileManagerOpensTheFolder)
     ASSERT_TRUE(opened.wait(eventLimitMs));
     EXPECT_EQ(opened.front().front().toUrl(),
               QUrl::fromLocalFile(QStringLiteral("/home/owner/Library/Logs")));
+}
+
+// Notes the texts of the first alert shown, and whether they can be selected, then closes it.
+class AlertWatcher : public QObject
+{
+public:
+    AlertWatcher() { qApp->installEventFilter(this); }
+
+    ~AlertWatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+    bool selectable = true;
+    QEventLoop closed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show && texts.isEmpty()) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty()) {
+                    texts << label->text();
+                    selectable =
+                        selectable && (label->textInteractionFlags() & Qt::TextSelectableByMouse);
+                }
+            }
+            QTimer::singleShot(0, box, [this, box] {
+                box->accept();
+                closed.quit();
+            });
+        }
+        return false;
+    }
+};
+
+// A desktop with no file manager and no opener for folders: the owner still learns where the
+// file is, in text that can be copied.
+TEST_F(LiveDesktopReveal, WithNothingToOpenTheFolderAnAlertGivesThePath)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run on a private session bus";
+    LiveDesktop opensNothing([](const QUrl &) { return false; });
+    AlertWatcher alert;
+    QTimer::singleShot(eventLimitMs, &alert.closed, &QEventLoop::quit);
+
+    opensNothing.reveal(logFile);
+    alert.closed.exec();
+
+    ASSERT_FALSE(alert.texts.isEmpty()) << "no alert";
+    EXPECT_TRUE(
+        alert.texts.join(QLatin1Char('\n')).contains(QString::fromStdString(logFile.native())))
+        << alert.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(alert.selectable);
 }
 
 TEST(LiveDesktopAlert, ADestructiveChoiceIsNeverTheDefaultAndEscapeCancels)

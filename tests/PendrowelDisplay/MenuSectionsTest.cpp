@@ -353,6 +353,29 @@ std::vector<TextCase> textCases()
           "kept.",
           "Or type the code on the car's screen"},
          {"Scan this code.", "Waiting for your iPhone", "Try again"}},
+        // A computer that is not linked starts only from the code field: why a start ended shows
+        // under it, by the idle section's rule.
+        {"LinkCouldNotStartWithDetail",
+         [](MenuFixture &f) {
+             f.model.setStatus("Could not start");
+             f.model.setDetail("the receiver did not answer");
+         },
+         {"Or type the code on the car's screen", "Could not start", "the receiver did not answer"},
+         {}},
+        {"LinkEnded",
+         [](MenuFixture &f) {
+             f.model.setStatus("Ended by the car");
+             f.model.setDetail("left over");
+         },
+         {"Or type the code on the car's screen", "Ended by the car"},
+         {"left over"}},
+        {"LinkNotSending",
+         [](MenuFixture &f) {
+             f.model.setStatus("Not sending");
+             f.model.setDetail("the last numbers");
+         },
+         {"Or type the code on the car's screen"},
+         {"Not sending", "the last numbers"}},
         {"LinkRemoved",
          [](MenuFixture &f) { f.model.setRemoved(true); },
          {"This Mac was removed on your iPhone", "Getting a code"},

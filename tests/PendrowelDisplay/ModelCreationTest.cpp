@@ -74,6 +74,21 @@ TEST(ModelCreation, APreviewRegistersNothingSchedulesNothingAndCannotHear)
     EXPECT_EQ(live.linkedCount(), 2);
 }
 
+// A keyring still locked at launch holds the link's channel all the same: the model hears the
+// phone once the keyring announces its unlock.
+TEST(ModelCreation, HearsThePhoneOnceALockedKeyringUnlocks)
+{
+    ModelFixture fixture;
+    storeChannel(fixture);
+    fixture.secrets.locked = true;
+    Model live(fixture.services(), Model::Kind::live);
+    EXPECT_FALSE(live.canHear());
+
+    fixture.secrets.unlock();
+
+    EXPECT_TRUE(live.canHear());
+}
+
 TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
 {
     ModelFixture fixture;

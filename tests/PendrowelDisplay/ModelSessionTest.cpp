@@ -94,6 +94,34 @@ TEST_F(ModelSession, PassesThroughTheStatesOfOneSession)
     EXPECT_EQ(sleepDelaysHeld(), 0U);
 }
 
+// A session calls itself running as soon as its start begins; the menu must not say "Live" for
+// a start that may still fail (a wrong code polls for minutes before it does).
+TEST_F(ModelSession, AStartUnderWayIsNotLiveThoughTheSessionSaysItRuns)
+{
+    model->start("ABC123", false);
+    last().running = true;
+    last().figures.width = 1280;
+    last().callbacks.onChange();
+    EXPECT_FALSE(model->running());
+    EXPECT_TRUE(model->busy());
+    EXPECT_EQ(model->status(), "Connecting");
+
+    last().running = false; // as a session whose start failed
+    last().finishStart(Outcome::fails);
+    EXPECT_FALSE(model->running());
+    EXPECT_EQ(model->status(), "Could not start");
+    EXPECT_EQ(model->detail(), "the car screen went away");
+
+    model->start("ABC123", false);
+    last().running = true;
+    last().callbacks.onChange();
+    EXPECT_FALSE(model->running());
+    last().finishStart(Outcome::returns);
+    EXPECT_TRUE(model->running()) << "live once the start is through";
+    last().callbacks.onChange();
+    EXPECT_EQ(model->status(), "Sending to your car");
+}
+
 struct OptionsCase
 {
     std::string name;

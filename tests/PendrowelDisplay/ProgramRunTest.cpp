@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -11,10 +12,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelTexts.h"
@@ -142,6 +145,7 @@ protected:
         // The exit status is Quit's own: in a sanitized build the libraries' memory kept until
         // exit (GLib's, QtDBus's) is not counted against it.
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_environment = environment;
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(PENDROWEL_PROGRAM), {});
@@ -150,8 +154,9 @@ protected:
         m_widgets = std::make_unique<AccessibleWidgets>();
     }
 
-    // Clicks the program's icon in the tray, once the program has put it there.
-    void clickTheIcon()
+    // Where the program's icon is in the tray, once the program has put it there: the program is
+    // up then.
+    QPoint iconCentre()
     {
         QString geometry;
         const auto field = [&](const QString &key) {
@@ -163,7 +168,7 @@ protected:
             return 0;
         };
         // The tray grows around the icon.
-        ASSERT_TRUE(lookUntil(
+        EXPECT_TRUE(lookUntil(
             [&] {
                 geometry = output(QStringLiteral("xdotool"),
                                   {QStringLiteral("search"),
@@ -175,13 +180,20 @@ protected:
             },
             safetyNet))
             << "the program's icon never came into the tray";
-        const int x = field(QStringLiteral("X")) + field(QStringLiteral("WIDTH")) / 2;
-        const int y = field(QStringLiteral("Y")) + field(QStringLiteral("HEIGHT")) / 2;
+        return {field(QStringLiteral("X")) + field(QStringLiteral("WIDTH")) / 2,
+                field(QStringLiteral("Y")) + field(QStringLiteral("HEIGHT")) / 2};
+    }
+
+    // Clicks the program's icon in the tray, once the program has put it there.
+    void clickTheIcon()
+    {
+        const QPoint centre = iconCentre();
+        ASSERT_FALSE(HasFailure());
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                     {QStringLiteral("mousemove"),
                                      QStringLiteral("--sync"),
-                                     QString::number(x),
-                                     QString::number(y),
+                                     QString::number(centre.x()),
+                                     QString::number(centre.y()),
                                      QStringLiteral("click"),
                                      QStringLiteral("1")}),
                   0);
@@ -238,17 +250,52 @@ protected:
 
     bool ended() { return m_program.state() == QProcess::NotRunning; }
 
+    // Types the code the page shows into the menu's code field, with its space, as a person
+    // does, and confirms the check number once the page shows it.
+    void startFromTheMenu(const std::string &code)
+    {
+        ASSERT_TRUE(focusInTheMenu(QStringLiteral("Code on the car's screen")));
+        const QString typed = QString::fromStdString(code.substr(0, 3) + " " + code.substr(3));
+        ASSERT_EQ(
+            QProcess::execute(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}),
+            0);
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        harness.waitForReceiver("r.car.checkNumber !== null", safetyNet);
+        const auto match = focusInTheMenu(QStringLiteral("They match"));
+        ASSERT_TRUE(match);
+        ASSERT_TRUE(pressInTheMenu(*match));
+    }
+
+    // Starts the program again beside the running one, and waits for that copy to end.
+    int launchASecondCopy()
+    {
+        QProcess second;
+        second.setProcessEnvironment(m_environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(PENDROWEL_PROGRAM), {});
+        if (!second.waitForFinished(std::chrono::milliseconds(safetyNet).count())
+            || second.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return second.exitCode();
+    }
+
+    // The menu's window.
+    static inline const QString menuTitle = QStringLiteral("Pendrowel Display");
+
     ReceiverHarness harness;
     QElapsedTimer sinceLaunch;
     QProcess m_program;
 
 private:
     QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
     QProcess m_tray;
     std::unique_ptr<AccessibleWidgets> m_widgets;
 
-    // The menu's window, and how many Tabs go round a window at most.
-    static inline const QString menuTitle = QStringLiteral("Pendrowel Display");
+    // How many Tabs go round a window at most.
     static constexpr int maxTabs = 40;
 };
 
@@ -291,21 +338,9 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheTestPictureIntoThePage
     ASSERT_TRUE(lookUntil([&] { return checked(*testPicture); }, safetyNet))
         << "the switch did not turn on";
 
-    ASSERT_TRUE(focusInTheMenu(QStringLiteral("Code on the car's screen")));
-    // As the page shows it, with its space.
-    const QString typed = QString::fromStdString(code.substr(0, 3) + " " + code.substr(3));
-    ASSERT_EQ(QProcess::execute(
-                  QStringLiteral("xdotool"),
-                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}),
-              0);
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-
     // A screen that was never paired shows a check number; the owner, seeing the same one in
     // the menu, confirms it, and the extra display's picture comes to the page.
-    harness.waitForReceiver("r.car.checkNumber !== null", safetyNet);
-    const auto match = focusInTheMenu(QStringLiteral("They match"));
-    ASSERT_TRUE(match);
-    ASSERT_TRUE(pressInTheMenu(*match));
+    ASSERT_NO_FATAL_FAILURE(startFromTheMenu(code));
     // The page reads the picture's bar code, the time it was drawn at: after the switch went
     // on, on this machine's clock, which no other picture on the display would carry.
     const Json shown = harness.waitForReceiver(
@@ -329,6 +364,45 @@ TEST_F(ProgramOnTheStandIn, ACodeTypedIntoTheMenuBringsTheTestPictureIntoThePage
     ASSERT_TRUE(lookUntil([this] { return ended(); }, safetyNet)) << "Quit did not end the program";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+// Ctrl+C in a terminal, a logout or a service manager's stop end a live session as Quit does:
+// the car hears goodbye, and the extra display goes with the room it took on the X screen.
+TEST_F(ProgramOnTheStandIn, ASignalEndsALiveSessionAndLeavesTheScreenAsItWas)
+{
+    finishSetup();
+    const std::string code = harness.openPersonsReceiver();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    XvfbDesktop desktop;
+    const XvfbDesktop::Rect screen = desktop.root();
+    const std::size_t monitors = desktop.monitors().size();
+    ASSERT_NO_FATAL_FAILURE(startFromTheMenu(code));
+    harness.waitForReceiver("r.tracks.length > 0 && r.connection === 'connected'", safetyNet);
+    ASSERT_GT(desktop.monitors().size(), monitors) << "no extra display while live";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(lookUntil([this] { return ended(); }, safetyNet)) << "the signal did not end it";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_EQ(desktop.monitors().size(), monitors) << "the extra display stayed";
+    EXPECT_EQ(desktop.root(), screen) << "the X screen kept the extra display's room";
+    harness.waitForReceiver("r.car.heard.some((message) => message.bye === true)", safetyNet);
+}
+
+// A second launch in the same login session leaves the running copy alone, opens its menu, and
+// ends at once.
+TEST_F(ProgramOnTheStandIn, ASecondLaunchOpensTheMenuOfTheFirstAndEnds)
+{
+    finishSetup();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    iconCentre();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(windowShown(menuTitle));
+
+    EXPECT_EQ(launchASecondCopy(), 0);
+    EXPECT_TRUE(lookUntil([] { return windowShown(menuTitle); }, safetyNet))
+        << "the first copy's menu did not open";
+    EXPECT_FALSE(ended()) << "the first copy ended";
 }
 
 } // namespace

@@ -51,4 +51,24 @@ TEST_F(TrayShellWithoutTray, TheMenuOpensAsAWindowAndClosingItQuits)
     EXPECT_EQ(fixture.desktop.terminated, 1);
 }
 
+// Offscreen, as on a Wayland desktop without a tray, the platform announces no tray that could
+// appear later: the toolkit would have nowhere to put the icon, and says so on every launch.
+TEST_F(TrayShellWithoutTray, NoIconIsShownWhereNoTrayCanAppear)
+{
+    const TrayShell shell(*model);
+    EXPECT_FALSE(shell.icon().isVisible());
+}
+
+// A second launch asks for the menu: the window that stands in for the tray comes forward, and
+// it stays one window.
+TEST_F(TrayShellWithoutTray, OpeningTheMenuShowsTheOneWindow)
+{
+    TrayShell shell(*model);
+    QWidget *menu = shownWindowTitled(QStringLiteral("Pendrowel Display"));
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+    shell.openMenu();
+    EXPECT_EQ(shownWindowTitled(QStringLiteral("Pendrowel Display")), menu);
+}
+
 } // namespace

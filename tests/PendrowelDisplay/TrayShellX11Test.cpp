@@ -435,18 +435,18 @@ TEST_F(TrayShellOnX11, WithoutATrayTheMenuIsAWindowAndClosingItEndsTheProgram)
     EXPECT_EQ(shell.exitCode(), 0);
 }
 
+// The window that stood in for the tray goes by itself once the icon docks, and the program stays:
+// one menu, from the icon.
 TEST_F(TrayShellOnX11, ATrayThatAppearsLaterTakesTheIconAndTheMenu)
 {
     startShell();
-    std::optional<Shown> window;
-    ASSERT_TRUE(lookUntil([&] { return (window = menu()).has_value(); }));
+    ASSERT_TRUE(lookUntil([&] { return menu().has_value(); }));
 
     startTray();
     const QRect icon = dockedIcon();
     ASSERT_FALSE(icon.isEmpty()) << "the icon never docked";
-    server.close(window->id);
-    EXPECT_TRUE(lookUntil([&] { return !menu(); }));
-    EXPECT_EQ(shownTitles(), "windows") << "closing the menu's window ended the program";
+    EXPECT_TRUE(lookUntil([&] { return !menu(); })) << "the menu's window stayed beside the tray";
+    EXPECT_EQ(shownTitles(), "windows") << "the program ended with the menu's window";
 
     const std::optional<Shown> shown = openMenu(icon);
     ASSERT_TRUE(shown);

@@ -342,6 +342,28 @@ TEST_F(CalendarReaderAccess, ReadsFromAnHourBackToAWeekAhead)
     EXPECT_TRUE(agenda[1].allDay);
 }
 
+// Only so many events of one read are looked at: the earliest of them, wherever the store
+// lists them (a later file's meeting may be the first of the day).
+TEST_F(CalendarReaderAccess, TheEventsLookedAtAreTheEarliestInAnyStoreOrder)
+{
+    store.status = Authorization::fullAccess;
+    CalendarEvent first = invitation({});
+    first.title = "first";
+    first.url = meet;
+    CalendarEvent later = invitation({});
+    later.title = "later";
+    later.start = first.start + 2h;
+    later.end = later.start + 30min;
+    store.calendar.assign(CalendarReader::maxEventsRead, later);
+    store.calendar.push_back(first);
+
+    const std::vector<AgendaEvent> agenda = reader.upcomingMeetings(first.start, false);
+
+    ASSERT_EQ(agenda.size(), 2u) << "one per start and link";
+    EXPECT_EQ(agenda[0].title, "first");
+    EXPECT_EQ(agenda[1].title, "later");
+}
+
 TEST_F(CalendarReaderAccess, SkipsUnansweredInvitationsOnlyWhenAsked)
 {
     store.status = Authorization::fullAccess;

@@ -24,6 +24,14 @@ std::string field(std::string_view bytes)
 }
 
 const std::string keyField = base64UrlEncode(macKey());
+// "A" and 150,000 combining accents: one character of 300,001 bytes.
+const std::string hugeCharacter = [] {
+    std::string text = "A";
+    for (int i = 0; i < 150'000; ++i) {
+        text += "\xCC\x81";
+    }
+    return text;
+}();
 const std::string plainLink = "https://pendrowel.example/l/" + std::string(id) + "#k=" + keyField;
 
 TEST(MacLinkId, IsTwentyTwoUrlSafeCharactersAndFresh)
@@ -133,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                   plainLink + "&n=" + field(std::string(45, 'm')),
                   true,
                   std::string(40, 'm')},
+        ParseCase{"nameOfOneHugeCharacterDropped",
+                  plainLink + "&n=" + field("Studio" + hugeCharacter),
+                  true,
+                  "Studio"},
         ParseCase{"nameBeforeKey",
                   base + "#n=" + field("Studio") + "&k=" + keyField,
                   true,

@@ -124,6 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                                         + R"("}])"}),
     CaseName());
 
+// A Mac whose time lies beyond what the stored form keeps exactly is left out alone; the others
+// still read.
+TEST_F(PhoneStoreTest, AMacWhoseTimeCannotBeKeptIsLeftOutAlone)
+{
+    for (const char *id : {"m1", "future", "past", "m2"}) {
+        keychain().set(base64Encode(Bytes(32, 1)), std::string("macChannel.") + id);
+    }
+    defaults->set(
+        PhoneStore::linkedMacListKey,
+        toBytes(R"([{"id":"m1","name":"One","linked":0},)"
+                R"({"id":"future","name":"Far","linked":5e9},)"
+                R"({"id":"past","name":"Old","linked":-1e12},{"id":"m2","name":"Two"}])"));
+
+    EXPECT_EQ(store().loadMacs(),
+              (std::vector{LinkedMac("m1", "One", SystemTime(std::chrono::seconds(978307200))),
+                           LinkedMac("m2", "Two")}));
+}
+
 TEST_F(PhoneStoreTest, SavingMacsDropsTheOlderList)
 {
     PhoneStore phone = store();
@@ -153,12 +171,28 @@ TEST_F(PhoneStoreTest, ForgettingMacsDeletesTheirKeysAndBothLists)
     EXPECT_FALSE(defaults->has(PhoneStore::macChannelIdsKey));
 }
 
-TEST_F(PhoneStoreTest, AListThatCannotBeWrittenIsRemoved)
+// What the next read would refuse is not written: the list stored before stays readable.
+TEST_F(PhoneStoreTest, AListThatWouldNotReadBackLeavesTheStoredOne)
 {
     PhoneStore phone = store();
-    phone.saveScreens({{.id = "a", .paired = "2025-12-01T10:00:00Z"}});
-    phone.saveScreens({{.id = "\xFF", .paired = "2025-12-01T10:00:00Z"}});
-    EXPECT_FALSE(defaults->has(PhoneStore::pairedScreensKey));
+    const std::vector<PairedScreen> screens = {{.id = "a", .paired = "2025-12-01T10:00:00Z"}};
+    ASSERT_TRUE(phone.saveScreens(screens));
+    EXPECT_FALSE(phone.saveScreens({{.id = "\xFF", .paired = "2025-12-01T10:00:00Z"}}))
+        << "not UTF-8";
+    EXPECT_FALSE(phone.saveScreens(
+        {{.id = std::string(PhoneStore::maxStoredListBytes, 'x'), .paired = "2025-12-01"}}))
+        << "over the bound";
+    EXPECT_EQ(phone.savedScreens(), screens);
+
+    keychain().set(base64Encode(Bytes(32, 1)), "macChannel.m");
+    defaults->set(PhoneStore::macChannelIdsKey, Json::array_t{"m"});
+    const std::vector<LinkedMac> macs = {LinkedMac("m", "Studio")};
+    const SystemTime farAhead = SystemTime(std::chrono::seconds(978307200 + 5'000'000'000LL));
+    EXPECT_FALSE(phone.saveMacs({macs[0], LinkedMac("far", "Far", farAhead)}))
+        << "an entry the read would leave out";
+    EXPECT_TRUE(defaults->has(PhoneStore::macChannelIdsKey)) << "the older list stays too";
+    ASSERT_TRUE(phone.saveMacs(macs));
+    EXPECT_EQ(phone.loadMacs(), macs);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 #include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneTexts.h"
 #include "platform/crypto/X25519.h"
+#include "support/CaseName.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using MacLink::Channel::Note;
+using testCases::PrintTo;
 
 class SyncEngineMacs : public PhoneEngineTest
 {
@@ -31,7 +33,7 @@ protected:
         const Bytes channel(32, seed);
         const std::string id = MacLink::Channel::mailbox(channel);
         keychain().set(base64Encode(channel), "macChannel." + id);
-        std::vector<LinkedMac> macs = store().loadMacs();
+        std::vector<LinkedMac> macs = store().loadMacs().value();
         macs.emplace_back(id, name);
         store().saveMacs(macs);
         defaults->set(PhoneStore::hasLaunchedKey, true);
@@ -155,6 +157,27 @@ TEST_F(SyncEngineMacs, AChannelThatCannotBeKeptShowsNoNumber)
     EXPECT_EQ(phone.macLinkNumber(), std::nullopt);
     EXPECT_TRUE(phone.macs().empty());
     EXPECT_FALSE(defaults->has(PhoneStore::linkedMacListKey));
+}
+
+// A Mac whose entry the stored list could not hold is not linked: linking it must not make the
+// list unreadable and so lose the Macs linked before.
+TEST_F(SyncEngineMacs, AMacTheStoredListCouldNotHoldIsNotLinked)
+{
+    paired({"a"}, {"a"});
+    linkedMac(1, "Old");
+    SyncEngine &phone = start();
+    const std::vector<LinkedMac> before = phone.macs();
+    http.enqueue(ok(std::string(accepted)));
+    const std::size_t channelsBefore = secrets.items.size();
+
+    runTask(phone.confirmMacLink(
+        macShowingCode(std::string(PhoneStore::maxStoredListBytes, 'x')).request));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::macLinkCodeUnreachable));
+    EXPECT_EQ(phone.macLinkNumber(), std::nullopt);
+    EXPECT_EQ(phone.macs(), before);
+    EXPECT_EQ(store().loadMacs(), before) << "the Macs stored before still read";
+    EXPECT_EQ(secrets.items.size(), channelsBefore) << "no key is left of the refused Mac";
 }
 
 TEST_F(SyncEngineMacs, NamesGoForTheCurrentScreensOnly)
@@ -315,6 +338,46 @@ TEST_F(SyncEngineMacs, NoTimeAsksNobody)
     EXPECT_EQ(runTask(phone.heardFromMac(-5)), std::nullopt);
     EXPECT_TRUE(http.requests().empty());
 }
+
+struct HearingTime
+{
+    std::string name;
+    double seconds;
+    bool untilCancelled; // else no pass at all
+};
+
+class SyncEngineHearingTime : public SyncEngineMacs, public testing::WithParamInterface<HearingTime>
+{};
+
+// Times no clock can count to wait until cancelled; a time that is not a number, or not above
+// zero, asks nobody.
+TEST_P(SyncEngineHearingTime, WaitsAsLongAsTheTimeSays)
+{
+    linkedMac(1, "Studio");
+    SyncEngine &phone = start();
+    for (int pass = 0; pass < 4; ++pass) {
+        http.enqueue(heard(std::nullopt));
+    }
+    CancelToken cancel;
+
+    auto hearing = phone.heardFromMac(GetParam().seconds, cancel);
+    time.advance(9s);
+    cancel.cancel();
+
+    EXPECT_EQ(runTask(std::move(hearing)), std::nullopt);
+    EXPECT_EQ(requestsTo("/api/link/hear").size(), GetParam().untilCancelled ? 4u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times,
+    SyncEngineHearingTime,
+    testing::Values(HearingTime{"notANumber", std::numeric_limits<double>::quiet_NaN(), false},
+                    HearingTime{"minusInfinity", -std::numeric_limits<double>::infinity(), false},
+                    HearingTime{"negative", -1e12, false},
+                    HearingTime{"infinity", std::numeric_limits<double>::infinity(), true},
+                    HearingTime{"beyondTheClock", 1e12, true},
+                    HearingTime{"largestDouble", std::numeric_limits<double>::max(), true}),
+    CaseName());
 
 TEST_F(SyncEngineMacs, OldAndOtherNotesArePassedOver)
 {

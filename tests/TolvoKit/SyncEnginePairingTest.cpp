@@ -384,4 +384,79 @@ TEST_F(SyncEnginePairing, RenamingCleansStoresAndTellsTheMacs)
     EXPECT_EQ(note->names, (MacLink::Names{{"b", kept}}));
 }
 
+struct UnsendableReplyToken
+{
+    std::string name;
+    std::string token;
+};
+
+class SyncEngineUnsendableReplyToken : public SyncEnginePairing,
+                                       public testing::WithParamInterface<UnsendableReplyToken>
+{};
+
+// A device token that could never be sent back (it goes into a header as it stands) is no
+// pairing: kept, it would fail every later call, and the pairing could not be undone.
+TEST_P(SyncEngineUnsendableReplyToken, IsNotSavedAsThePairing)
+{
+    SyncEngine &phone = start();
+    http.enqueue(ok(writeCompact(Json{{"ok", true},
+                                      {"pushToken", GetParam().token},
+                                      {"screenId", "a"},
+                                      {"screens", Json::array({*parseJson(screenJson("a"))})}})));
+
+    runTask(phone.pair(pairingLink("ABCD2345", scannedSecret), std::nullopt));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::pairingNotSaved));
+    EXPECT_FALSE(phone.isPaired());
+    EXPECT_FALSE(phone.isPairing());
+    EXPECT_TRUE(phone.screens().empty());
+    EXPECT_TRUE(secrets.items.empty());
+    EXPECT_EQ(http.requests().size(), 1u) << "no sync follows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens,
+                         SyncEngineUnsendableReplyToken,
+                         testing::Values(UnsendableReplyToken{"empty", ""},
+                                         UnsendableReplyToken{"space", "device token"},
+                                         UnsendableReplyToken{"lineBreak",
+                                                              "token\r\nX-Injected: 1"},
+                                         UnsendableReplyToken{"tab", "tab\there"},
+                                         UnsendableReplyToken{"notAscii", "caf\xC3\xA9"},
+                                         UnsendableReplyToken{"delete", "del\x7F"}),
+                         CaseName());
+
+struct SecretLength
+{
+    std::string name;
+    std::size_t bytes;
+};
+
+class SyncEngineSecretLength : public SyncEnginePairing,
+                               public testing::WithParamInterface<SecretLength>
+{};
+
+// A screen secret must be 32 bytes to seal for that screen; any other is not kept, and the
+// screen is undone rather than left with a key every sync would fail on.
+TEST_P(SyncEngineSecretLength, OfAnotherLengthIsNotStored)
+{
+    SyncEngine &phone = start();
+    http.enqueue(completed("a", {"a"}));
+    http.enqueue(ok(R"({"ok":true,"screens":[]})"));
+
+    runTask(phone.pair("ABCD2345", Bytes(GetParam().bytes, 0x5A)));
+
+    EXPECT_EQ(phone.lastError(), std::string(phoneTexts::screenKeyNotSavedScreenRemoved));
+    ASSERT_EQ(requestsTo("/api/device/screen/remove").size(), 1u);
+    EXPECT_EQ(bodyOf(requestsTo("/api/device/screen/remove")[0]), (Json{{"id", "a"}}));
+    EXPECT_TRUE(requestsTo("/api/push").empty());
+    EXPECT_EQ(keychain().get("screenKey.a"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths,
+                         SyncEngineSecretLength,
+                         testing::Values(SecretLength{"none", 0},
+                                         SecretLength{"short", 31},
+                                         SecretLength{"long", 33}),
+                         CaseName());
+
 } // namespace

@@ -170,6 +170,84 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalFailure{"replyWithoutScreens", ok(R"({"ok":true})")}),
     CaseName());
 
+class SyncEngineRemovalAcrossPairings : public SyncEngineScreens,
+                                        public testing::WithParamInterface<RemovalFailure>
+{};
+
+// A removal answered after a new pairing completed speaks of the older pairing: neither its
+// refused token nor its empty list ends the newer one.
+TEST_P(SyncEngineRemovalAcrossPairings, LeavesTheNewerPairingAlone)
+{
+    SyncEngine &phone = startWithTwoScreens();
+    http.enqueueDeferred();
+    auto removing = phone.removeScreen("a");
+    http.enqueue(ok(R"({"ok":true,"pushToken":"new-token","screenId":"c","screens":[)"
+                    + screenJson("c") + "]}"));
+    http.enqueue(ok(R"({"ok":true})"));
+    runTask(phone.pair("ABCD2345", Bytes(32, 0x5C)));
+    ASSERT_EQ(keychain().get(PhoneStore::pushTokenAccount), "new-token");
+
+    http.release(GetParam().answer);
+
+    EXPECT_FALSE(runTask(std::move(removing)));
+    EXPECT_TRUE(phone.isPaired());
+    ASSERT_EQ(phone.screens().size(), 1u);
+    EXPECT_EQ(phone.screens()[0].id, "c");
+    EXPECT_EQ(keychain().get(PhoneStore::pushTokenAccount), "new-token");
+    EXPECT_EQ(store().screenSecret("c"), Bytes(32, 0x5C));
+    EXPECT_EQ(phone.macs().size(), 1u);
+    EXPECT_EQ(phone.lastError(), std::nullopt);
+    EXPECT_EQ(phone.removingScreen(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers,
+                         SyncEngineRemovalAcrossPairings,
+                         testing::Values(RemovalFailure{"refusedToken", HttpResponse{401, ""}},
+                                         RemovalFailure{"noScreenLeft",
+                                                        ok(R"({"ok":true,"screens":[]})")}),
+                         CaseName());
+
+struct UnsendableToken
+{
+    std::string name;
+    std::function<QCoro::Task<bool>(SyncEngine &)> run;
+    bool result;
+    std::optional<std::string> error{};
+};
+
+class SyncEngineUnsendableToken : public SyncEngineScreens,
+                                  public testing::WithParamInterface<UnsendableToken>
+{};
+
+// A stored token that could never be sent (an earlier version kept whatever the service said)
+// is one the service would refuse: it takes the way of a refused token, so that the pairing can
+// be undone.
+TEST_P(SyncEngineUnsendableToken, CountsAsRefused)
+{
+    SyncEngine &phone = startWithTwoScreens();
+    keychain().set("device token\r\nX-Injected: 1", PhoneStore::pushTokenAccount);
+
+    EXPECT_EQ(runTask(GetParam().run(phone)), GetParam().result);
+
+    EXPECT_TRUE(http.requests().empty());
+    expectClearedLocally(phone);
+    EXPECT_EQ(phone.lastError(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations,
+    SyncEngineUnsendableToken,
+    testing::Values(
+        UnsendableToken{"disconnect", [](SyncEngine &phone) { return phone.disconnect(); }, true},
+        UnsendableToken{"removeScreen",
+                        [](SyncEngine &phone) { return phone.removeScreen("a"); },
+                        true},
+        UnsendableToken{"sync",
+                        [](SyncEngine &phone) { return phone.sync(false); },
+                        false,
+                        std::string(phoneTexts::unauthorized)}),
+    CaseName());
+
 TEST_F(SyncEngineScreens, ASecondRemovalWaitsForTheFirst)
 {
     SyncEngine &phone = startWithTwoScreens();

@@ -425,10 +425,11 @@ TEST_F(TolvoAPITest, JoinsTheBaseAndThePathWithOneSlash)
     EXPECT_EQ(http.requests().at(0).url, "https://pendrowel.example/api/device/delete");
 }
 
+// Such a token is one the service could never accept: it fails as a refused one does.
 TEST_F(TolvoAPITest, SendsNoTokenThatWouldBreakItsHeader)
 {
     for (const char *token : {"abc\r\nX-Injected: 1", "tab\there", "", "caf\xC3\xA9"}) {
-        EXPECT_EQ(failureOf(api.deleteDevice(token)), unexpected) << token;
+        EXPECT_EQ(failureOf(api.deleteDevice(token)), TolvoError::unauthorized()) << token;
     }
     EXPECT_TRUE(http.requests().empty());
 }

@@ -16,6 +16,25 @@ const std::string family =
     "\xE2\x80\x8D\xF0\x9F\x91\xA6";
 const std::string eAcuteCombining = "e\xCC\x81";
 
+// One character: the letter and that many combining acute accents (two bytes each).
+std::string withAccents(char letter, std::size_t accents)
+{
+    std::string text(1, letter);
+    for (std::size_t i = 0; i < accents; ++i) {
+        text += "\xCC\x81";
+    }
+    return text;
+}
+
+std::string copiesOf(const std::string &text, std::size_t times)
+{
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
 {
     EXPECT_EQ(graphemeCount(""), 0u);
@@ -29,6 +48,11 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
         << "never splits a mark off";
     EXPECT_EQ(graphemePrefix("abc", 10), "abc");
     EXPECT_EQ(graphemePrefix("abc", 0), "");
+
+    EXPECT_EQ(graphemePrefix("ab" + family, 3, 26), "ab")
+        << "a character over the bytes goes whole";
+    EXPECT_EQ(graphemePrefix("ab" + family, 3, 27), "ab" + family);
+    EXPECT_EQ(graphemePrefix("abc", 2, 10), "ab");
 }
 
 TEST(Utf8, ValidityCheck)
@@ -57,22 +81,29 @@ TEST_P(Clean, GivesTheNameAsShown)
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     Clean,
-    testing::Values(CleanCase{"none", std::nullopt, std::nullopt},
-                    CleanCase{"spacesAndLineFeedAround", "  Car\n ", "Car"},
-                    CleanCase{"onlySpacesAndControls", " \t\x01 \x7F ", std::nullopt},
-                    CleanCase{"lineBreaksInsideDropped", "Ca\r\nr\xE2\x80\xA8s\xC2\x85!", "Cars!"},
-                    CleanCase{"noBreakSpaceTrimmed",
-                              "\xC2\xA0"
-                              "Car\xE2\x80\x83",
-                              "Car"},
-                    CleanCase{"innerSpacesKept", "My  car", "My  car"},
-                    // 45 characters: the first 40 stay, and the space that then ends the text goes.
-                    CleanCase{"cutTo40ThenTrimmed",
-                              "abcdefghijklmnopqrstuvwxyzabcdefghijklm nopqrs",
-                              "abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
-                    CleanCase{"emojiCountAsOne",
-                              std::string(39, 'x') + family + "tail",
-                              std::string(39, 'x') + family}),
+    testing::Values(
+        CleanCase{"none", std::nullopt, std::nullopt},
+        CleanCase{"spacesAndLineFeedAround", "  Car\n ", "Car"},
+        CleanCase{"onlySpacesAndControls", " \t\x01 \x7F ", std::nullopt},
+        CleanCase{"lineBreaksInsideDropped", "Ca\r\nr\xE2\x80\xA8s\xC2\x85!", "Cars!"},
+        CleanCase{"noBreakSpaceTrimmed",
+                  "\xC2\xA0"
+                  "Car\xE2\x80\x83",
+                  "Car"},
+        CleanCase{"innerSpacesKept", "My  car", "My  car"},
+        // 45 characters: the first 40 stay, and the space that then ends the text goes.
+        CleanCase{"cutTo40ThenTrimmed",
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm nopqrs",
+                  "abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
+        CleanCase{"emojiCountAsOne",
+                  std::string(39, 'x') + family + "tail",
+                  std::string(39, 'x') + family},
+        // A character too large for a name goes whole, never cut in two.
+        CleanCase{"oneHugeCharacterDropped", "Studio " + withAccents('A', 150'000), "Studio"},
+        // Forty characters of 29 bytes: those that fit in the bytes of a name stay.
+        CleanCase{"cutToTheBytesOfAName",
+                  copiesOf(withAccents('e', 14), 40),
+                  copiesOf(withAccents('e', 14), maxNameBytes / 29)}),
     CaseName());
 
 TEST(Trim, SpacesOnlyVersusWhitespaceAndNewlines)

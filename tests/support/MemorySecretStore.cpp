@@ -2,12 +2,28 @@
 
 #include <algorithm>
 
-std::optional<Bytes> MemorySecretStore::find(const SecretQuery &query)
+namespace {
+
+// Holds its function for as long as the watch lives; the store holds it weakly.
+class MemoryWatch final : public SecretStore::Watch
 {
-    if (!query.account) {
-        return std::nullopt;
+public:
+    explicit MemoryWatch(std::shared_ptr<std::function<void()>> mayRead)
+        : m_mayRead(std::move(mayRead))
+    {}
+
+private:
+    std::shared_ptr<std::function<void()>> m_mayRead;
+};
+
+} // namespace
+
+SecretLookup<Bytes> MemorySecretStore::find(const SecretQuery &query)
+{
+    if (query.account && isLocked(*query.account)) {
+        return SecretLookup<Bytes>::cannotTell();
     }
-    return peek(query.service, *query.account);
+    return {query.account ? peek(query.service, *query.account) : std::nullopt};
 }
 
 SecretStore::UpdateResult MemorySecretStore::update(const SecretQuery &query, ByteView value)
@@ -17,7 +33,7 @@ SecretStore::UpdateResult MemorySecretStore::update(const SecretQuery &query, By
     if (!query.account || item == items.end()) {
         return UpdateResult::notFound;
     }
-    if (failingUpdates.contains(*query.account)) {
+    if (failingUpdates.contains(*query.account) || isLocked(*query.account)) {
         return UpdateResult::failed;
     }
     item->second.assign(value.begin(), value.end());
@@ -27,7 +43,7 @@ SecretStore::UpdateResult MemorySecretStore::update(const SecretQuery &query, By
 bool MemorySecretStore::add(const SecretQuery &query, ByteView value)
 {
     ++adds;
-    if (!query.account || failingAdds.contains(*query.account)
+    if (!query.account || isLocked(*query.account) || failingAdds.contains(*query.account)
         || std::ranges::any_of(failingAddPrefixes, [&](const std::string &prefix) {
                return query.account->starts_with(prefix);
            })) {
@@ -42,7 +58,8 @@ void MemorySecretStore::remove(const SecretQuery &query)
     ++removals;
     std::erase_if(items, [&](const auto &item) {
         return item.first.first == query.service
-            && (!query.account || item.first.second == *query.account);
+            && (!query.account || item.first.second == *query.account)
+            && !isLocked(item.first.second);
     });
 }
 
@@ -59,4 +76,30 @@ std::optional<Bytes> MemorySecretStore::peek(const std::string &service,
         return std::nullopt;
     }
     return item->second;
+}
+
+bool MemorySecretStore::isLocked(const std::string &account) const
+{
+    return locked || std::ranges::any_of(lockedPrefixes, [&](const std::string &prefix) {
+               return account.starts_with(prefix);
+           });
+}
+
+std::unique_ptr<SecretStore::Watch> MemorySecretStore::watchUnlocks(std::function<void()> mayRead)
+{
+    auto shared = std::make_shared<std::function<void()>>(std::move(mayRead));
+    m_watches.push_back(shared);
+    return std::make_unique<MemoryWatch>(std::move(shared));
+}
+
+void MemorySecretStore::unlock()
+{
+    locked = false;
+    lockedPrefixes.clear();
+    std::erase_if(m_watches, [](const auto &watch) { return watch.expired(); });
+    for (const auto &watch : std::vector(m_watches)) {
+        if (const auto mayRead = watch.lock()) {
+            (*mayRead)();
+        }
+    }
 }

@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QThread>
-#include <qpa/qplatformnativeinterface.h>
 
+#include <qpa/qplatformnativeinterface.h>
 #include <wayland-client-core.h>
 
 void letToolkitTakeInOutputs()
@@ -14,9 +14,8 @@ void letToolkitTakeInOutputs()
         return;
     }
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *display =
-        static_cast<wl_display *>(native ? native->nativeResourceForIntegration("wl_display")
-                                         : nullptr);
+    auto *display = static_cast<wl_display *>(
+        native ? native->nativeResourceForIntegration("wl_display") : nullptr);
     if (!display) {
         return;
     }

@@ -1,12 +1,15 @@
 #include "LibsecretStore.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <libsecret/secret.h>
 
+#include "SecretServiceWatch.h"
 #include "platform/glib/GLibHandles.h"
 
 namespace {
@@ -93,6 +96,34 @@ ValuePtr secretValue(ByteView value)
                                      "application/octet-stream"));
 }
 
+// Whether the collection is locked, as the service answers now; none when it could not be asked.
+std::optional<bool> lockedNow(SecretService *service, SecretCollection *collection)
+{
+    GDBusProxy *serviceProxy = G_DBUS_PROXY(service);
+    ErrorSlot error;
+    const glib::GVariantPtr reply(g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(serviceProxy),
+        g_dbus_proxy_get_name(serviceProxy),
+        g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)),
+        "org.freedesktop.DBus.Properties",
+        "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+        G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE,
+        -1,
+        nullptr,
+        error.out()));
+    if (!reply) {
+        return std::nullopt;
+    }
+    const glib::GVariantPtr value = glib::adoptVariant(g_variant_get_child_value(reply.get(), 0));
+    const glib::GVariantPtr locked = glib::adoptVariant(g_variant_get_variant(value.get()));
+    if (!g_variant_is_of_type(locked.get(), G_VARIANT_TYPE_BOOLEAN)) {
+        return std::nullopt;
+    }
+    return g_variant_get_boolean(locked.get()) != FALSE;
+}
+
 } // namespace
 
 struct LibsecretStore::Private
@@ -108,6 +139,27 @@ struct LibsecretStore::Private
                 secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
         }
         return service.get();
+    }
+
+    // The collection new items go into, when it is unlocked now; null when it is locked, there
+    // is none, or the store could not be asked. Its lock is asked of the service itself: a
+    // proxy's cached properties follow the service only as the main loop runs.
+    CollectionPtr unlockedDefaultCollection()
+    {
+        SecretService *connection = connected();
+        if (!connection) {
+            return nullptr;
+        }
+        ErrorSlot error;
+        CollectionPtr collection(secret_collection_for_alias_sync(connection,
+                                                                  SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE,
+                                                                  nullptr,
+                                                                  error.out()));
+        if (!collection || lockedNow(connection, collection.get()).value_or(true)) {
+            return nullptr;
+        }
+        return collection;
     }
 
     // The items of one account, an empty list when there are none; none when the store could not
@@ -140,22 +192,27 @@ LibsecretStore::LibsecretStore()
 
 LibsecretStore::~LibsecretStore() = default;
 
-std::optional<Bytes> LibsecretStore::find(const SecretQuery &query)
+SecretLookup<Bytes> LibsecretStore::find(const SecretQuery &query)
 {
     const std::lock_guard lock(d->mutex);
     const std::optional<ItemListPtr> items = d->search(query, SECRET_SEARCH_LOAD_SECRETS);
-    if (!items || !*items) {
-        return std::nullopt;
+    if (!items) {
+        return SecretLookup<Bytes>::cannotTell();
+    }
+    if (!*items) {
+        return d->unlockedDefaultCollection() ? SecretLookup<Bytes>{}
+                                              : SecretLookup<Bytes>::cannotTell();
     }
     // A locked item comes back without its secret.
-    const ValuePtr value(secret_item_get_secret(static_cast<SecretItem *>((*items)->data)));
+    auto *item = static_cast<SecretItem *>((*items)->data);
+    const ValuePtr value(secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item));
     if (!value) {
-        return std::nullopt;
+        return SecretLookup<Bytes>::cannotTell();
     }
     gsize length = 0;
     const auto *data =
         reinterpret_cast<const std::uint8_t *>(secret_value_get(value.get(), &length));
-    return Bytes(data, data + length);
+    return {Bytes(data, data + length)};
 }
 
 SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteView value)
@@ -183,18 +240,12 @@ SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteV
 bool LibsecretStore::add(const SecretQuery &query, ByteView value)
 {
     const std::lock_guard lock(d->mutex);
-    SecretService *connection = d->connected();
-    if (!connection || !query.account) {
+    if (!query.account) {
         return false;
     }
-    ErrorSlot collectionError;
-    const CollectionPtr collection(secret_collection_for_alias_sync(connection,
-                                                                    SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE,
-                                                                    nullptr,
-                                                                    collectionError.out()));
     // Adding to a locked collection would ask the user to unlock it.
-    if (!collection || secret_collection_get_locked(collection.get())) {
+    const CollectionPtr collection = d->unlockedDefaultCollection();
+    if (!collection) {
         return false;
     }
     const HashTablePtr attributes = attributesOf(query);
@@ -222,4 +273,9 @@ void LibsecretStore::remove(const SecretQuery &query)
     const HashTablePtr attributes = attributesOf(query);
     ErrorSlot error;
     secret_service_clear_sync(connection, &schema(), attributes.get(), nullptr, error.out());
+}
+
+std::unique_ptr<SecretStore::Watch> LibsecretStore::watchUnlocks(std::function<void()> mayRead)
+{
+    return watchSecretServiceUnlocks(std::move(mayRead));
 }

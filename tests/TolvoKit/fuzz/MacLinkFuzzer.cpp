@@ -53,7 +53,9 @@ void readLinkText(std::string_view text)
         return;
     }
     require(request->id.size() == 22 && request->macKey.size() == 32);
-    require(!request->name || (!request->name->empty() && graphemeCount(*request->name) <= 40));
+    require(!request->name
+            || (!request->name->empty() && graphemeCount(*request->name) <= maxNameCharacters
+                && request->name->size() <= maxNameBytes));
     const std::string shown = MacLink::link(origin, request->id, request->macKey, request->name);
     require(MacLink::parse(shown, MacLink::hosts(origin)) == request);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "SecretServiceSession.h"
 #include "TolvoKit/Keychain.h"
 #include "platform/keychain/LibsecretStore.h"
+#include "support/SecretServiceSession.h"
 
 namespace {
 
