@@ -127,6 +127,11 @@ Json ReceiverHarness::requests()
     return control("requests", Json::object())["requests"];
 }
 
+void ReceiverHarness::removeMac(const std::string &mailbox)
+{
+    control("removeMac", {{"mailbox", mailbox}});
+}
+
 void ReceiverHarness::openReceiver(const std::string &room, bool relayOnly)
 {
     control("open", {{"room", room}, {"relayOnly", relayOnly}});

@@ -35,6 +35,8 @@ public:
     // Makes the next calls of a rendezvous command misbehave (see tests/e2e/service.mjs).
     void script(const std::string &command, const Json &behaviour);
     Json requests();
+    // The phone removed the Mac of that link mailbox: "/api/display/status" says so from now on.
+    void removeMac(const std::string &mailbox);
 
     void openReceiver(const std::string &room, bool relayOnly = false);
     // The page as a person opens it, without a room: it shows a code of its own for the

@@ -10,6 +10,7 @@ import {readFileSync} from 'node:fs';
 import {chromium} from 'playwright-core';
 
 import {openAgenda} from './agenda.mjs';
+import {LinkService} from './link-service.mjs';
 import {Service} from './service.mjs';
 import {serveSite, spkiHash} from './site.mjs';
 
@@ -28,6 +29,7 @@ const chromiumFlags = [
 ];
 
 const service = new Service();
+const links = new LinkService();
 let browser = null;
 let page = null;
 let port = 0;
@@ -45,6 +47,10 @@ const controls = {
     },
     async requests() {
         return {requests: service.requests};
+    },
+    async removeMac(body) {
+        links.removeMac(body.mailbox);
+        return {};
     },
     async open(body) {
         browser ??= await chromium.launch({executablePath: '/usr/bin/chromium', args: chromiumFlags});
@@ -115,7 +121,7 @@ const controls = {
     },
 };
 
-const server = await serveSite({cert, key, service, controls});
+const server = await serveSite({cert, key, service, links, controls});
 port = server.address().port;
 
 async function stop() {

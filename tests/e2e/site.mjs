@@ -1,6 +1,6 @@
-// The stand-in web service as a site: the receiver page and its scripts, and the rendezvous
-// commands, over HTTPS. The browser harness adds its test controls under /test/; the run command
-// (scripts/run) serves it as it stands.
+// The stand-in web service as a site: the receiver page and its scripts, the rendezvous commands
+// and the link calls, over HTTPS. The browser harness adds its test controls under /test/; the run
+// command (scripts/run) serves it as it stands.
 
 import {createHash, X509Certificate} from 'node:crypto';
 import {readFileSync} from 'node:fs';
@@ -13,6 +13,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const files = {
     '/display': ['receiver/display.html', 'text/html'],
     '/receiver.js': ['receiver/receiver.js', 'text/javascript'],
+    '/session.js': ['receiver/session.js', 'text/javascript'],
     '/car.js': ['receiver/car.js', 'text/javascript'],
     '/labels.js': ['receiver/labels.js', 'text/javascript'],
     '/gathering.js': ['receiver/gathering.js', 'text/javascript'],
@@ -54,10 +55,10 @@ async function readBody(request) {
     }
 }
 
-// Serves `service` (see service.mjs) on 127.0.0.1 at a port of the system's choosing; `controls`
-// are the POST /test/<name> handlers, each taking the request's JSON and giving the reply's.
-// Resolves to the listening server once it accepts connections.
-export function serveSite({cert, key, service, controls = {}}) {
+// Serves `service` (see service.mjs) and `links` (see link-service.mjs) on 127.0.0.1 at a port of
+// the system's choosing; `controls` are the POST /test/<name> handlers, each taking the request's
+// JSON and giving the reply's. Resolves to the listening server once it accepts connections.
+export function serveSite({cert, key, service, links, controls = {}}) {
     const server = createServer({cert, key}, async (request, response) => {
         const url = new URL(request.url, 'https://127.0.0.1');
         try {
@@ -67,6 +68,9 @@ export function serveSite({cert, key, service, controls = {}}) {
                 response.end(readFileSync(join(here, file)));
             } else if (request.method === 'POST' && url.pathname.startsWith('/api/spike/')) {
                 await service.handle(url.pathname.slice('/api/spike/'.length), await readBody(request), response);
+            } else if (request.method === 'POST' && (url.pathname.startsWith('/api/link/')
+                || url.pathname === '/api/display/status')) {
+                reply(response, ...links.answer(url.pathname, await readBody(request)));
             } else if (request.method === 'POST' && url.pathname.startsWith('/test/')) {
                 const name = url.pathname.slice('/test/'.length);
                 if (!Object.hasOwn(controls, name)) {

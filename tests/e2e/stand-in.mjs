@@ -1,5 +1,6 @@
 // The stand-in web service on its own, for running the program on one machine (scripts/run): the
-// rendezvous commands and the receiver page over HTTPS on 127.0.0.1, without the test controls.
+// rendezvous commands, the link calls and the receiver page over HTTPS on 127.0.0.1, without the
+// test controls.
 //
 //   node stand-in.mjs --cert server.pem --key server.key
 // prints {"port": N, "spki": "<base64 SHA-256 of the server's public key>"} once it listens, and
@@ -7,6 +8,7 @@
 
 import {readFileSync} from 'node:fs';
 
+import {LinkService} from './link-service.mjs';
 import {Service} from './service.mjs';
 import {serveSite, spkiHash} from './site.mjs';
 
@@ -14,7 +16,7 @@ const argument = (name) => process.argv[process.argv.indexOf(name) + 1];
 const cert = readFileSync(argument('--cert'));
 const key = readFileSync(argument('--key'));
 
-const server = await serveSite({cert, key, service: new Service()});
+const server = await serveSite({cert, key, service: new Service(), links: new LinkService()});
 const stop = () => {
     server.close();
     process.exit(0);
