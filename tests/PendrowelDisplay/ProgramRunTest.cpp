@@ -386,7 +386,8 @@ TEST_F(ProgramOnTheStandIn, ASignalEndsALiveSessionAndLeavesTheScreenAsItWas)
     EXPECT_EQ(m_program.exitCode(), 0);
     EXPECT_EQ(desktop.monitors().size(), monitors) << "the extra display stayed";
     EXPECT_EQ(desktop.root(), screen) << "the X screen kept the extra display's room";
-    harness.waitForReceiver("r.car.heard.some((message) => message.bye === true)", safetyNet);
+    // The page heard goodbye, and went on to a new code.
+    harness.waitForReceiver("r.ended.includes('bye')", safetyNet);
 }
 
 // A second launch in the same login session leaves the running copy alone, opens its menu, and

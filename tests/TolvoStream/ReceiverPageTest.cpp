@@ -30,21 +30,7 @@ using Role = verification::Role;
 class ReceiverPage : public testing::Test
 {
 protected:
-    ReceiverPage()
-    {
-        link->onState = [this](const std::string &name) {
-            record(states, name);
-        };
-        link->onOpen = [this] {
-            record(channelEvents, std::string("open"));
-        };
-        link->onAuth = [this](const std::optional<std::string> &tag) {
-            record(auths, tag);
-        };
-        link->onMessage = [this](const CarMessage &message) {
-            record(messages, message);
-        };
-    }
+    ReceiverPage() { listen(); }
 
     ~ReceiverPage() override
     {
@@ -99,11 +85,27 @@ protected:
         source->adaptOutputFormat(320, 180, 15);
         ASSERT_TRUE(connection->addTrack(factory->createVideoTrack(source, "screen"), {"tolvo"}));
         const auto picture = std::make_shared<TestPicture>(TestPicture::solid(320, 180, 100));
+        QObject::disconnect(&m_frames, &QTimer::timeout, nullptr, nullptr); // an earlier session's
         QObject::connect(&m_frames, &QTimer::timeout, [source, picture, this] {
             source->onFrame({picture, m_clock.nsecsElapsed()});
         });
         m_clock.start();
         m_frames.start(1000 / 15);
+    }
+
+    // Lets the session so far go, for another one with the same page.
+    void startOver()
+    {
+        connection->close();
+        connection.reset();
+        channel.reset();
+        link = Link::make(scheduler);
+        listen();
+        states.clear();
+        channelEvents.clear();
+        auths.clear();
+        messages.clear();
+        gatherings.clear();
     }
 
     // The first message handed on that has what `read` looks for.
@@ -139,6 +141,22 @@ protected:
     std::vector<bool> gatherings;
 
 private:
+    void listen()
+    {
+        link->onState = [this](const std::string &name) {
+            record(states, name);
+        };
+        link->onOpen = [this] {
+            record(channelEvents, std::string("open"));
+        };
+        link->onAuth = [this](const std::optional<std::string> &tag) {
+            record(auths, tag);
+        };
+        link->onMessage = [this](const CarMessage &message) {
+            record(messages, message);
+        };
+    }
+
     template<class T>
     void record(std::vector<T> &into, T value)
     {
@@ -316,5 +334,81 @@ TEST_F(ReceiverPage, APersonsPageShowsItsCodeAndSendsTheHandBack)
     EXPECT_LT(scroll->dy, 0) << "a wheel turned down moves the content up";
     EXPECT_EQ(scroll->dx, 0);
 }
+
+// Through a session a person's page behaves as a car's page does: it reports its figures unasked
+// and again and again, so that the program measures the connection and adapts the picture; the
+// check number it shows for the owner's comparison goes once the program accepts the screen.
+TEST_F(ReceiverPage, APersonsPageReportsItsFiguresAndDropsTheCheckNumberOnceAccepted)
+{
+    connect(harness.openPersonsReceiver());
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A report measured by the picture's jitter buffer (what the program's connection bars
+    // read), then one taken later.
+    const auto reportAfter = [&](double atMs) {
+        return awaitMessage([atMs](const CarMessage &m) -> std::optional<double> {
+            const auto stats = m.stats();
+            if (!stats || !stats->contains("at") || !stats->contains("jitterBufferMs")
+                || !stats->at("at").is_number() || !stats->at("jitterBufferMs").is_number()
+                || stats->at("jitterBufferMs").get<double>() <= 0) {
+                return std::nullopt;
+            }
+            const double at = stats->at("at").get<double>();
+            return at > atMs ? std::optional(at) : std::nullopt;
+        });
+    };
+    const std::optional<double> first = reportAfter(0);
+    ASSERT_TRUE(first) << "no figures came unasked";
+    EXPECT_TRUE(reportAfter(*first)) << "the figures came once and no more";
+
+    sendToCar(channel.get(), ToCar::sasAsk, true);
+    const Json asked = harness.waitForReceiver("r.shown.checkNumber !== null");
+    EXPECT_EQ(asked["shown"]["checkNumber"], verification::checkNumber(offer, answer));
+    sendToCar(channel.get(), ToCar::sasOk, true);
+    EXPECT_NO_THROW(harness.waitForReceiver("r.shown.checkNumber === null"))
+        << "the check number stays over the picture";
+}
+
+struct EndingCase
+{
+    std::string name;
+    bool bye; // the program says "bye"; else its connection just goes
+};
+
+class Ending : public ReceiverPage, public testing::WithParamInterface<EndingCase>
+{};
+
+// Once a session is over, a person's page takes its picture away and shows a new code, under
+// which the next session starts.
+TEST_P(Ending, APersonsPageShowsANewCodeForTheNextSession)
+{
+    const std::string first = harness.openPersonsReceiver();
+    connect(first);
+    ASSERT_FALSE(HasFatalFailure());
+    harness.waitForReceiver("r.shown.picture");
+
+    if (GetParam().bye) {
+        sendToCar(channel.get(), ToCar::bye, true);
+    } else {
+        connection->close();
+    }
+    // A connection that just goes is noticed by the page's own consent checks at the latest.
+    const Json over = harness.waitForReceiver("r.code !== '" + first + "'", 60s);
+    const std::string next = over["code"].get<std::string>();
+    EXPECT_EQ(over["shown"]["code"], next.substr(0, 3) + " " + next.substr(3));
+    EXPECT_EQ(over["shown"]["picture"], false);
+    EXPECT_EQ(over["ended"], Json::array({GetParam().bye ? "bye" : "gone"}));
+
+    startOver();
+    connect(next);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NO_THROW(harness.waitForReceiver("r.shown.picture"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         Ending,
+                         testing::Values(EndingCase{"bye", true},
+                                         EndingCase{"connectionGone", false}),
+                         CaseName());
 
 } // namespace

@@ -81,6 +81,7 @@ export class Car {
         this.answer = null;
         this.behaviour = {auth: 'answer', pong: true}; // auth: "answer", "refuse" or "silent"
         this.seen = {proof: null, checkNumber: null, heard: []};
+        this.onBye = () => {}; // the Mac said goodbye
     }
 
     describe(offer, answer) {
@@ -105,11 +106,17 @@ export class Car {
         if (message.sasAsk === true) {
             this.showCheckNumber(await checkNumber(this.offer, this.answer));
         }
+        if (message.sasOk === true) {
+            this.hideCheckNumber(); // the owner compared it, or the screen proved itself
+        }
         if (typeof message.ping === 'string' && this.behaviour.pong) {
             this.send({pong: message.ping, ct: Date.now()});
         }
         if (message.viewAsk === true) {
             this.say('view');
+        }
+        if (message.bye === true) {
+            this.onBye();
         }
     }
 
@@ -139,6 +146,10 @@ export class Car {
                 + 'font: 64px monospace; color: #fff;';
         }
         shown.textContent = number;
+    }
+
+    hideCheckNumber() {
+        document.getElementById('check-number')?.remove();
     }
 
     // Sends one message under `key`: `value` as given, or what the car would say by itself.

@@ -11,6 +11,10 @@ export class PitchMeter {
         this.bins = new Float32Array(this.analyser.frequencyBinCount);
     }
 
+    close() {
+        this.context.close();
+    }
+
     // {hertz, decibels, running}; hertz is null while nothing is heard.
     reading() {
         this.analyser.getFloatFrequencyData(this.bins);
