@@ -12,6 +12,8 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
+#include "core/LogText.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -83,7 +85,15 @@ QCoro::Task<> Model::launch()
         });
     }
     while (self && !token.isCancelled()) {
-        co_await tend();
+        // A pass that fails ends only itself: upkeep goes on for the program's life.
+        try {
+            co_await tend();
+        } catch (...) {
+            if (self) {
+                log(fillIn(modeltexts::upkeepFailed,
+                           {{"reason", oneLine(words(std::current_exception()))}}));
+            }
+        }
         if (!self || token.isCancelled()) {
             co_return;
         }
