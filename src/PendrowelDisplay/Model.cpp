@@ -58,6 +58,9 @@ Model::Model(ModelServices services, Kind kind)
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
     const UpdateServices &updates = m_services.updates;
+    if (updates.bundle) {
+        Updater::removeLeftovers(*updates.bundle, updates.context);
+    }
     if (updates.bundle && Updater::isTranslocated(*updates.bundle, updates.context)) {
         m_moveOffer = m_services.main.after(moveOfferDelay, [this] { offerMove(); });
     }
@@ -103,6 +106,12 @@ QCoro::Task<> Model::launch()
 
 void Model::quit()
 {
+    if (m_updating) {
+        // The install task ends the program once the install has ended.
+        m_quitting = true;
+        m_install.cancel();
+        return;
+    }
     if (!session) {
         m_services.desktop.terminate();
         return;
