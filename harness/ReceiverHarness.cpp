@@ -169,9 +169,9 @@ Json ReceiverHarness::waitForReceiver(const std::string &expression,
     return control("wait", {{"expression", expression}, {"timeoutMs", safetyTimeout.count()}});
 }
 
-void ReceiverHarness::sendFromReceiver(const std::string &text, bool binary)
+void ReceiverHarness::sendFromReceiver(const std::string &text, bool binary, int count)
 {
-    control("send", {{"text", text}, {"binary", binary}});
+    control("send", {{"text", text}, {"binary", binary}, {"count", count}});
 }
 
 void ReceiverHarness::openPairedReceiver(const std::string &room, const std::string &secretBase64)

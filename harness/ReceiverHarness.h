@@ -52,7 +52,8 @@ public:
     // state; throws when the safety time-out passes first.
     Json waitForReceiver(const std::string &expression,
                          std::chrono::milliseconds safetyTimeout = std::chrono::seconds(20));
-    void sendFromReceiver(const std::string &text, bool binary);
+    // Sends `text` from the page `count` times, one right after the other.
+    void sendFromReceiver(const std::string &text, bool binary, int count = 1);
 
     // The receiver page of a paired car screen: it holds `secretBase64` and waits under its
     // rendezvous id.

@@ -12,6 +12,8 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
+#include "core/LogText.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -56,6 +58,9 @@ Model::Model(ModelServices services, Kind kind)
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
     const UpdateServices &updates = m_services.updates;
+    if (updates.bundle) {
+        Updater::removeLeftovers(*updates.bundle, updates.context);
+    }
     if (updates.bundle && Updater::isTranslocated(*updates.bundle, updates.context)) {
         m_moveOffer = m_services.main.after(moveOfferDelay, [this] { offerMove(); });
     }
@@ -83,7 +88,15 @@ QCoro::Task<> Model::launch()
         });
     }
     while (self && !token.isCancelled()) {
-        co_await tend();
+        // A pass that fails ends only itself: upkeep goes on for the program's life.
+        try {
+            co_await tend();
+        } catch (...) {
+            if (self) {
+                log(fillIn(modeltexts::upkeepFailed,
+                           {{"reason", oneLine(words(std::current_exception()))}}));
+            }
+        }
         if (!self || token.isCancelled()) {
             co_return;
         }
@@ -93,6 +106,12 @@ QCoro::Task<> Model::launch()
 
 void Model::quit()
 {
+    if (m_updating) {
+        // The install task ends the program once the install has ended.
+        m_quitting = true;
+        m_install.cancel();
+        return;
+    }
     if (!session) {
         m_services.desktop.terminate();
         return;

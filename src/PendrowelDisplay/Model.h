@@ -294,7 +294,8 @@ public:
     void installUpdate();
     void offerMove();
 
-    // Ends the application, after stopping a session.
+    // Ends the application, after stopping a session or, during an install, once the install
+    // has ended at its next safe point.
     void quit();
 
     // Appends a line to the program's log file; usable without a model.
@@ -351,7 +352,7 @@ private:
     void standbyRemoved(const VirtualDisplay *display);
 
     QCoro::Task<> runLinking(std::shared_ptr<LinkAttempt> attempt);
-    QCoro::Task<> runInstall(Updater::Release release);
+    QCoro::Task<> runInstall(Updater::Release release, CancelToken cancel);
     QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
     QCoro::Task<> launch();
 
@@ -401,4 +402,6 @@ private:
     Timer m_setupOffer;
     Timer m_moveOffer;
     CancelToken m_launch; // ends the launch task's loop with the model
+    CancelToken m_install; // of the install under way
+    bool m_quitting = false; // the owner quit while an install ran: it ends, then the program
 };

@@ -167,7 +167,8 @@ Session::Callbacks Model::sessionCallbacks(const std::shared_ptr<Session> &start
         .onChange =
             [self, weak = std::weak_ptr<Session>(started)] {
                 const std::shared_ptr<Session> changed = weak.lock();
-                if (self && changed) {
+                // A session the model has let go of changes nothing, above all not a newer one.
+                if (self && changed && self->session == changed) {
                     self->sessionChanged(*changed);
                 }
             },

@@ -44,6 +44,7 @@ inline constexpr std::string_view noScreenNote = "no-screen";
 inline constexpr std::string_view unlinkNote = "unlink";
 inline constexpr std::string_view startNote = "start";
 inline constexpr std::string_view standbyName = "Pendrowel Standby";
+inline constexpr std::string_view upkeepFailed = "upkeep: a pass failed: {reason}";
 
 // Linking.
 inline constexpr std::string_view gettingCode = "Getting a code";

@@ -84,20 +84,31 @@ void Model::installUpdate()
     setUpdating(true);
     setUpdateNote(std::string(modeltexts::downloadingVersion) + version);
     log("update: installing " + version + " over " + updates.current->description());
-    detach(runInstall(*m_update), "the update");
+    m_install = CancelToken();
+    detach(runInstall(*m_update, m_install), "the update");
 }
 
-QCoro::Task<> Model::runInstall(Updater::Release release)
+QCoro::Task<> Model::runInstall(Updater::Release release, CancelToken cancel)
 {
     const UpdateServices &updates = m_services.updates;
     const QPointer<Model> self(this);
     std::exception_ptr failed;
     try {
-        co_await Updater::install(release, *updates.bundle, updates.current, updates.context);
+        co_await Updater::install(release,
+                                  *updates.bundle,
+                                  updates.current,
+                                  updates.context,
+                                  std::move(cancel));
     } catch (...) {
         failed = std::current_exception();
     }
     if (!self) {
+        co_return;
+    }
+    if (m_quitting) {
+        // The owner quit meanwhile: whether the new version is in place or not, nothing starts
+        // again.
+        m_services.desktop.terminate();
         co_return;
     }
     if (failed) {

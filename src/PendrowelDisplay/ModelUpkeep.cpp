@@ -41,9 +41,17 @@ QCoro::Task<> Model::tend()
     }
     tending = true;
     const QPointer<Model> self(this);
-    co_await tendPass();
+    std::exception_ptr failed;
+    try {
+        co_await tendPass();
+    } catch (...) {
+        failed = std::current_exception();
+    }
     if (self) {
         tending = false;
+    }
+    if (failed) {
+        std::rethrow_exception(failed);
     }
 }
 
@@ -88,7 +96,8 @@ QCoro::Task<> Model::tendPass()
         co_return;
     }
     const std::optional<MacLink::Channel::Note> note = co_await m_services.links.hear(*channel);
-    if (!self || !note
+    // A note that arrives after the link was replaced is the old link's.
+    if (!self || !note || linked.channel() != channel
         || std::find(heardNonces.begin(), heardNonces.end(), note->nonce) != heardNonces.end()) {
         co_return;
     }
@@ -146,7 +155,8 @@ QCoro::Task<> Model::checkLink()
     }
     const std::optional<MacLinker::HeardNames> heard =
         co_await m_services.links.hearNames(*channel);
-    if (!self) {
+    // Answers that arrive after the link was replaced are about the old link.
+    if (!self || linked.channel() != channel) {
         co_return;
     }
     if (heard) {
@@ -158,7 +168,7 @@ QCoro::Task<> Model::checkLink()
         Q_EMIT changed(); // the screens' names are read through the link store
     }
     const std::optional<MacLinker::Status> status = co_await m_services.links.status(*channel);
-    if (self && status && status->removed) {
+    if (self && status && status->removed && linked.channel() == channel) {
         unlink();
         setRemoved(true);
         setLinkStatus({});

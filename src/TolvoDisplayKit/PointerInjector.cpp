@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double windowSeconds = 1.0;
 constexpr double largestWheelPoints = 400;
 
 } // namespace
@@ -114,8 +113,7 @@ void PointerInjector::restart()
     release();
     m_pressed = false;
     m_target = {};
-    m_windowStart.reset();
-    m_inWindow = 0;
+    m_calls.reset();
 }
 
 const PointerInjector::Target &PointerInjector::target()
@@ -128,13 +126,7 @@ const PointerInjector::Target &PointerInjector::target()
 
 bool PointerInjector::allowed()
 {
-    const double now = m_platform.clock.uptimeSeconds();
-    if (!m_windowStart || now - *m_windowStart >= windowSeconds) {
-        m_windowStart = now;
-        m_inWindow = 0;
-    }
-    ++m_inWindow;
-    return m_inWindow <= callsPerWindow;
+    return m_calls.allow(m_platform.clock.uptimeSeconds());
 }
 
 std::optional<PointF> PointerInjector::point(double x, double y)

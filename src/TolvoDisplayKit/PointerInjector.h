@@ -3,9 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "TouchKind.h"
+#include "core/RateWindow.h"
 #include "platform/display/DisplayServer.h"
 #include "platform/display/LayoutCache.h"
-#include "TouchKind.h"
 #include "platform/input/PointerEvents.h"
 
 class Clock;
@@ -66,6 +67,5 @@ private:
     DisplayId m_displayID;
     LayoutCache<Target> m_target;
     bool m_pressed = false;
-    std::optional<double> m_windowStart; // uptime in seconds; empty: long ago
-    int m_inWindow = 0;
+    RateWindow m_calls{callsPerWindow, 1.0}; // on the uptime
 };

@@ -98,7 +98,7 @@ Handed readPayload(std::string_view text)
 {
     const std::optional<Json> parsed = parseJson(text);
     if (!parsed) {
-        throw Failure(Failure::Case::badMessage);
+        throw JsonReadError("the hand-over is not JSON, not UTF-8 or nested too deep");
     }
     const Json &payload = *parsed;
     requireField<std::int64_t>(payload, "v"); // any version opens

@@ -21,9 +21,9 @@ struct Handed
     Names names;
 };
 
-// Throws Failure(badMessage) for text that is not JSON or nests too deep (core/OutsideBounds.h),
-// and when one of the first 20 entries breaks a limit; JsonFieldError for a payload of the wrong
-// form, a type error in any entry included.
+// Throws JsonReadError for text that is not JSON, not UTF-8 or nests too deep
+// (core/OutsideBounds.h); JsonFieldError for a payload of the wrong form, a type error in any
+// entry included; Failure(badMessage) when one of the first 20 entries breaks a limit.
 Handed readPayload(std::string_view text);
 
 } // namespace MacLink::detail

@@ -2,9 +2,14 @@
 
 #include <utility>
 
+#include "TolvoDisplayKit/PointerInjector.h"
+#include "core/Clock.h"
 #include "core/Scheduler.h"
 
 namespace {
+
+// Touches and scrolls alone may come at the pointer's full rate, with the rest beside them.
+static_assert(Link::messagesPerSecond > 2 * PointerInjector::callsPerWindow);
 
 // Called through a copy, so that a handler may replace or clear its own field.
 template<class Callback, class... Arguments>
@@ -18,13 +23,14 @@ void call(const Callback &callback, const Arguments &...arguments)
 
 } // namespace
 
-std::shared_ptr<Link> Link::make(Scheduler &scheduler)
+std::shared_ptr<Link> Link::make(Scheduler &scheduler, const Clock &clock)
 {
-    return std::shared_ptr<Link>(new Link(scheduler));
+    return std::shared_ptr<Link>(new Link(scheduler, clock));
 }
 
-Link::Link(Scheduler &scheduler)
+Link::Link(Scheduler &scheduler, const Clock &clock)
     : m_scheduler(scheduler)
+    , m_clock(clock)
 {}
 
 std::string_view Link::stateName(rtc::IceConnectionState state)
@@ -112,6 +118,13 @@ void Link::channelStateChanged(rtc::DataChannelState state)
 
 void Link::messageReceived(std::string_view data)
 {
+    // Counted before it is read: a flood costs no more than the budget.
+    if (!m_messages.allow(m_clock.uptimeSeconds())) {
+        if (!std::exchange(m_flooded, true)) {
+            later([](Link &link) { call(link.onFlood); });
+        }
+        return;
+    }
     std::optional<CarMessage> message = CarMessage::parse(data);
     if (!message) {
         return;

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "CarMessage.h"
+#include "core/RateWindow.h"
 #include "core/Timer.h"
 #include "platform/rtc/DataChannel.h"
 #include "platform/rtc/PeerConnection.h"
 
+class Clock;
 class Scheduler;
 
 // Turns the events of one session's peer connection and its data channel "stats" into the few
@@ -39,9 +41,13 @@ public:
 
     // After the first relay candidate, gathering counts as done this much later.
     static constexpr std::chrono::milliseconds relayGatheringDelay{400};
+    // A receiver sends a few dozen messages a second, touches and scrolls at most a few hundred;
+    // beyond this many in one second, the rest of that second is dropped unread.
+    static constexpr int messagesPerSecond = 1000;
 
-    // The scheduler must outlive the link.
-    static std::shared_ptr<Link> make(Scheduler &scheduler);
+    // The scheduler and the clock must outlive the link; the clock is read on the channel's
+    // thread.
+    static std::shared_ptr<Link> make(Scheduler &scheduler, const Clock &clock);
 
     // The name of an ICE connection state; "count" for a number beyond the known states.
     static std::string_view stateName(rtc::IceConnectionState state);
@@ -55,6 +61,8 @@ public:
     // The receiver's proof tag, or none for a refusal.
     std::function<void(const std::optional<std::string> &)> onAuth;
     std::function<void()> onClosed;
+    // Once per link, the first time the car's messages went beyond the budget of a second.
+    std::function<void()> onFlood;
 
     // The car's window size as last reported; set before the message that reports it is handed
     // on.
@@ -85,7 +93,7 @@ private:
         Link &m_link;
     };
 
-    explicit Link(Scheduler &scheduler);
+    Link(Scheduler &scheduler, const Clock &clock);
 
     // Queues `work` on the main thread, to run while the link still exists.
     void later(std::function<void(Link &)> work);
@@ -95,6 +103,10 @@ private:
     void messageReceived(std::string_view data);
 
     Scheduler &m_scheduler;
+    const Clock &m_clock;
     ChannelEvents m_channelEvents{*this};
+    // Taken on the channel's thread only: its messages come one at a time.
+    RateWindow m_messages{messagesPerSecond, 1.0};
+    bool m_flooded = false;
     std::vector<Timer> m_relaySteps; // one for every relay candidate
 };

@@ -82,6 +82,8 @@ inline constexpr std::string_view softStartHolding =
     "soft start: holding the bitrate at 40% of its limit until the picture moves";
 
 inline constexpr std::string_view receiverCapability = "receiver: ";
+inline constexpr std::string_view carFlooding =
+    "the car sent more than {count} messages in a second; the rest of such a second is dropped";
 inline constexpr std::string_view soundPlaying = "sound: the car is playing it";
 inline constexpr std::string_view soundBlocked =
     "sound: the car will not play it until its screen is touched";

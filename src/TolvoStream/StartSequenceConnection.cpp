@@ -119,7 +119,8 @@ QCoro::Task<rtc::Configuration> StartSequence::iceConfiguration()
 
 void StartSequence::makeConnection(const rtc::Configuration &configuration)
 {
-    const std::shared_ptr<Link> link = Link::make(m_session.platform.main);
+    const std::shared_ptr<Link> link =
+        Link::make(m_session.platform.main, m_session.platform.clock);
     m_session.held.link = link;
     m_start.link = link;
     m_session.watchLink(*link);

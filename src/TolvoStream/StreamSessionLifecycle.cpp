@@ -17,6 +17,7 @@
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnectionFactory.h"
 
@@ -146,6 +147,12 @@ void StreamSession::watchLink(Link &link)
     link.onState = [session = weak_from_this()](const std::string &state) {
         if (const auto held = session.lock()) {
             held->connectionChanged(state);
+        }
+    };
+    link.onFlood = [session = weak_from_this()] {
+        if (const auto held = session.lock()) {
+            held->log(fillIn(sessionTexts::carFlooding,
+                             {{"count", std::to_string(Link::messagesPerSecond)}}));
         }
     };
     // A channel that closes before the media flows ends nothing here.

@@ -15,6 +15,7 @@
 #include "UpdaterFailure.h"
 #include "UpdaterRelease.h"
 #include "UpdaterVersion.h"
+#include "core/CancelToken.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/signing/SignatureCheck.h"
 
@@ -42,7 +43,7 @@ struct Context
 {
     // A fresh transport per operation, so that nothing is shared between them.
     std::function<std::unique_ptr<HttpTransport>()> makeTransport;
-    FileOperations &files;
+    FileOperations &files; // outlives every operation, its workers included
     std::string origin; // the service origin, "https://host"
     std::string team; // the maker's team identifier
     signing::TrustedKeys keys;
@@ -106,9 +107,19 @@ bool replaceable(const Path &bundle, const Context &context);
 // Replaces the bundle at `bundle` with the release, or throws Failure. The old bundle is
 // untouched on every failure but a failed swap, after which it is moved back (or, should that
 // fail too, kept in the replacement folder as "old.app"). Awaited on the main thread; the
-// heavy steps run on a worker.
-QCoro::Task<>
-install(Release release, Path bundle, std::optional<Version> running, const Context &context);
+// heavy steps run on a worker, which keeps its own copy of what it reads. Cancelling `cancel`
+// ends the install at its next safe point with TaskCancelled: the download at once, the checks
+// between two steps; a swap once begun runs to its end. However it ends, its replacement folder
+// goes, unless it holds the only copy of the old bundle.
+QCoro::Task<> install(Release release,
+                      Path bundle,
+                      std::optional<Version> running,
+                      const Context &context,
+                      CancelToken cancel = {});
+
+// Removes the replacement folders beside the bundle that installs which never ended (the
+// program was killed) left behind. At launch, before any install.
+void removeLeftovers(const Path &bundle, const Context &context);
 
 // Starts a detached shell that waits for process `pid` to end and then starts the bundle's
 // executable. True when the shell started.

@@ -35,6 +35,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Text that is not JSON, not UTF-8, longer than its bound or nested too deep.
+class JsonReadError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One typed field of a JSON object. `std::int64_t` accepts integer tokens only (no 3.0, no
 // out-of-range unsigned), `double` any number, `bool` only true/false, `std::string` only strings;
 // `Json::array_t` and `Json::object_t` their own kinds.

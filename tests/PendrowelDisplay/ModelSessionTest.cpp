@@ -391,6 +391,31 @@ TEST_F(ModelSession, AnOldSessionsLateEndOrStopLeavesANewerSessionAlone)
     EXPECT_EQ(model->status(), "Waiting for the first numbers");
 }
 
+TEST_F(ModelSession, AnOldSessionsLateChangeLeavesANewerSessionAlone)
+{
+    model->start("ABC123", false);
+    FakeSession &first = last();
+    first.finishStart(Outcome::returns);
+    model->stop("Not sending");
+    ASSERT_FALSE(model->running());
+
+    model->start("XYZ789", false);
+    FakeSession &second = last();
+    ASSERT_NE(&first, &second);
+    first.running = true;
+    first.figures.width = 1280;
+    first.figures.height = 720;
+    first.callbacks.onChange();
+    EXPECT_EQ(model->numbers(), SessionNumbers{}) << "the old session's figures reached the start";
+
+    second.finishStart(Outcome::returns);
+    ASSERT_TRUE(model->running());
+    first.running = false;
+    first.callbacks.onChange();
+    EXPECT_TRUE(model->running()) << "the old session's change ended the newer one's state";
+    EXPECT_EQ(model->numbers(), SessionNumbers{});
+}
+
 TEST_F(ModelSession, GoingToSleepStopsTheSessionBeforeLettingSleepGo)
 {
     model->start("ABC123", false);

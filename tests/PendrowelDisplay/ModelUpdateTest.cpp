@@ -15,6 +15,7 @@
 #include "TolvoStream/UpdaterFixture.h"
 #include "core/Detached.h"
 #include "core/Json.h"
+#include "support/CaseName.h"
 #include "support/LookUntil.h"
 #include "support/ModelFixture.h"
 #include "support/StandInProcess.h"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testCases::PrintTo;
 using Updater::Version;
 
 const Version v100{{1, 0, 0}};
@@ -235,6 +237,69 @@ TEST_F(ModelUpdate, RefusedInstallsDownloadNothing)
     EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::cannotReplace, serviceHost));
     EXPECT_EQ(models.desktop.opened, std::vector<std::string>{"https://pendrowel.example/mac"});
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+struct QuitCase
+{
+    std::string name;
+    std::optional<ScriptedFileOperations::Step> heldAt; // none: the download never ends
+    Version installed; // the bundle's version afterwards
+};
+
+class ModelQuitWhileUpdating : public ModelUpdate, public testing::WithParamInterface<QuitCase>
+{};
+
+// Quit during an install ends the program once the install has ended, cut short at its next
+// safe point: nothing is left beside the bundle and nothing is started again.
+TEST_P(ModelQuitWhileUpdating, EndsOnceTheInstallHasEndedAndLeavesNothingBehind)
+{
+    const QuitCase &given = GetParam();
+    make();
+    const Updater::Release release = serveNewer();
+    check(true);
+    const std::string path = release.url.substr(release.url.find("/mac/"));
+    if (given.heldAt) {
+        files.holdAt = given.heldAt;
+    } else {
+        server.answer(path, {.delivery = LoopbackHttpsServer::Reply::Delivery::never});
+    }
+    model->installUpdate();
+    ASSERT_TRUE(lookUntil(
+        [&] { return given.heldAt ? files.holding() : !server.requestsFor(path).empty(); }));
+
+    model->quit();
+    if (given.heldAt) {
+        EXPECT_EQ(models.desktop.terminated, 0) << "ended while the install still ran";
+    }
+    files.letGo();
+    ASSERT_TRUE(lookUntil([&] { return models.desktop.terminated > 0; }));
+    EXPECT_EQ(models.desktop.terminated, 1);
+    EXPECT_EQ(Updater::version(bundle), given.installed);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(relaunched, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages,
+    ModelQuitWhileUpdating,
+    testing::Values(QuitCase{"downloading", std::nullopt, v100},
+                    QuitCase{"checking", ScriptedFileOperations::Step::digest, v100},
+                    QuitCase{"swapping", ScriptedFileOperations::Step::rename, v101}),
+    CaseName());
+
+// What an install that never ended left beside the bundle goes at the next launch; nothing else
+// there does.
+TEST_F(ModelUpdate, AnEndedInstallsFolderGoesAtLaunch)
+{
+    const Path stale = folder / ".Pendrowel Display.update.x7Qa2B";
+    fs::create_directories(stale / "unpacked/Pendrowel Display.app/Contents");
+    writeFile(stale / "update.zip", "part of an archive");
+    fs::create_directories(folder / "Other.app");
+    writeFile(folder / ".Pendrowel Display.updated", "not an install's");
+    make();
+    std::vector<std::string> left = leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".Pendrowel Display.updated", "Other.app"}));
 }
 
 TEST_F(ModelUpdate, ATranslocatedCopyIsOfferedTheMove)

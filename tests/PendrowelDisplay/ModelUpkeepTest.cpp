@@ -236,6 +236,67 @@ TEST_F(ModelUpkeep, TheLinkRefreshTakesNamesAndTheRemoval)
     EXPECT_FALSE(model->canHear());
 }
 
+// A pass that throws ends only itself: it is logged, and the next pass comes 4 s later and acts.
+TEST_F(ModelUpkeep, APassThatThrowsEndsOnlyItself)
+{
+    link();
+    fixture.links.hearFailure = "the mailbox broke";
+    make();
+    passes(2);
+    ASSERT_EQ(fixture.links.hearings, 1);
+    const std::vector<std::string> logged = fixture.loggedMessages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "upkeep: a pass failed: the mailbox broke"),
+              logged.end());
+
+    fixture.links.hearFailure.reset();
+    fixture.links.notes = {note("unlink", "n1")};
+    fixture.time.advance(8s);
+    EXPECT_EQ(fixture.links.hearings, 2);
+    EXPECT_TRUE(model->removed());
+}
+
+// Answers about a link that was replaced while they were on their way are dropped: the old
+// link's list of screens, its removal and its "unlink" note leave the new link alone.
+TEST_F(ModelUpkeep, LateAnswersAboutAReplacedLinkLeaveTheNewOneAlone)
+{
+    const auto relink = [this](const std::string &screen, std::uint8_t channel) {
+        ASSERT_TRUE(model->linked.replace({{screen, carSecret}}, Bytes(32, channel), {}));
+    };
+    const auto screens = [this] {
+        return model->linked.ids();
+    };
+    link();
+    fixture.links.holdAnswers = true;
+    fixture.links.names =
+        MacLinker::HeardNames{.names = {}, .screens = std::vector<std::string>{"car"}};
+    fixture.links.phoneStatus = MacLinker::Status{.removed = true};
+    make(); // the launch's link refresh asks for the names
+
+    relink("van", 8);
+    fixture.links.answerHeld();
+    fixture.links.answerHeld(); // the status, should it be asked
+    EXPECT_EQ(screens(), std::vector<std::string>{"van"}) << "the old list of screens was kept";
+    EXPECT_FALSE(model->removed());
+
+    fixture.links.names.reset();
+    detach(model->checkLink(), "the test's link check");
+    fixture.links.answerHeld(); // no names
+    relink("bus", 9);
+    fixture.links.answerHeld(); // the removal of the van's link
+    EXPECT_EQ(screens(), std::vector<std::string>{"bus"}) << "the old link's removal counted";
+    EXPECT_FALSE(model->removed());
+
+    fixture.time.advance(4s); // the second pass listens
+    ASSERT_EQ(fixture.links.hearings, 1);
+    relink("tram", 10);
+    fixture.links.notes = {note("unlink", "n1")};
+    fixture.links.answerHeld();
+    EXPECT_EQ(screens(), std::vector<std::string>{"tram"}) << "the old link's note counted";
+    EXPECT_FALSE(model->removed());
+    fixture.links.holdAnswers = false;
+    fixture.links.answerHeld();
+}
+
 TEST_F(ModelUpkeep, TheMenusSearchRunsUntilItsTokenIsCancelled)
 {
     link();

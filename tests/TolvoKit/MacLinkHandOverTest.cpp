@@ -124,6 +124,33 @@ TEST_F(HandOver, UnreadableTextsAreBadMessages)
     }
 }
 
+// A payload that opens but cannot be read as JSON is not a bad message of the hand-over: the
+// reading's own error is passed on.
+TEST_F(HandOver, APayloadThatIsNotJsonPassesOnTheReadingError)
+{
+    const struct
+    {
+        const char *what;
+        std::string payload;
+    } cases[] = {
+        {"not JSON", "v=1"},
+        {"not UTF-8", "{\"v\":1,\"screens\":[],\"sentAt\":\"\xFF\xFE\"}"},
+        {"nested too deep",
+         R"({"v":1,"screens":[],"sentAt":"","x":)"
+             + nestedJson::arrays(nestedJson::stackBreakingLevels) + "}"},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            openWith(sealText(c.payload));
+            ADD_FAILURE() << "opened";
+        } catch (const MacLink::Failure &failure) {
+            ADD_FAILURE() << "read as a failure of the hand-over: " << failure.what();
+        } catch (const JsonReadError &) {}
+    }
+}
+
 TEST_F(HandOver, AMacKeyOfAnotherSizeIsABadKey)
 {
     for (const std::size_t size : {31u, 33u, 0u}) {

@@ -65,7 +65,7 @@ protected:
     VirtualTime time;
     SimDisplayServer displays;
     SimPointerEvents pointerEvents;
-    std::shared_ptr<Link> link = Link::make(time);
+    std::shared_ptr<Link> link = Link::make(time, time);
     std::vector<Json> figures;
     std::vector<std::string> said;
     std::vector<Json> sent;

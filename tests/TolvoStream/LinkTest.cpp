@@ -53,7 +53,7 @@ protected:
     }
 
     VirtualTime time;
-    std::shared_ptr<Link> link = Link::make(time);
+    std::shared_ptr<Link> link = Link::make(time, time);
     std::vector<std::optional<std::string>> auths{};
     std::vector<Json> messages;
     std::vector<std::optional<View>> viewsWhenHandedOn;
@@ -128,6 +128,29 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"bareNumber", "42", {}, std::nullopt, false},
         MessageCase{"notJson", "authOk", {}, std::nullopt, false}),
     CaseName());
+
+// However fast a page sends, a second's messages beyond the budget are dropped unread; the next
+// second takes messages again.
+TEST_F(LinkEvents, ASecondTakesItsBudgetOfMessagesAndTheNextSecondOpensANewOne)
+{
+    for (int index = 0; index < Link::messagesPerSecond; ++index) {
+        receive(R"({"caps":["within"]})");
+    }
+    receive(R"({"caps":["beyond"]})");
+    receive("not even JSON");
+    time.runPosted();
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(Link::messagesPerSecond));
+    EXPECT_EQ(messages.back(), Json::parse(R"({"caps":["within"]})"));
+
+    time.advance(999ms);
+    receive(R"({"authOk":"dGFn"})");
+    time.runPosted();
+    EXPECT_TRUE(auths.empty()) << "the same second took one more";
+    time.advance(1ms);
+    receive(R"({"caps":["next second"]})");
+    time.runPosted();
+    EXPECT_EQ(messages.back(), Json::parse(R"({"caps":["next second"]})"));
+}
 
 TEST_F(LinkEvents, NamesEachIceStateOnTheMainThread)
 {

@@ -12,6 +12,7 @@
 #include "TolvoStream/Verification.h"
 #include "VerificationVectors.h"
 #include "core/Base64.h"
+#include "core/Clock.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/RunTask.h"
 #include "platform/rtc/PeerConnectionFactory.h"
@@ -127,8 +128,9 @@ protected:
     ReceiverHarness harness;
     StreamSession::Service service{harness.transport(), harness.origin()};
     EventLoopScheduler scheduler;
+    SystemClock clock;
     std::unique_ptr<rtc::PeerConnectionFactory> factory = rtc::PeerConnectionFactory::create({});
-    std::shared_ptr<Link> link = Link::make(scheduler);
+    std::shared_ptr<Link> link = Link::make(scheduler, clock);
     std::shared_ptr<rtc::PeerConnection> connection;
     std::shared_ptr<rtc::DataChannel> channel;
     std::string offer;

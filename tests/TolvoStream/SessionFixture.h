@@ -108,7 +108,7 @@ protected:
     std::shared_ptr<StreamSession> session;
     std::optional<StreamSessionProbe> probe;
     std::optional<StartSequence::Session> parts; // of the session, as its start uses them
-    std::shared_ptr<Link> link = Link::make(time);
+    std::shared_ptr<Link> link = Link::make(time, time);
     std::shared_ptr<fakeRtc::Connection> connection =
         std::make_shared<fakeRtc::Connection>(*link, time);
     std::shared_ptr<fakeRtc::Channel> channel = std::make_shared<fakeRtc::Channel>();

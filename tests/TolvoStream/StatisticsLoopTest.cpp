@@ -198,7 +198,7 @@ public: // the ending cases reach in
 
     VirtualTime time;
     FixedInterfaces interfaces;
-    std::shared_ptr<Link> link = Link::make(time);
+    std::shared_ptr<Link> link = Link::make(time, time);
     std::shared_ptr<FrameCounter> oneSecond = std::make_shared<FrameCounter>();
     std::shared_ptr<FrameCounter> fiveSeconds = std::make_shared<FrameCounter>();
     bool carriesOn = true;

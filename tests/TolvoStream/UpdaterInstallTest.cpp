@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include "UpdaterFixture.h"
+#include "core/Detached.h"
 #include "core/Hex.h"
 #include "platform/signing/BundleSigner.h"
 #include "support/CaseName.h"
+#include "support/LookUntil.h"
 
 namespace {
 
@@ -405,6 +407,31 @@ TEST_F(UpdaterInstall, WhenMovingBackFailsTooTheOldBundleIsKept)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(".Pendrowel Display.update.")) << left[0];
     EXPECT_EQ(snapshot(folder / left[0] / "old.app"), before);
+}
+
+// The checks run on a worker, which reads nothing of the caller's context: the caller may let
+// the context go while the worker runs, as a program that quits does.
+TEST_F(UpdaterInstall, TheWorkerOwnsWhatItReads)
+{
+    signAndNotarize(newApp);
+    const auto release = serve(newApp, v101);
+    files.holdAt = ScriptedFileOperations::Step::digest;
+    auto installing = std::make_unique<Updater::Context>(context());
+    bool ended = false;
+    const auto run = [](Updater::Release given,
+                        Path over,
+                        const Updater::Context &with,
+                        bool &done) -> QCoro::Task<> {
+        co_await Updater::install(given, over, Version{{1, 0, 0}}, with);
+        done = true;
+    };
+    detach(run(release, bundle, *installing, ended), "the test's install");
+    ASSERT_TRUE(lookUntil([&] { return files.holding(); }));
+    installing.reset();
+    files.letGo();
+    ASSERT_TRUE(lookUntil([&] { return ended; }));
+    EXPECT_EQ(Updater::version(bundle), v101);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(UpdaterInstall, WhenTheOldBundleCannotBeMovedAsideNothingChanges)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <numbers>
 
@@ -7,6 +8,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "WholeSessionFixture.h"
 #include "support/CaseName.h"
@@ -149,6 +151,65 @@ TEST_F(LiveSession, MessagesBeyondTheirBoundsAreDroppedWithoutAWord)
             || line.find("sound: ") != std::string::npos || line.find("[[[") != std::string::npos;
     });
     EXPECT_EQ(fromTheCar, 1) << "only the capability of the last message";
+}
+
+// What this process, the program's side of a session, has used so far.
+struct ProcessUse
+{
+    long peakKiB = 0; // the most memory resident at once
+    double processorSeconds = 0; // user and system
+
+    static ProcessUse now()
+    {
+        ProcessUse use;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) {
+                use.peakKiB = std::stol(line.substr(6));
+            }
+        }
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval &time) {
+            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+        };
+        use.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        return use;
+    }
+};
+
+// A page that floods the channel, 10,000 messages at once, spends one second's budget: the rest of
+// that second is dropped unread, said once in the log, and the session goes on. The memory and
+// processor time the flood cost are written to the test's record.
+TEST_F(LiveSession, AFloodOfMessagesIsCutAtTheBudgetOfASecond)
+{
+    ASSERT_NO_FATAL_FAILURE(goLive(options()));
+    const ProcessUse before = ProcessUse::now();
+    harness.sendFromReceiver(writeCompact({{"stats", {{"fps", 1}}}}), false, 10'000);
+    ASSERT_TRUE(until(
+        [&] {
+            return logged(
+                "the car sent more than 1000 messages in a second; the rest of such a second "
+                "is dropped");
+        },
+        30s));
+    // The next second takes messages again.
+    for (int tries = 0; tries < 100 && !logged("receiver: still heard"); ++tries) {
+        harness.sendFromReceiver(writeCompact({{"caps", {"still heard"}}}), false);
+        until([&] { return logged("receiver: still heard"); }, 300ms);
+    }
+    EXPECT_TRUE(logged("receiver: still heard"));
+    const ProcessUse after = ProcessUse::now();
+    RecordProperty("peakResidentKiBBefore", std::to_string(before.peakKiB));
+    RecordProperty("peakResidentKiBAfter", std::to_string(after.peakKiB));
+    RecordProperty(
+        "processorMsDuringFlood",
+        std::to_string(std::lround((after.processorSeconds - before.processorSeconds) * 1000)));
+    std::cout << "flood: peak resident " << before.peakKiB << " KiB before, " << after.peakKiB
+              << " KiB after; " << after.processorSeconds - before.processorSeconds
+              << " s of processor time until the next second's message was heard\n";
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(endedWith, std::nullopt);
 }
 
 // A tone that this computer plays is taken from its sound output and heard in the page, at its

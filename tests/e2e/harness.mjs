@@ -99,8 +99,13 @@ const controls = {
         }
         return {};
     },
+    // `count` copies of the text, one right after the other (one when not given).
     async send(body) {
-        await page.evaluate(({text, binary}) => window.receiver.send(text, binary), body);
+        await page.evaluate(({text, binary, count}) => {
+            for (let sent = 0; sent < (count ?? 1); ++sent) {
+                window.receiver.send(text, binary);
+            }
+        }, body);
         return {};
     },
     // The machine's wall clock, for the page's offset to it (milliseconds since 1970).

@@ -1,5 +1,8 @@
 #include "ModelFakes.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Detached.h"
@@ -165,9 +168,26 @@ std::unique_ptr<LinkAttempt> FakeLinkService::attempt(std::optional<std::string>
     return made;
 }
 
+void FakeLinkService::answerHeld()
+{
+    std::exchange(m_held, std::make_shared<OneShot<bool>>())->fire(true);
+}
+
+QCoro::Task<> FakeLinkService::answerWhenAllowed()
+{
+    if (holdAnswers) {
+        const std::shared_ptr<OneShot<bool>> held = m_held;
+        co_await held->wait();
+    }
+}
+
 QCoro::Task<std::optional<MacLink::Channel::Note>> FakeLinkService::hear(Bytes)
 {
     ++hearings;
+    co_await answerWhenAllowed();
+    if (hearFailure) {
+        throw std::runtime_error(*hearFailure);
+    }
     if (notes.empty()) {
         co_return std::nullopt;
     }
@@ -178,6 +198,7 @@ QCoro::Task<std::optional<MacLink::Channel::Note>> FakeLinkService::hear(Bytes)
 
 QCoro::Task<std::optional<MacLinker::HeardNames>> FakeLinkService::hearNames(Bytes)
 {
+    co_await answerWhenAllowed();
     co_return names;
 }
 
@@ -189,6 +210,7 @@ QCoro::Task<> FakeLinkService::say(std::string kind, Bytes)
 
 QCoro::Task<std::optional<MacLinker::Status>> FakeLinkService::status(Bytes)
 {
+    co_await answerWhenAllowed();
     co_return phoneStatus;
 }
 

@@ -118,12 +118,23 @@ public:
     std::optional<MacLinker::Status> phoneStatus;
     std::vector<std::string> said; // kinds, in order
     int hearings = 0; // reads of the main mailbox
+    std::optional<std::string> hearFailure; // set: reading the main mailbox throws this
+    // While set, hear(), hearNames() and status() wait until answerHeld(); each then answers
+    // with what is scripted at that moment.
+    bool holdAnswers = false;
+
+    void answerHeld();
 
     std::unique_ptr<LinkAttempt> attempt(std::optional<std::string> macName) override;
     QCoro::Task<std::optional<MacLink::Channel::Note>> hear(Bytes channel) override;
     QCoro::Task<std::optional<MacLinker::HeardNames>> hearNames(Bytes channel) override;
     QCoro::Task<> say(std::string kind, Bytes channel) override;
     QCoro::Task<std::optional<MacLinker::Status>> status(Bytes channel) override;
+
+private:
+    QCoro::Task<> answerWhenAllowed();
+
+    std::shared_ptr<OneShot<bool>> m_held = std::make_shared<OneShot<bool>>();
 };
 
 // System events the test sends by emitting the signals itself; the holds it hands out record

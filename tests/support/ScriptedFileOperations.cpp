@@ -18,8 +18,34 @@ bool ScriptedFileOperations::isOnReadOnlyMount(const Path &path) const
     return m_files.isOnReadOnlyMount(path);
 }
 
+bool ScriptedFileOperations::holding() const
+{
+    const std::lock_guard lock(m_holdMutex);
+    return m_held && !m_letGo;
+}
+
+void ScriptedFileOperations::letGo()
+{
+    {
+        const std::lock_guard lock(m_holdMutex);
+        m_letGo = true;
+    }
+    m_lettingGo.notify_all();
+}
+
+void ScriptedFileOperations::holdIfAsked(Step step) const
+{
+    std::unique_lock lock(m_holdMutex);
+    if (holdAt != step || m_held) {
+        return;
+    }
+    m_held = true;
+    m_lettingGo.wait(lock, [this] { return m_letGo; });
+}
+
 std::optional<std::string> ScriptedFileOperations::sha256(const Path &path) const
 {
+    holdIfAsked(Step::digest);
     ++m_digests;
     return m_files.sha256(path);
 }
@@ -35,6 +61,7 @@ ScriptedFileOperations::makeTemporaryFolder(const Path &parent, std::string_view
 
 bool ScriptedFileOperations::rename(const Path &from, const Path &to)
 {
+    holdIfAsked(Step::rename);
     if (failingRenames.contains(++m_renames)) {
         return false;
     }

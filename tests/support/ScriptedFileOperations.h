@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/files/PosixFileOperations.h"
@@ -11,10 +14,24 @@
 class ScriptedFileOperations final : public FileOperations
 {
 public:
+    enum class Step {
+        digest,
+        rename,
+    };
+
+    ~ScriptedFileOperations() override { letGo(); }
+
     std::set<Path> notWritable; // isWritable answers false
     std::set<Path> readOnlyMounts; // isOnReadOnlyMount answers true for these and what is inside
     std::set<int> failingRenames; // the numbers (from 1) of the renames that fail
     bool failFolders = false; // makeTemporaryFolder fails
+    // The first step of this kind waits, on the thread that takes it, until letGo(). Set it
+    // before the work that takes the step starts.
+    std::optional<Step> holdAt;
+
+    // A step is waiting for letGo().
+    bool holding() const;
+    void letGo();
 
     int renames() const { return m_renames; }
 
@@ -32,6 +49,8 @@ public:
 
     std::optional<std::string> sha256(const Path &path) const override;
 
+    std::vector<Path> list(const Path &folder) const override { return m_files.list(folder); }
+
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;
 
@@ -45,7 +64,13 @@ public:
     }
 
 private:
+    void holdIfAsked(Step step) const;
+
     PosixFileOperations m_files;
+    mutable std::mutex m_holdMutex;
+    mutable std::condition_variable m_lettingGo;
+    mutable bool m_held = false; // the step to hold has come
+    bool m_letGo = false;
     mutable std::atomic<int> m_digests = 0;
     std::atomic<int> m_renames = 0;
 };

@@ -94,7 +94,8 @@ std::optional<MutterLayout> MutterLayout::read(GVariant *currentState)
 {
     static const GVariantType *const type =
         G_VARIANT_TYPE("(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})");
-    if (!currentState || !g_variant_is_of_type(currentState, type)) {
+    if (!currentState || !g_variant_is_of_type(currentState, type)
+        || g_variant_get_size(currentState) > replyMaxBytes) {
         return std::nullopt;
     }
     MutterLayout layout;

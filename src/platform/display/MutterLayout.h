@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct MutterLogicalMonitor
 
 struct MutterLayout
 {
+    // A reply with a few monitors of a few dozen modes each is some KiB; one larger than this is
+    // not walked.
+    static constexpr std::size_t replyMaxBytes = 1024 * 1024;
+
     std::uint32_t serial = 0;
     // Logical layout mode: a logical monitor spans its mode divided by its scale; in the
     // physical mode it spans the mode's pixels.
@@ -43,7 +48,8 @@ struct MutterLayout
     std::vector<MutterMonitor> monitors{};
     std::vector<MutterLogicalMonitor> logicalMonitors{};
 
-    // Empty when the reply is not the display configuration's current state.
+    // Empty when the reply is not the display configuration's current state or is larger than
+    // its bound.
     static std::optional<MutterLayout> read(GVariant *currentState);
 
     const MutterMonitor *monitor(const std::string &connector) const;

@@ -3,75 +3,20 @@
 #include <gst/app/gstappsink.h>
 
 #include "DisplayLog.h"
+#include "PictureStreamPipeline.h"
 #include "core/LogText.h"
 
 namespace {
 
 constexpr const char *streamEnded = "the display's picture stream ended";
 
-glib::GObjectPtr<GstElement> makeElement(const char *factory, const char *name)
-{
-    return glib::adopt(gst_element_factory_make(factory, name));
-}
-
 } // namespace
 
 std::unique_ptr<PipeWireConsumer>
 PipeWireConsumer::start(std::uint32_t node, PixelSize size, std::string &failure)
 {
-    if (!gst_is_initialized()) {
-        gst_init(nullptr, nullptr);
-    }
-    auto pipeline = glib::adopt(gst_pipeline_new("pipewire-consumer"));
-    auto source = makeElement("pipewiresrc", "source");
-    auto sink = makeElement("appsink", "sink");
-    if (!pipeline || !source || !sink) {
-        failure = "GStreamer's PipeWire source is missing (gstreamer1.0-pipewire)";
-        return nullptr;
-    }
-    const std::string path = std::to_string(node);
-    // Copied out of PipeWire's buffers at once: a picture kept here or by a puller then never
-    // holds one of the compositor's few buffers, which would stop its stream.
-    g_object_set(source.get(),
-                 "path",
-                 path.c_str(),
-                 "client-name",
-                 "pendrowel-display",
-                 "always-copy",
-                 TRUE,
-                 nullptr);
-    const glib::GstCapsPtr caps(gst_caps_new_simple("video/x-raw",
-                                                    "format",
-                                                    G_TYPE_STRING,
-                                                    "BGRx",
-                                                    "width",
-                                                    G_TYPE_INT,
-                                                    size.width,
-                                                    "height",
-                                                    G_TYPE_INT,
-                                                    size.height,
-                                                    nullptr));
-    // The newest picture only, handed on as it comes: the puller paces itself.
-    g_object_set(sink.get(),
-                 "caps",
-                 caps.get(),
-                 "max-buffers",
-                 1u,
-                 "drop",
-                 TRUE,
-                 "sync",
-                 FALSE,
-                 "enable-last-sample",
-                 FALSE,
-                 nullptr);
-    GstElement *rawSource = source.get();
-    GstElement *rawSink = sink.get();
-    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), sink.get(), nullptr);
-    // The bin holds them now.
-    source.release();
-    sink.release();
-    if (!gst_element_link(rawSource, rawSink)) {
-        failure = "the PipeWire source does not link to the picture sink";
+    glib::GObjectPtr<GstElement> pipeline = makePictureStreamPipeline(node, size, failure);
+    if (!pipeline) {
         return nullptr;
     }
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -79,8 +24,10 @@ PipeWireConsumer::start(std::uint32_t node, PixelSize size, std::string &failure
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         return nullptr;
     }
+    // The pipeline holds the sink for as long as the consumer holds the pipeline.
+    const glib::GObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
     return std::unique_ptr<PipeWireConsumer>(
-        new PipeWireConsumer(std::move(pipeline), rawSink, size));
+        new PipeWireConsumer(std::move(pipeline), sink.get(), size));
 }
 
 PipeWireConsumer::PipeWireConsumer(glib::GObjectPtr<GstElement> pipeline,

@@ -25,6 +25,8 @@ public:
     virtual std::optional<std::uint64_t> fileSize(const Path &path) const = 0;
     // SHA-256 of a file as 64 lower-case hexadecimal digits; none when it cannot be opened.
     virtual std::optional<std::string> sha256(const Path &path) const = 0;
+    // The items in a folder; none when it cannot be read.
+    virtual std::vector<Path> list(const Path &folder) const = 0;
 
     // A new folder only this user can enter (mode 0700) inside `parent`, its name starting with
     // `prefix`.
@@ -32,7 +34,8 @@ public:
                                                     std::string_view prefix) = 0;
     // Renames `from` to `to`, which must not exist yet.
     virtual bool rename(const Path &from, const Path &to) = 0;
-    // Copies the tree at `from` to `to` (which must not exist), keeping modes and symlinks.
+    // Copies the tree at `from` to `to` (which must not exist), keeping modes, whatever the
+    // umask, and symlinks.
     virtual bool copyTree(const Path &from, const Path &to) = 0;
     // Removes `path` and, for a folder, everything in it; symlinks are removed, never followed.
     virtual bool removeTree(const Path &path) = 0;

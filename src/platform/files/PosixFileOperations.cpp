@@ -14,6 +14,46 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool keepMode(const fs::path &copy, const struct stat &original)
+{
+    return ::chmod(copy.c_str(), original.st_mode & 07777) == 0;
+}
+
+// Copies one item and, for a folder, everything in it. Every mode is set from the original, not
+// left to the umask, and a folder's only once it is filled, so that a read-only one can be.
+// Symlinks are copied as symlinks; other kinds of file fail the copy.
+bool copyItem(const fs::path &from, const fs::path &to)
+{
+    struct stat status
+    {};
+
+    if (::lstat(from.c_str(), &status) != 0) {
+        return false;
+    }
+    std::error_code error;
+    if (S_ISLNK(status.st_mode)) {
+        fs::copy_symlink(from, to, error);
+        return !error;
+    }
+    if (S_ISREG(status.st_mode)) {
+        fs::copy_file(from, to, error);
+        return !error && keepMode(to, status);
+    }
+    if (!S_ISDIR(status.st_mode) || ::mkdir(to.c_str(), S_IRWXU) != 0) {
+        return false;
+    }
+    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+        if (!copyItem(it->path(), to / it->path().filename())) {
+            return false;
+        }
+    }
+    return !error && keepMode(to, status);
+}
+
+} // namespace
+
 bool PosixFileOperations::exists(const Path &path) const
 {
     struct stat status
@@ -51,6 +91,16 @@ std::optional<std::string> PosixFileOperations::sha256(const Path &path) const
     return fileSha256(path);
 }
 
+std::vector<FileOperations::Path> PosixFileOperations::list(const Path &folder) const
+{
+    std::vector<Path> items;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        items.push_back(it->path());
+    }
+    return items;
+}
+
 std::optional<FileOperations::Path>
 PosixFileOperations::makeTemporaryFolder(const Path &parent, std::string_view prefix)
 {
@@ -78,11 +128,7 @@ bool PosixFileOperations::copyTree(const Path &from, const Path &to)
     if (exists(to)) {
         return false;
     }
-    std::error_code error;
-    // Folders are made with the modes of their originals, files copied with theirs, symlinks
-    // copied as symlinks; other kinds of file fail the copy.
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    return !error;
+    return copyItem(from, to);
 }
 
 bool PosixFileOperations::removeTree(const Path &path)

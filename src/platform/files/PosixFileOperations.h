@@ -14,6 +14,7 @@ public:
 
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;
+    std::vector<Path> list(const Path &folder) const override;
     bool copyTree(const Path &from, const Path &to) override;
     bool removeTree(const Path &path) override;
     void removeAttributes(const Path &tree, const std::vector<std::string> &names) override;

@@ -107,6 +107,25 @@ TEST(MutterLayout, RefusesWhatIsNotTheCurrentState)
     EXPECT_FALSE(MutterLayout::read(parse("(uint32 1, 'monitors')").get()));
 }
 
+// The compositor's reply is walked only within its bound: here a vendor name swells it.
+TEST(MutterLayout, RefusesAReplyLargerThanItsBound)
+{
+    const auto withVendorOf = [](std::size_t characters) {
+        std::string text = currentState;
+        text.replace(text.find("'BOE'"), 5, "'" + std::string(characters, 'v') + "'");
+        return parse(text.c_str());
+    };
+    const glib::GVariantPtr within = withVendorOf(MutterLayout::replyMaxBytes - 4096);
+    ASSERT_LE(g_variant_get_size(within.get()), MutterLayout::replyMaxBytes);
+    const auto layout = MutterLayout::read(within.get());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->monitor("eDP-1")->vendor.size(), MutterLayout::replyMaxBytes - 4096);
+
+    const glib::GVariantPtr beyond = withVendorOf(MutterLayout::replyMaxBytes);
+    ASSERT_GT(g_variant_get_size(beyond.get()), MutterLayout::replyMaxBytes);
+    EXPECT_FALSE(MutterLayout::read(beyond.get()));
+}
+
 TEST(MutterLayout, AsksForTheArrangementForThisSessionInTheCurrentModes)
 {
     const auto layout = MutterLayout::read(parse(currentState).get());

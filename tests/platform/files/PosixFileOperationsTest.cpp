@@ -61,6 +61,37 @@ TEST_F(PosixFiles, CopyKeepsModesAndLinks)
     EXPECT_FALSE(files.copyTree(from, root / "to.app")); // never over something
 }
 
+// A user's umask of 077 must not narrow what the copy keeps: the signature covers the modes.
+TEST_F(PosixFiles, CopyKeepsModesUnderAStrictUmask)
+{
+    const fs::path from = root / "from.app";
+    fs::create_directories(from / "Contents/MacOS");
+    fs::create_directories(from / "Contents/Resources");
+    std::ofstream(from / "Contents/MacOS/run") << "run";
+    std::ofstream(from / "Contents/Resources/text") << "text";
+    const std::pair<fs::path, std::uint32_t> modes[] = {
+        {"", 0755},
+        {"Contents", 0755},
+        {"Contents/MacOS", 0711},
+        {"Contents/MacOS/run", 0755},
+        {"Contents/Resources", 0555},
+        {"Contents/Resources/text", 0644},
+    };
+    // Innermost first, so that a folder made unwritable is already filled.
+    for (auto entry = std::rbegin(modes); entry != std::rend(modes); ++entry) {
+        fs::permissions(from / entry->first, fs::perms(entry->second));
+    }
+
+    const mode_t before = ::umask(077);
+    const bool copied = files.copyTree(from, root / "to.app");
+    ::umask(before);
+
+    ASSERT_TRUE(copied);
+    for (const auto &[item, mode] : modes) {
+        EXPECT_EQ(modeOf(root / "to.app" / item), mode) << item;
+    }
+}
+
 TEST_F(PosixFiles, TemporaryFoldersAreForThisUserOnly)
 {
     const auto made = files.makeTemporaryFolder(root, ".update.");
