@@ -25,6 +25,8 @@ CarListener::CarListener(const Clock &clock,
 void CarListener::listen(std::weak_ptr<void> holder, Link &link)
 {
     m_bestRoundTripMs = std::numeric_limits<double>::max();
+    m_capsLogged = false;
+    m_soundLogged.reset();
     link.onMessage = [this, holder = std::move(holder), weakLink = link.weak_from_this()](
                          const CarMessage &message) {
         if (const std::shared_ptr<void> held = holder.lock()) {
@@ -65,7 +67,10 @@ void CarListener::readReports(const CarMessage &message)
     if (std::optional<Json> stats = message.stats()) {
         m_session.receiverFigures(std::move(*stats));
     }
-    if (const auto caps = message.caps()) {
+    // A receiver tells its capabilities once and its sound when it changes; repeats are not
+    // logged, so that a page cannot fill the log at its message rate.
+    if (const auto caps = message.caps(); caps && !m_capsLogged) {
+        m_capsLogged = true;
         for (const std::string &capability : *caps) {
             m_session.log(std::string(sessionTexts::receiverCapability) + oneLine(capability));
         }
@@ -74,7 +79,8 @@ void CarListener::readReports(const CarMessage &message)
 
 void CarListener::readSound(const CarMessage &message)
 {
-    if (const auto sound = message.sound()) {
+    if (const auto sound = message.sound(); sound && sound != m_soundLogged) {
+        m_soundLogged = sound;
         m_session.log(*sound == CarMessage::Sound::playing ? sessionTexts::soundPlaying
                                                            : sessionTexts::soundBlocked);
     }

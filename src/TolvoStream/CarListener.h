@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <qcoro/qcorotask.h>
@@ -73,4 +74,6 @@ private:
     std::unique_ptr<PointerInjector> m_pointer;
     // Only a round trip shorter than every earlier one gives a new offset.
     double m_bestRoundTripMs = std::numeric_limits<double>::max();
+    bool m_capsLogged = false; // on the link listened to
+    std::optional<CarMessage::Sound> m_soundLogged;
 };

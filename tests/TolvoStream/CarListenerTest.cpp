@@ -111,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"StatsNotAnObject", Json{{"stats", 5}}, {}}),
     CaseName());
 
+// A page can send reports at its whole message rate; the log takes the capabilities once per link
+// and the sound when it changes.
+TEST_F(Listener, RepeatedReportsAreLoggedOnce)
+{
+    for (int i = 0; i < 3; ++i) {
+        receive(Json{{"caps", {"h264"}}, {"sound", "playing"}});
+    }
+    receive(Json{{"sound", "blocked"}});
+    receive(Json{{"sound", "playing"}});
+    EXPECT_EQ(
+        said,
+        (std::vector<std::string>{"receiver: h264",
+                                  "sound: the car is playing it",
+                                  "sound: the car will not play it until its screen is touched",
+                                  "sound: the car is playing it"}));
+
+    said.clear();
+    const std::shared_ptr<Link> next = Link::make(time, time);
+    listener.listen(holder, *next);
+    next->channelObserver().onMessage(Json{{"caps", {"vp8"}}, {"sound", "playing"}}.dump(), false);
+    time.runPosted();
+    EXPECT_EQ(said, (std::vector<std::string>{"receiver: vp8", "sound: the car is playing it"}))
+        << "a new link tells them again";
+}
+
 TEST_F(Listener, OnlyABetterRoundTripSendsAnOffset)
 {
     struct Pong
