@@ -330,6 +330,8 @@ TEST_P(KeyboardFocus, IsRingedOnlyWhenItCameByKey)
     Host host(piece, GetParam().size);
     host.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window()));
+    // The window's activation focused its only piece, not a key: Tab starts from nothing.
+    piece->clearFocus();
     const QRectF area(margin, piece->size());
     EXPECT_FALSE(showsColour(host.picture(), area, Theme::accent)) << "ringed before any focus";
 

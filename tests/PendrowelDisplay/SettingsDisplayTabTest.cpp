@@ -202,8 +202,8 @@ TEST_P(PageEnd, ShowsTheLastCardWithItsPaddingUnderIt)
 INSTANTIATE_TEST_SUITE_P(DisplayTab,
                          PageEnd,
                          testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("LongDeviceNotes")
+                         [](const testing::TestParamInfo<bool> &param) {
+                             return param.param ? std::string("LongDeviceNotes")
                                                : std::string("PreviewTexts");
                          });
 
