@@ -161,7 +161,9 @@ void DisplayTab::watchSound()
             showSound(canTap);
         } else {
             QMetaObject::invokeMethod(
-                this, [this, canTap] { showSound(canTap); }, Qt::QueuedConnection);
+                this,
+                [this, canTap] { showSound(canTap); },
+                Qt::QueuedConnection);
         }
     });
     // A layer that answered at once, for a drawing off screen, has nothing more to say here.

@@ -120,6 +120,9 @@ void PermissionRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Border::paint(
-        painter, rect(), cornerRadius, m_allowed ? Theme::line : Theme::outline, Theme::inset);
+    Border::paint(painter,
+                  rect(),
+                  cornerRadius,
+                  m_allowed ? Theme::line : Theme::outline,
+                  Theme::inset);
 }

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // The small indeterminate progress spinner: twelve spokes in one colour, the muted one unless
-// told otherwise, the brightest turning once a second. It turns only while shown, so a picture rendered of it is always the same.
+// told otherwise, the brightest turning once a second. It turns only while shown, so a picture
+// rendered of it is always the same.
 class Spinner final : public QWidget
 {
     Q_OBJECT

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayTab,
                          testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &param) {
                              return param.param ? std::string("LongDeviceNotes")
-                                               : std::string("PreviewTexts");
+                                                : std::string("PreviewTexts");
                          });
 
 TEST_F(DisplayTabTest, ALongNameIsCutShortOnTheButton)

@@ -67,7 +67,8 @@ void PulseTapWatch::follow(const std::stop_token &stop)
         pa_context_set_subscribe_callback(connection->context(), &onEvent, &wake);
         const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK
                                                               | PA_SUBSCRIPTION_MASK_SERVER);
-        if (!connection->await(pa_context_subscribe(connection->context(), mask, nullptr, nullptr))) {
+        if (!connection->await(
+                pa_context_subscribe(connection->context(), mask, nullptr, nullptr))) {
             throw PulseError(connection->lastError(), "following the sinks");
         }
         while (!stop.stop_requested()) {
