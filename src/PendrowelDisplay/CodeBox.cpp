@@ -17,7 +17,8 @@ constexpr qreal cornerRadius = 10;
 
 CodeBox::CodeBox(QWidget *parent)
     : QWidget(parent)
-    , m_spinner(new Spinner(this))
+    // The window's muted colour hardly shows on white.
+    , m_spinner(new Spinner(Theme::ink, this))
 {
     setFixedSize(codeSide + 2 * padding, codeSide + 2 * padding);
     auto *centre = new QHBoxLayout(this);

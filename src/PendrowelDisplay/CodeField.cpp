@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "Border.h"
 #include "Model.h"
-#include "Shapes.h"
 #include "ShownText.h"
 #include "SystemFont.h"
 #include "Theme.h"
@@ -23,18 +23,13 @@ constexpr int boxHeight = 40;
 constexpr int fieldPadding = 12;
 constexpr int buttonPadding = 16;
 constexpr qreal cornerRadius = 9;
-constexpr qreal borderWidth = 1;
 constexpr std::size_t codeLength = 6;
 
 void paintBox(QWidget &widget, const QColor &fill)
 {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The border is centred on the shape's edge: half a point inside keeps it whole.
-    const QPainterPath shape = Shapes::rounded(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                               cornerRadius);
-    painter.fillPath(shape, fill);
-    painter.strokePath(shape, QPen(Theme::outline, borderWidth));
+    Border::paint(painter, widget.rect(), cornerRadius, Theme::outline, fill);
 }
 
 // The rounded box around the borderless text field.

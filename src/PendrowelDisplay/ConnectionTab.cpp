@@ -5,11 +5,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "Border.h"
 #include "Desktop.h"
 #include "Model.h"
 #include "Outline.h"
 #include "SettingsPieces.h"
-#include "Shapes.h"
 #include "Switch.h"
 #include "SystemFont.h"
 #include "TextLabel.h"
@@ -43,10 +43,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath card =
-            Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxCornerRadius);
-        painter.fillPath(card, Theme::inset);
-        painter.strokePath(card, QPen(Theme::line, 1));
+        Border::paint(painter, rect(), boxCornerRadius, Theme::line, Theme::inset);
     }
 };
 

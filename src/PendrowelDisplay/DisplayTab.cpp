@@ -1,6 +1,9 @@
 #include "DisplayTab.h"
 
+#include <QMetaObject>
+#include <QShowEvent>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "Model.h"
@@ -121,12 +124,62 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
                                    m_sound,
                                    m_touch,
                                    m_stayReady});
+    // Until the sound layer answers.
+    m_sound->setVisible(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
     layout->addWidget(section(QStringLiteral("Picture"), pictures));
     layout->addWidget(section(QStringLiteral("On the car's screen"), car));
+}
+
+DisplayTab::~DisplayTab() = default;
+
+void DisplayTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_soundWatch) {
+        watchSound();
+    }
+}
+
+void DisplayTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_soundWatch.reset();
+    }
+}
+
+void DisplayTab::watchSound()
+{
+    m_soundWatch = m_model.services().systemSound.watchTapPossible([this](bool canTap) {
+        // An answer from the sound layer's own thread waits for the main thread; the watch ends
+        // before this tab does, and the tab's pending calls go with it.
+        if (QThread::currentThread() == thread()) {
+            showSound(canTap);
+        } else {
+            QMetaObject::invokeMethod(
+                this,
+                [this, canTap] { showSound(canTap); },
+                Qt::QueuedConnection);
+        }
+    });
+    // A layer that answered at once, for a drawing off screen, has nothing more to say here.
+    if (m_soundAnswered && !isVisible()) {
+        m_soundWatch.reset();
+    }
+}
+
+void DisplayTab::showSound(bool canTap)
+{
+    m_soundAnswered = true;
+    m_sound->setVisible(canTap);
+    // Off screen, one answer was all the drawing needed.
+    if (!isVisible()) {
+        m_soundWatch.reset();
+    }
 }
 
 std::vector<DeviceSource::Device>
@@ -166,13 +219,10 @@ void DisplayTab::sync()
     const QSignalBlocker fitBlocker(m_fit);
     m_fit->setOn(m_model.matchWindow());
 
-    // Asked each time the tab is drawn, as the sound server may come and go; a hidden window is
-    // not drawn, and the model changes often while a session runs.
-    if (isVisible() || !m_soundAsked) {
-        m_canTap = m_model.services().systemSound.canTap();
-        m_soundAsked = true;
+    // Asked once for the first drawing, which may come before the tab is on screen.
+    if (!m_soundAnswered && !m_soundWatch) {
+        watchSound();
     }
-    m_sound->setVisible(m_canTap);
     m_sound->setNote(device ? soundDeviceNote : soundDisplayNote);
     const QSignalBlocker soundBlocker(m_soundSwitch);
     m_soundSwitch->setOn(m_model.sound());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,20 @@ class SettingsCell;
 class SourceButton;
 class SourceList;
 class Switch;
+class TapWatch;
 struct SettingsState;
 
 // The Settings window's Display tab: the picture setting as three cards, then the picture
-// source, fitting, sound, touch and staying ready with the lid closed.
+// source, fitting, sound, touch and staying ready with the lid closed. The sound row shows only
+// where the sound layer says a tap could be made: the tab follows its answers while it is on
+// screen, and takes one for its first drawing, shown or not.
 class DisplayTab final : public QWidget
 {
     Q_OBJECT
 
 public:
     DisplayTab(Model &model, SettingsState &state, QWidget *parent = nullptr);
+    ~DisplayTab() override;
 
     // "Extra display" (no id), the present devices in order, and "Not connected" for a chosen
     // device that is not present.
@@ -31,7 +36,14 @@ public:
 
     void sync();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void watchSound();
+    void showSound(bool canTap);
+
     Model &m_model;
     SettingsState &m_state;
     std::vector<PictureCard *> m_cards;
@@ -45,6 +57,6 @@ private:
     Switch *m_touchSwitch;
     SettingsCell *m_stayReady;
     Switch *m_stayReadySwitch;
-    bool m_soundAsked = false;
-    bool m_canTap = false; // the sound layer's last answer
+    std::unique_ptr<TapWatch> m_soundWatch; // while on screen, and until the first answer
+    bool m_soundAnswered = false;
 };

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "Shapes.h"
+#include "Border.h"
 #include "Theme.h"
 
 namespace {
@@ -11,7 +11,6 @@ namespace {
 constexpr int padding = 16;
 constexpr int spacing = 14;
 constexpr qreal cornerRadius = 12;
-constexpr qreal borderWidth = 1;
 
 } // namespace
 
@@ -33,7 +32,5 @@ void Inset::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = Shapes::rounded(rect(), cornerRadius);
-    painter.fillPath(card, Theme::inset);
-    painter.strokePath(card, QPen(Theme::line, borderWidth));
+    Border::paint(painter, rect(), cornerRadius, Theme::line, Theme::inset);
 }

@@ -18,6 +18,7 @@ void KitButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isDown()) {
         paintFace(painter);
+        m_focusRing.paint(painter, *this, hitShape());
         return;
     }
     // Opacity applies to the finished face, not to each of its parts: a label drawn over its
@@ -35,6 +36,14 @@ void KitButton::paintEvent(QPaintEvent *)
     }
     painter.setOpacity(m_pressedOpacity);
     painter.drawImage(QPointF(0, 0), layer);
+    painter.setOpacity(1);
+    m_focusRing.paint(painter, *this, hitShape());
+}
+
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
 }
 
 bool KitButton::hitButton(const QPoint &pos) const

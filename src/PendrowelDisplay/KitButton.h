@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QPainterPath>
 
+#include "FocusRing.h"
+
 class QPainter;
 
 // The base of the kit's buttons, which paint themselves: the label is the button's text (and so
 // its accessible name), the whole shape takes clicks, transparent parts included, and while held
-// down the button is drawn as one layer at a lower opacity. Qt's own enabled state, which a button
-// takes from its parents, decides whether it reacts to clicks.
+// down the button is drawn as one layer at a lower opacity; focused from the keyboard, it wears the
+// kit's focus ring. Qt's own enabled state, which a button takes from its parents, decides whether
+// it reacts to clicks.
 class KitButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,8 +26,10 @@ protected:
     virtual void paintFace(QPainter &painter) const = 0;
 
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
     qreal m_pressedOpacity;
+    FocusRing m_focusRing;
 };

@@ -119,10 +119,15 @@ bool MenuPlacer::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (type == QEvent::Show) {
             // A popup gets no activation of its own on X11: its showing stands for it.
+            if (!m_pointerAtShowing) {
+                m_pointerAtShowing = QCursor::pos();
+            }
             fitNow();
             placeNow();
             fitSoon();
             placeLater(m_afterShowing);
+        } else if (type == QEvent::Hide && !event->spontaneous()) {
+            m_pointerAtShowing.reset();
         } else if (type == QEvent::Move || type == QEvent::Resize) {
             placeNow();
         } else if (type == QEvent::LayoutRequest) {
@@ -148,7 +153,7 @@ void MenuPlacer::placeNow()
         return;
     }
     const QRect icon = m_iconGeometry();
-    const QPoint pointer = QCursor::pos();
+    const QPoint pointer = m_pointerAtShowing.value_or(QCursor::pos());
     QScreen *screen = QGuiApplication::screenAt(isIcon(icon) ? icon.center() : pointer);
     if (!screen) {
         screen = QGuiApplication::primaryScreen();

@@ -50,7 +50,10 @@ public:
 
     // Watches `window`, whose child `content` fills it, and goes with the window. `iconGeometry`
     // gives the tray icon's rectangle as the tray reports it, empty when it reports none; without
-    // it the window is only fitted, never placed. Delayed corrections run on `main`.
+    // it the window is only fitted, never placed. The icon is asked again at each correction, as
+    // panels settle; the pointer, which stands in for an icon that reports no rectangle, is read
+    // once per showing, so that the window stays put while the pointer moves into it. Delayed
+    // corrections run on `main`.
     MenuPlacer(QWidget &window,
                QWidget &content,
                Scheduler &main,
@@ -79,6 +82,7 @@ private:
     QPointer<QWidget> m_content;
     Scheduler &m_main;
     std::function<QRect()> m_iconGeometry;
+    std::optional<QPoint> m_pointerAtShowing; // none while hidden
     bool m_fitting = false;
     bool m_fitPending = false;
     Later m_afterShowing;

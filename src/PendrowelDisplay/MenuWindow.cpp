@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "MenuPlacer.h"
 #include "MenuView.h"
@@ -34,6 +35,16 @@ MenuWindow::MenuWindow(Model &model, Style style, std::function<QRect()> iconGeo
 }
 
 MenuWindow::~MenuWindow() = default;
+
+void MenuWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window system gives a popup no focus and the toolkit hands keys to its focus widget
+    // only: each showing starts with the menu's, so that Return reaches its default button.
+    if (m_style == Style::popup && !event->spontaneous()) {
+        m_view->setFocus(Qt::PopupFocusReason);
+    }
+}
 
 void MenuWindow::resizeEvent(QResizeEvent *event)
 {

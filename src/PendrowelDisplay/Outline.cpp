@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "Border.h"
 #include "Shapes.h"
 #include "Theme.h"
 #include "Typeface.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int buttonHeight = 30;
 constexpr qreal sidePadding = 11;
 constexpr qreal cornerRadius = 8;
-constexpr qreal borderWidth = 1;
 constexpr qreal pressedOpacity = 0.7;
 
 QFont labelFont()
@@ -43,7 +43,7 @@ QPainterPath Outline::hitShape() const
 
 void Outline::paintFace(QPainter &painter) const
 {
-    painter.strokePath(hitShape(), QPen(Theme::outline, borderWidth));
+    Border::paint(painter, rect(), cornerRadius, Theme::outline);
     painter.setFont(labelFont());
     painter.setPen(Theme::text);
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Border.h"
 #include "SetupButton.h"
 #include "Shapes.h"
 #include "Symbol.h"
@@ -17,7 +18,6 @@ constexpr int padding = 18;
 constexpr int partsSpacing = 16;
 constexpr int linesSpacing = 4;
 constexpr qreal cornerRadius = 12;
-constexpr qreal borderWidth = 1;
 constexpr int tileSide = 40;
 constexpr qreal tileRadius = 10;
 constexpr qreal tileSymbolPixels = 17;
@@ -120,7 +120,9 @@ void PermissionRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Shapes::rounded(rect(), cornerRadius);
-    painter.fillPath(shape, Theme::inset);
-    painter.strokePath(shape, QPen(m_allowed ? Theme::line : Theme::outline, borderWidth));
+    Border::paint(painter,
+                  rect(),
+                  cornerRadius,
+                  m_allowed ? Theme::line : Theme::outline,
+                  Theme::inset);
 }

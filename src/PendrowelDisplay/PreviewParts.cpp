@@ -336,7 +336,8 @@ TapMade<Tap> TappableSound::makeTap(const std::string &, TapMuting)
     return {.status = 0, .made = std::make_unique<SilentTap>()};
 }
 
-bool TappableSound::canTap() const
+std::unique_ptr<TapWatch> TappableSound::watchTapPossible(TapPossibleHandler onAnswer) const
 {
-    return true;
+    onAnswer(true);
+    return std::make_unique<TapWatch>();
 }

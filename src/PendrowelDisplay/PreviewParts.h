@@ -193,5 +193,6 @@ class TappableSound final : public SoundTap
 {
 public:
     TapMade<Tap> makeTap(const std::string &name, TapMuting muting) override;
-    bool canTap() const override;
+    // Answers at once that it could, and never again.
+    std::unique_ptr<TapWatch> watchTapPossible(TapPossibleHandler onAnswer) const override;
 };

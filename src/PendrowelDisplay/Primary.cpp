@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "Border.h"
 #include "Shapes.h"
 #include "Theme.h"
 #include "Typeface.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int buttonHeight = 46;
 constexpr qreal cornerRadius = 10;
-constexpr qreal borderWidth = 1;
 constexpr qreal pressedOpacity = 0.85;
 
 QFont labelFont()
@@ -49,10 +49,10 @@ QPainterPath Primary::hitShape() const
 void Primary::paintFace(QPainter &painter) const
 {
     const bool enabled = isEnabled();
-    const QPainterPath shape = hitShape();
-    painter.fillPath(shape, enabled && m_filled ? Theme::white : Theme::control);
     if (enabled && !m_filled) {
-        painter.strokePath(shape, QPen(Theme::outline, borderWidth));
+        Border::paint(painter, rect(), cornerRadius, Theme::outline, Theme::control);
+    } else {
+        painter.fillPath(hitShape(), enabled ? Theme::white : Theme::control);
     }
     painter.setFont(labelFont());
     painter.setPen(!enabled ? Theme::muted : m_filled ? Theme::ink : Theme::white);

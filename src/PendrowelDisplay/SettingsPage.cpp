@@ -17,10 +17,9 @@ constexpr int scrollStep = 20; // per line of a wheel's turn
 class PageLayout final : public QLayout
 {
 public:
-    PageLayout(QWidget *page, QScrollBar &bar, int bottomMargin)
+    PageLayout(QWidget *page, QScrollBar &bar)
         : m_page(new QWidgetItem(page))
         , m_bar(bar)
-        , m_bottomMargin(bottomMargin)
     {}
 
     ~PageLayout() override { delete m_page; }
@@ -52,7 +51,7 @@ public:
         }
         const int needed = m_page->hasHeightForWidth() ? m_page->heightForWidth(area.width())
                                                        : m_page->sizeHint().height();
-        const int overflow = std::max(0, needed - m_bottomMargin - area.height());
+        const int overflow = std::max(0, needed - area.height());
         m_bar.setRange(0, overflow);
         m_bar.setPageStep(area.height());
         m_bar.setGeometry(area.right() + 1 - barInset - barWidth,
@@ -67,12 +66,11 @@ public:
 private:
     QLayoutItem *m_page;
     QScrollBar &m_bar;
-    int m_bottomMargin;
 };
 
 } // namespace
 
-SettingsPage::SettingsPage(QWidget *page, int bottomMargin, QWidget *parent)
+SettingsPage::SettingsPage(QWidget *page, QWidget *parent)
     : QWidget(parent)
     , m_bar(new QScrollBar(Qt::Vertical))
 {
@@ -80,7 +78,7 @@ SettingsPage::SettingsPage(QWidget *page, int bottomMargin, QWidget *parent)
     m_bar->setParent(this);
     m_bar->hide();
     m_bar->setSingleStep(scrollStep);
-    auto *layout = new PageLayout(page, *m_bar, bottomMargin);
+    auto *layout = new PageLayout(page, *m_bar);
     setLayout(layout);
     connect(m_bar, &QScrollBar::valueChanged, this, [this, layout] {
         layout->setGeometry(rect());

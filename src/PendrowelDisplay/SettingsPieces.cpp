@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "Shapes.h"
+#include "Border.h"
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
@@ -22,7 +22,6 @@ constexpr int cellLineSpacing = 3;
 constexpr int ruleHeight = 1;
 
 constexpr qreal groupCornerRadius = 12;
-constexpr qreal groupBorderWidth = 1;
 
 } // namespace
 
@@ -141,11 +140,7 @@ void SettingsGroup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The border is drawn centred on the card's edge, half of it inside.
-    const QPainterPath card =
-        Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), groupCornerRadius);
-    painter.fillPath(card, Theme::inset);
-    painter.strokePath(card, QPen(Theme::line, groupBorderWidth));
+    Border::paint(painter, rect(), groupCornerRadius, Theme::line, Theme::inset);
 }
 
 void setTextIfChanged(QLabel &label, const QString &text)

@@ -90,7 +90,7 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     line->addWidget(sidebar);
-    line->addWidget(new SettingsPage(page, contentEndPadding), 1);
+    line->addWidget(new SettingsPage(page), 1);
 
     connect(&m_model, &Model::changed, this, &SettingsView::sync);
     sync();

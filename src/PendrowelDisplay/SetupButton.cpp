@@ -11,6 +11,7 @@
 namespace {
 
 constexpr qreal pressedOpacity = 0.8;
+constexpr qreal disabledLabelOpacity = 0.45; // a bare label's only sign that it is disabled
 
 } // namespace
 
@@ -41,11 +42,13 @@ QPainterPath SetupButton::hitShape() const
 
 void SetupButton::paintFace(QPainter &painter) const
 {
+    const bool enabled = isEnabled();
     QColor label = Theme::muted;
     if (m_look.filled) {
-        const bool enabled = isEnabled();
         painter.fillPath(hitShape(), enabled ? Theme::white : Theme::control);
         label = enabled ? Theme::ink : Theme::muted;
+    } else if (!enabled) {
+        painter.setOpacity(disabledLabelOpacity);
     }
     painter.setFont(m_look.font);
     painter.setPen(label);

@@ -6,7 +6,7 @@
 
 // The Set-up window's own buttons, plain ones outside the kit's styles: a label on a white
 // rounded rectangle in ink (disabled: muted on the control colour), or a bare label in muted
-// colour that keeps its look when disabled.
+// colour (disabled: faded).
 class SetupButton final : public KitButton
 {
     Q_OBJECT

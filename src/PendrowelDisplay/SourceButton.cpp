@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Border.h"
 #include "Shapes.h"
 #include "Symbol.h"
 #include "SystemFont.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int buttonHeight = 30;
 constexpr qreal sidePadding = 11;
 constexpr qreal cornerRadius = 8;
-constexpr qreal borderWidth = 1;
 constexpr qreal pressedOpacity = 0.7;
 constexpr qreal chevronSide = 9;
 constexpr qreal chevronSpacing = 7;
@@ -127,8 +127,7 @@ QPainterPath SourceButton::hitShape() const
 
 void SourceButton::paintFace(QPainter &painter) const
 {
-    painter.strokePath(Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius),
-                       QPen(Theme::outline, borderWidth));
+    Border::paint(painter, rect(), cornerRadius, Theme::outline);
     const qreal room = nameRoom(text());
     const QRectF nameArea(sidePadding, 0, room, height());
     painter.setFont(buttonFont());

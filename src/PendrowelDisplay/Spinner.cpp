@@ -17,7 +17,12 @@ constexpr qreal faintest = 0.25; // opacity of the spoke just behind the brighte
 } // namespace
 
 Spinner::Spinner(QWidget *parent)
+    : Spinner(Theme::muted, parent)
+{}
+
+Spinner::Spinner(const QColor &colour, QWidget *parent)
     : QWidget(parent)
+    , m_colour(colour)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tick.setInterval(turnMs / spokes);
@@ -37,7 +42,7 @@ void Spinner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(QRectF(rect()).center());
-    QPen pen(Theme::muted, spokeWidth);
+    QPen pen(m_colour, spokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     for (int spoke = 0; spoke < spokes; ++spoke) {
         // Spokes fade with their distance behind the brightest one.

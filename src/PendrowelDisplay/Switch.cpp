@@ -76,6 +76,12 @@ void Switch::nextCheckState()
     }
 }
 
+void Switch::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
 bool Switch::hitButton(const QPoint &pos) const
 {
     return Shapes::capsule(QRectF(QPointF(0, 0), QSizeF(trackSize)))
@@ -96,4 +102,5 @@ void Switch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(enabled ? Theme::white : Theme::muted);
     painter.drawEllipse(QRectF(left, knobPadding, knobDiameter, knobDiameter));
+    m_focusRing.paint(painter, *this, Shapes::capsule(track));
 }

@@ -35,8 +35,9 @@ void TabRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool chosen = isChecked();
+    const QPainterPath background = Shapes::rounded(rect(), cornerRadius);
     if (chosen) {
-        painter.fillPath(Shapes::rounded(rect(), cornerRadius), Theme::control);
+        painter.fillPath(background, Theme::control);
     }
     const QColor foreground = chosen ? Theme::white : Theme::muted;
     qreal x = sidePadding;
@@ -50,6 +51,13 @@ void TabRow::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(x, 0, width() - x - sidePadding, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
+    m_focusRing.paint(painter, *this, background);
+}
+
+void TabRow::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
 }
 
 bool TabRow::hitButton(const QPoint &pos) const

@@ -13,6 +13,9 @@ textLabel(const QString &text, const QFont &font, const QColor &colour, Wrap wra
     QPalette palette = label->palette();
     palette.setColor(QPalette::All, QPalette::WindowText, colour);
     label->setPalette(palette);
+    // A label takes its text role from its parent, the button's text inside a button: the kit's
+    // labels always paint in their own colour.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (wrap == Wrap::yes) {
         label->setWordWrap(true);

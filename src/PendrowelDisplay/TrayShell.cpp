@@ -20,7 +20,10 @@ TrayShell::TrayShell(Model &model)
             &QSystemTrayIcon::activated,
             this,
             [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger) {
+                // A click that follows the last one quickly enough is told as a double click
+                // alone, its press withheld: open, shut and open again is three clicks all the
+                // same.
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
                     toggleMenu();
                 }
             });

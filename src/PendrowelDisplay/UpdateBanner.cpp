@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Border.h"
 #include "Model.h"
 #include "Outline.h"
-#include "Shapes.h"
 #include "ShownText.h"
 #include "TextLabel.h"
 #include "Theme.h"
@@ -19,7 +19,6 @@ constexpr QMargins padding{14, 11, 14, 11};
 constexpr int spacing = 12;
 constexpr int lineSpacing = 2;
 constexpr qreal cornerRadius = 12;
-constexpr qreal borderWidth = 1;
 
 } // namespace
 
@@ -71,8 +70,5 @@ void UpdateBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape =
-        Shapes::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
-    painter.fillPath(shape, Theme::inset);
-    painter.strokePath(shape, QPen(Theme::line, borderWidth));
+    Border::paint(painter, rect(), cornerRadius, Theme::line, Theme::inset);
 }

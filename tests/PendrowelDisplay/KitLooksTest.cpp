@@ -1,13 +1,19 @@
 #include <algorithm>
 #include <functional>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/Inset.h"
 #include "PendrowelDisplay/Outline.h"
+#include "PendrowelDisplay/PermissionRow.h"
+#include "PendrowelDisplay/PictureCard.h"
 #include "PendrowelDisplay/Primary.h"
 #include "PendrowelDisplay/Quiet.h"
+#include "PendrowelDisplay/SetupButton.h"
 #include "PendrowelDisplay/Switch.h"
+#include "PendrowelDisplay/TabRow.h"
 #include "PendrowelDisplay/Theme.h"
 #include "support/CaseName.h"
 #include "support/WidgetPicture.h"
@@ -75,6 +81,10 @@ std::vector<LookCase> lookCases()
     const QPointF body{100, 4};
     const QPointF leftEdge{0.25, 23};
     const QPointF topEdge{100, 0.25};
+    // Every border is 1 point wide and whole: its inner half point, and the first point past it.
+    const QPointF leftBorderInside{0.75, 23};
+    const QPointF bottomBorderInside{100, 45.25};
+    const QPointF pastLeftBorder{1.25, 23};
     // A switch's knob centres and the free track beside each.
     const QPointF knobLeft{12, 12};
     const QPointF knobRight{28, 12};
@@ -89,7 +99,12 @@ std::vector<LookCase> lookCases()
          primary(false),
          primarySize,
          true,
-         {{body, Theme::control}, {leftEdge, Theme::outline}, {topEdge, Theme::outline}},
+         {{body, Theme::control},
+          {leftEdge, Theme::outline},
+          {topEdge, Theme::outline},
+          {leftBorderInside, Theme::outline},
+          {bottomBorderInside, Theme::outline},
+          {pastLeftBorder, Theme::control}},
          Theme::white},
         {"PrimaryFilledDisabled",
          primary(true),
@@ -107,7 +122,12 @@ std::vector<LookCase> lookCases()
          [] { return new Outline(QStringLiteral("Settings")); },
          {},
          true,
-         {{{3, 15}, Theme::card}, {{0.25, 15}, Theme::outline}, {{30, 0.25}, Theme::outline}},
+         {{{3, 15}, Theme::card},
+          {{0.25, 15}, Theme::outline},
+          {{30, 0.25}, Theme::outline},
+          {{0.75, 15}, Theme::outline},
+          {{30, 29.25}, Theme::outline},
+          {{1.25, 15}, Theme::card}},
          Theme::text},
         {"Quiet",
          [] { return new Quiet(QStringLiteral("Quit")); },
@@ -119,7 +139,36 @@ std::vector<LookCase> lookCases()
          [] { return new Inset; },
          {200, 80},
          true,
-         {{{100, 40}, Theme::inset}, {{0.25, 40}, Theme::line}, {{100, 79.75}, Theme::line}}},
+         {{{100, 40}, Theme::inset},
+          {{0.25, 40}, Theme::line},
+          {{100, 79.75}, Theme::line},
+          {{0.75, 40}, Theme::line},
+          {{100, 79.25}, Theme::line},
+          {{1.25, 40}, Theme::inset}}},
+        {"PermissionRowNeedingAction",
+         [] {
+             return new PermissionRow(QStringLiteral("display"),
+                                      QStringLiteral("Screen recording"),
+                                      QStringLiteral("Sends the extra display to your car."),
+                                      [] {});
+         },
+         {420, 80},
+         true,
+         {{{0.25, 40}, Theme::outline},
+          {{0.75, 40}, Theme::outline},
+          {{210, 79.25}, Theme::outline},
+          {{1.25, 40}, Theme::inset}}},
+        // A note in the muted colour inside a button, as on the Display tab's picture cards.
+        {"PictureCardNote",
+         [] {
+             return new PictureCard(PictureSetting::smooth,
+                                    QStringLiteral("Half size. Best for video."),
+                                    true);
+         },
+         {420, 70},
+         true,
+         {},
+         Theme::muted},
         {"SwitchOn", aSwitch(true), {}, true, {{knobRight, Theme::white}, {knobLeft, Theme::blue}}},
         {"SwitchOff",
          aSwitch(false),
@@ -245,5 +294,61 @@ TEST_P(WithoutDisabledLook, LooksTheSameDisabled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, WithoutDisabledLook, testing::ValuesIn(plainCases()), CaseName());
+
+struct FocusCase
+{
+    std::string name;
+    std::function<QAbstractButton *()> make;
+    QSize size;
+};
+
+// The kit's focusable pieces.
+std::vector<FocusCase> focusCases()
+{
+    std::vector<FocusCase> cases;
+    for (PressCase &button : pressCases()) {
+        cases.push_back({button.name, button.make, button.size});
+    }
+    cases.push_back({"Switch", [] { return new Switch(QStringLiteral("Touch"), true, {}); }, {}});
+    cases.push_back({"TabRow", [] { return new TabRow(QStringLiteral("Display")); }, {180, 36}});
+    cases.push_back({"SetupButtonBare",
+                     [] {
+                         return new SetupButton(QStringLiteral("Skip touch for now"),
+                                                {.font = QFont(), .filled = false});
+                     },
+                     {}});
+    return cases;
+}
+
+class KeyboardFocus : public testing::TestWithParam<FocusCase>
+{};
+
+// Tab onto a piece rings it; focus that a click gave rings nothing.
+TEST_P(KeyboardFocus, IsRingedOnlyWhenItCameByKey)
+{
+    QAbstractButton *piece = GetParam().make();
+    Host host(piece, GetParam().size);
+    host.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window()));
+    // The window's activation focused its only piece, not a key: Tab starts from nothing.
+    piece->clearFocus();
+    const QRectF area(margin, piece->size());
+    EXPECT_FALSE(showsColour(host.picture(), area, Theme::accent)) << "ringed before any focus";
+
+    QTest::keyClick(host.window().windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(piece->hasFocus());
+    EXPECT_TRUE(showsColour(host.picture(), area, Theme::accent)) << "no ring after Tab";
+
+    piece->clearFocus();
+    QTest::mouseClick(host.window().windowHandle(),
+                      Qt::LeftButton,
+                      {},
+                      piece->mapTo(&host.window(), piece->rect().center()));
+    ASSERT_TRUE(piece->hasFocus());
+    EXPECT_FALSE(showsColour(host.picture(), area, Theme::accent)) << "ringed after a click";
+    host.window().hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, KeyboardFocus, testing::ValuesIn(focusCases()), CaseName());
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
+#include "PendrowelDisplay/MenuWindow.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -299,34 +300,58 @@ TEST_F(Keys, ReturnInTheFieldStartsWhatItHolds)
 struct ReturnCase
 {
     std::string name;
-    std::function<void(MenuFixture &)> prepare;
+    std::function<void(MenuFixture &)> prepare; // before the popup shows
+    std::function<void(MenuFixture &)> shown; // once it shows, when given
     Calls calls;
+    int linkedCount = 1;
 };
+
+// The phone answers the linking that the popup's showing started with a check number.
+void phoneAnswers(MenuFixture &f)
+{
+    ASSERT_EQ(f.services.links.attempts.size(), 1U);
+    f.services.links.attempts.back()->finishWait(
+        MacLinker::Received{.screens = {{"car", Bytes(32, 3)}},
+                            .checkNumber = "482 913",
+                            .channel = Bytes(32, 9),
+                            .names = {{"car", "Family car"}}});
+    ASSERT_EQ(f.model.linkNumber(), "482 913");
+}
 
 class Return : public testing::TestWithParam<ReturnCase>
 {};
 
-TEST_P(Return, FiresTheShownDefaultButton)
+// Return as the window system delivers it: to the popup that hangs under the tray icon, with
+// nothing clicked since it opened.
+TEST_P(Return, InThePopupFiresTheShownDefaultButton)
 {
     MenuFixture menu;
     GetParam().prepare(menu);
-    menu.fit();
-    menu.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu.view, safety));
+    MenuWindow popup(menu.model, MenuWindow::Style::popup);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup, safety));
+    if (GetParam().shown) {
+        GetParam().shown(menu);
+    }
     const std::size_t attemptsBefore = menu.services.links.attempts.size();
+    const bool numberShown = menu.model.linkNumber().has_value();
     const std::string linkStatusBefore = menu.model.linkStatus();
-    QTest::keyClick(&menu.view, Qt::Key_Return);
+    QTest::keyClick(popup.windowHandle(), Qt::Key_Return);
     menu.services.time.runPosted();
     EXPECT_EQ(Recorder{menu}.calls(), GetParam().calls);
+    EXPECT_EQ(menu.model.linkedCount(), GetParam().linkedCount);
     EXPECT_EQ(menu.services.links.attempts.size(), attemptsBefore);
-    EXPECT_EQ(menu.model.linkStatus(), linkStatusBefore) << "the hidden number card answered";
+    if (!numberShown) {
+        EXPECT_EQ(menu.model.linkStatus(), linkStatusBefore) << "the hidden number card answered";
+    }
+    popup.hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Menu,
     Return,
     testing::Values(
-        ReturnCase{"Compare", comparing, {"start ABC234", "answer yes"}},
+        ReturnCase{"Compare", comparing, {}, {"start ABC234", "answer yes"}},
         ReturnCase{"Waiting",
                    [](MenuFixture &f) {
                        f.link(1);
@@ -334,10 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
                        f.services.sessions.waiting = {.room = "XYZ789", .secret = {}};
                        f.model.setWaitingRoom("XYZ789");
                    },
+                   {},
                    {"start XYZ789 with proof"}},
-        ReturnCase{"IdleHasOnlyADisabledStart", [](MenuFixture &f) { f.link(1); }, {}},
-        ReturnCase{"LiveHasNone", sending, {"start ABC234"}},
-        ReturnCase{"LinkingWithoutANumber", [](MenuFixture &) {}, {}}),
+        ReturnCase{"LinkNumberTheyMatch", [](MenuFixture &) {}, phoneAnswers, {}, 1},
+        ReturnCase{"IdleHasOnlyADisabledStart", [](MenuFixture &f) { f.link(1); }, {}, {}},
+        ReturnCase{"LiveHasNone", sending, {}, {"start ABC234"}},
+        ReturnCase{"LinkingWithoutANumber", [](MenuFixture &) {}, {}, {}, 0}),
     CaseName());
 
 // Linking from the menu: shown with nothing linked, the phone answers with a check number.

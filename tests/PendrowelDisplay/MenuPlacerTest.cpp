@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -334,6 +335,35 @@ TEST_F(Placing, UnderABottomPanelContentThatGrowsMovesTheWindowUp)
     settle();
     EXPECT_EQ(popup.height(), 250);
     EXPECT_EQ(popup.geometry().bottom() + 1, icon.top() - 6) << "its bottom left the icon";
+}
+
+// A tray that reports no icon: the pointer where the owner clicked stands in for it. Moving into
+// the window, its content growing and the later corrections leave the window where it hung; the
+// next showing hangs it from the pointer again.
+TEST_F(Placing, WithoutAnIconTheWindowHangsFromThePointerOfItsShowing)
+{
+    icon = QRect();
+    const auto under = [&](const QPoint &pointer) {
+        return QPoint(pointer.x() - popupWidth / 2, available.top() + 6);
+    };
+    const QPoint clicked(available.center().x() - 60, available.top() + 3);
+    QCursor::setPos(clicked);
+    show();
+    EXPECT_EQ(popup.pos(), under(clicked));
+
+    const QPoint inside = popup.geometry().center() + QPoint(30, 0);
+    QCursor::setPos(inside);
+    popup.content.setHeight(250);
+    settle();
+    time.advance(2s);
+    settle();
+    EXPECT_EQ(popup.pos(), under(clicked)) << "the window followed the pointer";
+
+    popup.hide();
+    const QPoint clickedAgain = clicked + QPoint(120, 0);
+    QCursor::setPos(clickedAgain);
+    show();
+    EXPECT_EQ(popup.pos(), under(clickedAgain));
 }
 
 TEST(MenuPlacerWithoutTray, OnlyFitsTheWindow)

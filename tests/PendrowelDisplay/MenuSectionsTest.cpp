@@ -685,6 +685,18 @@ TEST(MenuLooks, TheCodeIsOnlyBlackAndWhite)
     EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
 }
 
+// Until the code is there, the spinner turns on the white box in a colour that shows on white.
+TEST(MenuLooks, TheSpinnerStandsOutOnTheCodesWhiteBox)
+{
+    MenuFixture menu;
+    menu.model.setLinkCode(std::nullopt);
+    auto *box = menu.view.findChild<CodeBox *>();
+    ASSERT_NE(box, nullptr);
+    const QImage image = menu.render();
+    const QRectF area(box->mapTo(&menu.view, QPointF(0, 0)), QSizeF(box->size()));
+    EXPECT_TRUE(showsColour(image, area, Theme::ink));
+}
+
 TEST(MenuLooks, TheIdleStartButtonIsAlwaysDisabled)
 {
     MenuFixture menu;

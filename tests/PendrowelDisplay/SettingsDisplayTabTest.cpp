@@ -160,21 +160,29 @@ TEST_F(DisplayTabTest, ADevicePluggedInWhileTheListIsOpenJoinsIt)
     view->hide();
 }
 
-TEST_F(DisplayTabTest, APageTallerThanTheWindowScrollsToItsLastRow)
+class PageEnd : public DisplayTabTest, public ::testing::WithParamInterface<bool>
+{};
+
+// Scrolled to its end, the page shows its last card whole with the content's 24 points of padding
+// under it: with the preview's own texts, and with a chosen device's notes beside a wide source
+// button, which push the last row out of the window.
+TEST_P(PageEnd, ShowsTheLastCardWithItsPaddingUnderIt)
 {
-    // A chosen device's notes, beside a wide source button, push the last row out of the window.
-    plug({{"cam", "Elgato Cam Link 4K with a very long name"}});
-    model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
-    model->setSourceID("cam");
+    if (GetParam()) {
+        plug({{"cam", "Elgato Cam Link 4K with a very long name"}});
+        model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+        model->setSourceID("cam");
+    }
     makeView();
     view->show();
     Switch *stayReady = button<Switch>(QStringLiteral("Stay ready with the lid closed"));
+    QWidget *lastCard = stayReady->parentWidget()->parentWidget();
+    ASSERT_NE(qobject_cast<SettingsGroup *>(lastCard), nullptr);
     const auto bottomOf = [&] {
         settleLayouts();
-        return stayReady->mapTo(view.get(), QPoint(0, stayReady->height())).y();
+        return lastCard->mapTo(view.get(), QPoint(0, lastCard->height())).y();
     };
-    ASSERT_GT(bottomOf(), view->height());
-    for (int turn = 0; turn < 20 && bottomOf() > view->height(); ++turn) {
+    for (int turn = 0; turn < 20; ++turn) {
         const QPointF inside(400, 300);
         QWheelEvent wheel(inside,
                           view->mapToGlobal(inside),
@@ -187,9 +195,17 @@ TEST_F(DisplayTabTest, APageTallerThanTheWindowScrollsToItsLastRow)
         // Where the wheel turns over a row; the rows pass wheels on to the page.
         QApplication::sendEvent(view->findChild<SettingsPage *>(), &wheel);
     }
-    EXPECT_LE(bottomOf(), view->height());
+    EXPECT_LE(bottomOf(), view->height() - 24);
     view->hide();
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplayTab,
+                         PageEnd,
+                         testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &param) {
+                             return param.param ? std::string("LongDeviceNotes")
+                                                : std::string("PreviewTexts");
+                         });
 
 TEST_F(DisplayTabTest, ALongNameIsCutShortOnTheButton)
 {
@@ -271,17 +287,33 @@ TEST_F(DisplayTabTest, TheSoundRowShowsOnlyWhereTheSystemSoundCanBeTapped)
     }
 }
 
-TEST_F(DisplayTabTest, TheSoundLayerIsAskedAgainWhenTheTabIsDrawn)
+// The sound layer is followed while the tab is on screen: asked when it shows and heard when the
+// system's outputs change, never asked again for a change of the model, which comes several
+// times a second during a session.
+TEST_F(DisplayTabTest, TheSoundLayerIsFollowedWhileTheTabIsOnScreen)
 {
     fixture.systemSound.tapPossible = false;
     makeView();
     EXPECT_FALSE(shows("Sound in the car"));
+    EXPECT_EQ(fixture.systemSound.watching(), 0U) << "followed off screen";
+
     fixture.systemSound.tapPossible = true;
     view->show();
     EXPECT_TRUE(shows("Sound in the car")) << "asked when shown";
+
     fixture.systemSound.tapPossible = false;
     model->setRunning(true);
-    EXPECT_FALSE(shows("Sound in the car")) << "asked at each change on screen";
+    model->setRunning(false);
+    EXPECT_TRUE(shows("Sound in the car")) << "asked again at a change of the model";
+    fixture.systemSound.announce();
+    EXPECT_FALSE(shows("Sound in the car")) << "the outputs' change went unheard";
+
+    fixture.systemSound.tapPossible = true;
+    view->hide();
+    EXPECT_EQ(fixture.systemSound.watching(), 0U) << "followed after the window closed";
+    fixture.systemSound.announce();
+    view->show();
+    EXPECT_TRUE(shows("Sound in the car")) << "not asked when shown again";
     view->hide();
 }
 

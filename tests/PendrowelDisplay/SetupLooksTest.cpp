@@ -70,6 +70,8 @@ TEST_P(SetupPermissions, ShowWhatIsStillNeeded)
     EXPECT_EQ(shownIn(view, skip), c.skipShown);
     if (c.skipShown) {
         EXPECT_EQ(skip->isEnabled(), c.skipEnabled);
+        EXPECT_EQ(showsColour(shown, placeOf(view, *skip), Theme::muted), c.skipEnabled)
+            << "Skip looks the same enabled and disabled";
     }
 
     QAbstractButton *next = button(view, QStringLiteral("Continue"));

@@ -2,20 +2,26 @@
 // scheduler, clock and desktop, so that it reaches neither the desktop's backends nor the Secret
 // Service. It reads the test's orders a line at a time from its input:
 //   running on|off       a session goes live or ends
+//   open menu            the menu opens, as a second launch asks
+//   long double clicks   any two clicks at one spot, however far apart, make a double click
 //   code entry           the menu opens its code entry
 //   settings             the model opens the Settings window
 //   close settings       the Settings window is closed as its close button does
 //   quit                 the menu's Quit
 //   tell tooltip         answers "tooltip " and the tray icon's tooltip
 //   tell windows         answers "windows" and the titles of the shown windows, tab-separated
+//   tell showings        answers "showings" and how often a popup has shown
 // and writes "ready" once the shell stands.
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <unistd.h>
@@ -32,6 +38,24 @@
 
 namespace {
 
+// Counts the showings of the program's popups.
+class PopupShowings final : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (event->type() == QEvent::Show && !event->spontaneous() && widget
+            && widget->windowType() == Qt::Popup) {
+            ++count;
+        }
+        return false;
+    }
+};
+
 void tellWindows()
 {
     std::cout << "windows";
@@ -43,10 +67,14 @@ void tellWindows()
     std::cout << std::endl;
 }
 
-void obey(Model &model, const TrayShell &shell, const std::string &order)
+void obey(Model &model, TrayShell &shell, const PopupShowings &showings, const std::string &order)
 {
     if (order == "running on" || order == "running off") {
         model.setRunning(order == "running on");
+    } else if (order == "open menu") {
+        shell.openMenu();
+    } else if (order == "long double clicks") {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(std::numeric_limits<int>::max());
     } else if (order == "code entry") {
         model.setShowCodeEntry(true);
     } else if (order == "settings") {
@@ -59,6 +87,8 @@ void obey(Model &model, const TrayShell &shell, const std::string &order)
         std::cout << "tooltip " << shell.icon().toolTip().toStdString() << std::endl;
     } else if (order == "tell windows") {
         tellWindows();
+    } else if (order == "tell showings") {
+        std::cout << "showings " << showings.count << std::endl;
     } else {
         std::cerr << "tray-shell-probe: unknown order: " << order << '\n';
     }
@@ -101,6 +131,8 @@ int main(int argc, char *argv[])
     registerWindowContents(model);
     // A phone linked already: the menu opens on its idle section, which holds the code entry.
     model.setLinkedCount(1);
+    PopupShowings showings;
+    application.installEventFilter(&showings);
     TrayShell shell(model);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -114,7 +146,7 @@ int main(int argc, char *argv[])
         }
         pending.append(buffer, static_cast<std::size_t>(count));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            obey(model, shell, pending.substr(0, end));
+            obey(model, shell, showings, pending.substr(0, end));
             pending.erase(0, end + 1);
         }
     });

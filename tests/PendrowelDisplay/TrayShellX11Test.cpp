@@ -270,7 +270,8 @@ protected:
 
     std::optional<Shown> menu() { return only(menuTitle); }
 
-    void click(const QRect &at)
+    // `times` clicks in a row at the centre of `at`.
+    void click(const QRect &at, int times = 1)
     {
         const QPoint point = at.center();
         ASSERT_TRUE(run(QStringLiteral("xdotool"),
@@ -278,6 +279,8 @@ protected:
                          QString::number(point.x()),
                          QString::number(point.y()),
                          QStringLiteral("click"),
+                         QStringLiteral("--repeat"),
+                         QString::number(times),
                          QStringLiteral("1")}));
     }
 
@@ -339,6 +342,27 @@ TEST_F(TrayShellOnX11, AClickOpensThePopupUnderTheIconAndTheNextClosesIt)
     EXPECT_EQ(shownTitles(), "windows") << "the click that closed the popup opened it again";
 
     EXPECT_TRUE(openMenu(icon)) << "a third click opened nothing";
+}
+
+// With the popup open, a click on the icon closes it and the next opens it again, however quickly
+// it follows: the toolkit tells that second click as a double click alone.
+TEST_F(TrayShellOnX11, TwoClicksInQuickSuccessionCloseThePopupAndOpenItAgain)
+{
+    startTray();
+    startShell();
+    const QRect icon = dockedIcon();
+    ASSERT_FALSE(icon.isEmpty());
+    // The two clicks make a double click however slowly the machine sends them; the popup opens
+    // without a click, so that the first of them starts the double click.
+    order("long double clicks");
+    order("open menu");
+    ASSERT_TRUE(lookUntil([&] { return menu().has_value(); })) << "no popup";
+    ASSERT_EQ(ask("tell showings"), "showings 1");
+
+    click(icon, 2);
+    EXPECT_TRUE(lookUntil([&] { return ask("tell showings") == "showings 2"; }))
+        << "the second click opened nothing";
+    EXPECT_TRUE(lookUntil([&] { return menu().has_value(); })) << "the popup did not stay open";
 }
 
 TEST_F(TrayShellOnX11, OpeningTheCodeEntryGrowsThePopupDownwards)

@@ -1,5 +1,7 @@
 #include "SimSoundTap.h"
 
+#include <algorithm>
+#include <memory>
 #include <span>
 
 class SimSoundTap::SimReader final : public TapReader
@@ -120,4 +122,42 @@ bool SimSoundTap::feed(const std::vector<std::vector<float>> &buffers)
     const std::vector<std::span<const float>> views(buffers.begin(), buffers.end());
     (*m_running)(views);
     return true;
+}
+
+class SimSoundTap::SimWatch final : public TapWatch
+{
+public:
+    SimWatch(const SimSoundTap &system, TapPossibleHandler onAnswer)
+        : m_system(system)
+        , m_onAnswer(std::move(onAnswer))
+    {
+        m_system.m_watches.push_back(&m_onAnswer);
+    }
+
+    ~SimWatch() override { std::erase(m_system.m_watches, &m_onAnswer); }
+
+    SimWatch(const SimWatch &) = delete;
+    SimWatch &operator=(const SimWatch &) = delete;
+
+private:
+    const SimSoundTap &m_system;
+    TapPossibleHandler m_onAnswer;
+};
+
+std::unique_ptr<TapWatch> SimSoundTap::watchTapPossible(TapPossibleHandler onAnswer) const
+{
+    auto watch = std::make_unique<SimWatch>(*this, std::move(onAnswer));
+    (*m_watches.back())(tapPossible);
+    return watch;
+}
+
+void SimSoundTap::announce()
+{
+    // A handler may drop its watch while it answers.
+    const std::vector<const TapPossibleHandler *> watches = m_watches;
+    for (const TapPossibleHandler *onAnswer : watches) {
+        if (std::find(m_watches.begin(), m_watches.end(), onAnswer) != m_watches.end()) {
+            (*onAnswer)(tapPossible);
+        }
+    }
 }

@@ -32,9 +32,14 @@ public:
 
     bool reading() const { return m_running != nullptr; }
 
-    bool canTap() const override { return tapPossible; }
+    // Answers `tapPossible` at once, on the caller's thread.
+    std::unique_ptr<TapWatch> watchTapPossible(TapPossibleHandler onAnswer) const override;
+    // Every watch answers `tapPossible` again, as after a change of the system's outputs.
+    void announce();
 
-    bool tapPossible = true; // what canTap() answers
+    std::size_t watching() const { return m_watches.size(); }
+
+    bool tapPossible = true; // what the watches answer
 
     Statuses statuses{};
     TapFormat format = floatFormat(48000, 2); // what the tap reports
@@ -47,6 +52,9 @@ private:
     class SimTap;
     class SimDevice;
     class SimReader;
+    class SimWatch;
 
     const TapPeriodHandler *m_running = nullptr;
+    // Of the watches not yet dropped; asking changes nothing of the system's own.
+    mutable std::vector<const TapPossibleHandler *> m_watches;
 };

@@ -85,6 +85,14 @@ PulseConnection::~PulseConnection()
     m_context.reset(); // only now that no thread serves it
 }
 
+void PulseConnection::endLimit()
+{
+    if (m_limit) {
+        pa_threaded_mainloop_get_api(loop())->time_free(m_limit);
+        m_limit = nullptr;
+    }
+}
+
 TapStatus PulseConnection::lastError() const
 {
     const int error = pa_context_errno(context());

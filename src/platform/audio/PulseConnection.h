@@ -55,6 +55,10 @@ public:
     // The following need the lock.
     pa_context *context() const { return m_context.get(); }
 
+    // Lifts the connection's time limit: it has answered, and now stays for as long as it is
+    // used.
+    void endLimit();
+
     // The server's or the library's code for the last failure.
     TapStatus lastError() const;
     // Waits until the operation completed (true) or was cancelled, for example because the

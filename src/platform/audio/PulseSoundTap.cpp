@@ -7,6 +7,7 @@
 #include "PulseConnection.h"
 #include "PulseRedirect.h"
 #include "PulseRequests.h"
+#include "PulseTapWatch.h"
 
 namespace {
 
@@ -217,16 +218,7 @@ TapMade<Tap> PulseSoundTap::makeTap(const std::string &name, TapMuting muting)
     }
 }
 
-bool PulseSoundTap::canTap() const
+std::unique_ptr<TapWatch> PulseSoundTap::watchTapPossible(TapPossibleHandler onAnswer) const
 {
-    // Asked while a window is drawn: a server that does not answer at once counts as none.
-    constexpr std::chrono::milliseconds answerLimit{500};
-    try {
-        const auto connection = PulseConnection::connect("Pendrowel Display check", answerLimit);
-        PulseConnection::Lock lock(*connection);
-        const auto sink = pulse::sinkNamed(*connection, pulse::defaultSinkName(*connection));
-        return sink && !sink->monitorName.empty();
-    } catch (const PulseError &) {
-        return false;
-    }
+    return std::make_unique<PulseTapWatch>(std::move(onAnswer));
 }

@@ -13,6 +13,6 @@ public:
     static constexpr const char *mutingSinkName = "pendrowel_display_sound";
 
     TapMade<Tap> makeTap(const std::string &name, TapMuting muting) override;
-    // A server answers and its default sink has a monitor to record.
-    bool canTap() const override;
+    // Answers from a thread of its own (PulseTapWatch).
+    std::unique_ptr<TapWatch> watchTapPossible(TapPossibleHandler onAnswer) const override;
 };

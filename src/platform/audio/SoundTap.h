@@ -76,6 +76,18 @@ public:
     virtual TapMade<TapDevice> makeDevice(const std::string &name) = 0;
 };
 
+// Follows whether a tap could be made here. Dropping it ends the following and returns when no
+// answer is being given or will be.
+class TapWatch
+{
+public:
+    virtual ~TapWatch() = default;
+};
+
+// Hears whether a tap could be made; on whatever thread the watch answers from: hand the answer
+// on and return, never wait.
+using TapPossibleHandler = std::function<void(bool possible)>;
+
 // The system's taps of its sound output. Called on one thread (the main thread); a failed
 // operation leaves nothing of itself behind.
 class SoundTap
@@ -85,6 +97,8 @@ public:
 
     // `name` is what the system shows for the tap.
     virtual TapMade<Tap> makeTap(const std::string &name, TapMuting muting) = 0;
-    // Whether a tap could be made here now, asked cheaply and without changing anything.
-    virtual bool canTap() const = 0;
+    // Asks, without changing anything, whether a tap could be made here, and again whenever the
+    // system's outputs change, until the watch is dropped. A backend that must wait for the
+    // system answers from a thread of its own, so that the caller never waits.
+    virtual std::unique_ptr<TapWatch> watchTapPossible(TapPossibleHandler onAnswer) const = 0;
 };

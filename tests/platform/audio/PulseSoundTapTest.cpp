@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,10 @@ public:
                 std::make_unique<FailingTap>(std::move(made.made), m_stage)};
     }
 
-    bool canTap() const override { return m_real.canTap(); }
+    std::unique_ptr<TapWatch> watchTapPossible(TapPossibleHandler onAnswer) const override
+    {
+        return m_real.watchTapPossible(std::move(onAnswer));
+    }
 
 private:
     SoundTap &m_real;
@@ -301,18 +305,49 @@ TEST_F(PulseSoundTapTest, TheNullSinkOfARunThatDiedIsRemovedAtStart)
 
 } // namespace
 
-// Whether a tap could run is asked while a window is drawn: it must answer without a tap, and
-// without waiting on a server that never answers.
-TEST_F(PulseSoundTapTest, CanTapOnlyWhereAServerAnswersWithADefaultSink)
+// Whether a tap could run is followed while a window shows: answered without a tap, from a thread
+// of the watch's own so that the window never waits, again when the default sink changes, and
+// without waiting long on a server that never answers.
+TEST_F(PulseSoundTapTest, AWatchAnswersWhereAServerAnswersWithADefaultSink)
 {
-    EXPECT_TRUE(system.canTap());
-    EXPECT_FALSE(oursExists()) << "asking changes nothing";
+    const std::thread::id testThread = std::this_thread::get_id();
+    struct Answer
+    {
+        bool possible;
+        bool onTestThread;
+    };
+    const auto watch = [&](Arrivals<Answer> &answers) {
+        return system.watchTapPossible([&answers, testThread](bool possible) {
+            answers.add({possible, std::this_thread::get_id() == testThread});
+        });
+    };
+    const auto answered = [](Arrivals<Answer> &answers, std::size_t count, bool possible) {
+        return answers.waitUntil([&](const std::vector<Answer> &all) {
+            return all.size() >= count && all[count - 1].possible == possible;
+        });
+    };
+    {
+        Arrivals<Answer> answers;
+        const auto following = watch(answers);
+        ASSERT_TRUE(answered(answers, 1, true));
+        EXPECT_FALSE(oursExists()) << "asking changes nothing";
+        // A muted tap makes a sink of ours the default one.
+        start(TapMuting::mutedWhenTapped);
+        EXPECT_TRUE(answered(answers, 2, true)) << "no answer after the default sink changed";
+        for (const Answer &answer : answers.values()) {
+            EXPECT_FALSE(answer.onTestThread);
+        }
+    }
 
     const char *address = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(address) << "run by with-pulseaudio";
     const std::string reachable = address;
     setenv("PULSE_SERVER", "unix:/nonexistent/pendrowel-test", 1);
-    EXPECT_FALSE(system.canTap()) << "no server";
+    {
+        Arrivals<Answer> answers;
+        const auto following = watch(answers);
+        EXPECT_TRUE(answered(answers, 1, false)) << "no server";
+    }
 
     // A socket that takes the connection and never says a word.
     const QTemporaryDir folder;
@@ -325,9 +360,15 @@ TEST_F(PulseSoundTapTest, CanTapOnlyWhereAServerAnswersWithADefaultSink)
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&place), sizeof(place)), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
     setenv("PULSE_SERVER", ("unix:" + silent).c_str(), 1);
-    EXPECT_FALSE(system.canTap()) << "a server that never answers";
+    {
+        Arrivals<Answer> answers;
+        const auto following = watch(answers);
+        EXPECT_TRUE(answered(answers, 1, false)) << "a server that never answers";
+    }
     ::close(listener);
 
     setenv("PULSE_SERVER", reachable.c_str(), 1);
-    EXPECT_TRUE(system.canTap());
+    Arrivals<Answer> answers;
+    const auto following = watch(answers);
+    EXPECT_TRUE(answered(answers, 1, true));
 }
