@@ -36,7 +36,7 @@ std::string environment(const char *name)
 
 } // namespace
 
-ReceiverHarness::ReceiverHarness()
+ReceiverHarness::ReceiverHarness(int port)
     : m_files(std::make_unique<QTemporaryDir>())
     , m_node(std::make_unique<QProcess>())
 {
@@ -58,7 +58,9 @@ ReceiverHarness::ReceiverHarness()
                    QStringLiteral("--cert"),
                    cert,
                    QStringLiteral("--key"),
-                   key});
+                   key,
+                   QStringLiteral("--port"),
+                   QString::number(port)});
     if (!m_node->waitForStarted(startTimeoutMs)) {
         throw std::runtime_error("node does not start: " + m_node->errorString().toStdString());
     }
@@ -69,11 +71,12 @@ ReceiverHarness::ReceiverHarness()
         }
     }
     const auto hello = parseJson(m_node->readLine().toStdString());
-    const auto port = hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
-    if (!port) {
+    const auto listening =
+        hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
+    if (!listening) {
         throw std::runtime_error("the browser harness said no port");
     }
-    m_origin = "https://127.0.0.1:" + std::to_string(*port);
+    m_origin = "https://127.0.0.1" + (*listening == 443 ? "" : ":" + std::to_string(*listening));
     m_transport = std::make_unique<QtHttpTransport>(m_cas);
 }
 
@@ -125,6 +128,16 @@ void ReceiverHarness::script(const std::string &command, const Json &behaviour)
 Json ReceiverHarness::requests()
 {
     return control("requests", Json::object())["requests"];
+}
+
+void ReceiverHarness::serveReleases(const std::string &folder)
+{
+    control("releases", {{"folder", folder}});
+}
+
+std::vector<std::string> ReceiverHarness::servedReleases()
+{
+    return control("served", Json::object())["served"].get<std::vector<std::string>>();
 }
 
 void ReceiverHarness::openReceiver(const std::string &room, bool relayOnly)

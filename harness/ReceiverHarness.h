@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QList>
 #include <QSslCertificate>
@@ -19,8 +20,10 @@ class QTemporaryDir;
 class ReceiverHarness
 {
 public:
-    // Throws std::runtime_error when the harness does not start.
-    ReceiverHarness();
+    // Throws std::runtime_error when the harness does not start. Listens on `port`, by default
+    // one of the system's choosing; the standard port 443 (free in a network namespace of the
+    // test's own) gives an origin without a port, as the real service's.
+    explicit ReceiverHarness(int port = 0);
     ~ReceiverHarness();
 
     // "https://127.0.0.1:<port>", served with a certificate that trustedCas() vouches for.
@@ -35,6 +38,11 @@ public:
     // Makes the next calls of a rendezvous command misbehave (see tests/e2e/service.mjs).
     void script(const std::string &command, const Json &behaviour);
     Json requests();
+
+    // Serves the files of `folder` under /mac/: "latest.json", the updater's manifest, and the
+    // archives of "download/". What was asked for of them since, as paths ("/mac/latest.json").
+    void serveReleases(const std::string &folder);
+    std::vector<std::string> servedReleases();
 
     void openReceiver(const std::string &room, bool relayOnly = false);
     // The page as a person opens it, without a room: it shows a code of its own for the

@@ -1,9 +1,9 @@
 // The browser test harness: the stand-in service over HTTPS on loopback, the receiver page, and a
 // headless Chromium that the C++ tests drive through /test/… requests.
 //
-//   node harness.mjs --cert server.pem --key server.key
-// prints {"port": N} once it listens, and stops (closing the browser) on SIGTERM or when its
-// standard input closes.
+//   node harness.mjs --cert server.pem --key server.key [--port N]
+// prints {"port": N} once it listens (on N when given, else on a port of the system's choosing),
+// and stops (closing the browser) on SIGTERM or when its standard input closes.
 
 import {readFileSync} from 'node:fs';
 
@@ -14,6 +14,7 @@ import {Service} from './service.mjs';
 import {serveSite, spkiHash} from './site.mjs';
 
 const argument = (name) => process.argv[process.argv.indexOf(name) + 1];
+const option = (name) => (process.argv.includes(name) ? argument(name) : undefined);
 const cert = readFileSync(argument('--cert'));
 const key = readFileSync(argument('--key'));
 
@@ -28,6 +29,7 @@ const chromiumFlags = [
 ];
 
 const service = new Service();
+const releases = {folder: null, served: []};
 let browser = null;
 let page = null;
 let port = 0;
@@ -45,6 +47,15 @@ const controls = {
     },
     async requests() {
         return {requests: service.requests};
+    },
+    // The updater's side: the folder served under /mac/, and what of it was asked for since.
+    async releases(body) {
+        releases.folder = body.folder ?? null;
+        releases.served = [];
+        return {};
+    },
+    async served() {
+        return {served: releases.served};
     },
     async open(body) {
         browser ??= await chromium.launch({executablePath: '/usr/bin/chromium', args: chromiumFlags});
@@ -115,7 +126,7 @@ const controls = {
     },
 };
 
-const server = await serveSite({cert, key, service, controls});
+const server = await serveSite({cert, key, service, controls, releases, port: Number(option('--port') ?? 0)});
 port = server.address().port;
 
 async function stop() {

@@ -32,6 +32,8 @@ public:
 
     std::optional<std::string> sha256(const Path &path) const override;
 
+    bool makeFolder(const Path &path) override { return m_files.makeFolder(path); }
+
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;
 

@@ -26,6 +26,9 @@ public:
     // SHA-256 of a file as 64 lower-case hexadecimal digits; none when it cannot be opened.
     virtual std::optional<std::string> sha256(const Path &path) const = 0;
 
+    // Makes the folder `path` (mode 0755 less the umask) inside its existing parent; false when
+    // it cannot, or something is there already.
+    virtual bool makeFolder(const Path &path) = 0;
     // A new folder only this user can enter (mode 0700) inside `parent`, its name starting with
     // `prefix`.
     virtual std::optional<Path> makeTemporaryFolder(const Path &parent,

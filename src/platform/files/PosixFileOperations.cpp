@@ -51,6 +51,11 @@ std::optional<std::string> PosixFileOperations::sha256(const Path &path) const
     return fileSha256(path);
 }
 
+bool PosixFileOperations::makeFolder(const Path &path)
+{
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
 std::optional<FileOperations::Path>
 PosixFileOperations::makeTemporaryFolder(const Path &parent, std::string_view prefix)
 {
