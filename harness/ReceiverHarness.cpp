@@ -135,9 +135,12 @@ void ReceiverHarness::serveReleases(const std::string &folder)
     control("releases", {{"folder", folder}});
 }
 
-std::vector<std::string> ReceiverHarness::servedReleases()
+bool ReceiverHarness::waitUntilServed(const std::string &path,
+                                      std::chrono::milliseconds safetyTimeout)
 {
-    return control("served", Json::object())["served"].get<std::vector<std::string>>();
+    return control("waitServed",
+                   {{"path", path}, {"timeoutMs", safetyTimeout.count()}})["served"]
+        .get<bool>();
 }
 
 void ReceiverHarness::openReceiver(const std::string &room, bool relayOnly)

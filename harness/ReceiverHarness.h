@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QList>
 #include <QSslCertificate>
@@ -39,10 +38,13 @@ public:
     void script(const std::string &command, const Json &behaviour);
     Json requests();
 
-    // Serves the files of `folder` under /mac/: "latest.json", the updater's manifest, and the
-    // archives of "download/". What was asked for of them since, as paths ("/mac/latest.json").
+    // Serves the files of `folder` under /mac/ from now on: "latest.json", the updater's
+    // manifest, and the archives of "download/".
     void serveReleases(const std::string &folder);
-    std::vector<std::string> servedReleases();
+    // Waits until the file at `path` ("/mac/latest.json") of that folder has been served; false
+    // when the safety time-out passes first.
+    bool waitUntilServed(const std::string &path,
+                         std::chrono::milliseconds safetyTimeout = std::chrono::seconds(20));
 
     void openReceiver(const std::string &room, bool relayOnly = false);
     // The page as a person opens it, without a room: it shows a code of its own for the

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -293,17 +292,11 @@ protected:
         program.finishSetup();
         ASSERT_NO_FATAL_FAILURE(program.launch(environment));
         // The look for a release is the first thing a launch does; the banner follows its answer.
-        ASSERT_TRUE(lookUntil([&] { return served("/mac/latest.json"); }, safetyNet))
+        ASSERT_TRUE(harness.waitUntilServed("/mac/latest.json", safetyNet))
             << "the installed program never asked for the manifest";
         const auto update = program.focusInTheMenu(QStringLiteral("Update"));
         ASSERT_TRUE(update);
         ASSERT_TRUE(program.press(*update));
-    }
-
-    bool served(const std::string &path)
-    {
-        const std::vector<std::string> paths = harness.servedReleases();
-        return std::find(paths.begin(), paths.end(), path) != paths.end();
     }
 
     bool logged(const std::string &line) { return program.log().contains(line.c_str()); }
@@ -339,7 +332,7 @@ TEST_F(UpdatingTheInstalledRelease, ComesBackAsTheOfferedVersion)
         << "the program did not end for its relaunch";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
-    EXPECT_TRUE(served("/mac/download/Pendrowel-Display-1.0.1.zip"));
+    EXPECT_TRUE(harness.waitUntilServed("/mac/download/Pendrowel-Display-1.0.1.zip"));
     ASSERT_TRUE(lookUntil([&] { return logged("Pendrowel Display 1.0.1 started"); }, safetyNet))
         << "no copy came back as 1.0.1";
     EXPECT_TRUE(lookUntil([&] { return relaunched().has_value(); }, safetyNet))
@@ -357,7 +350,7 @@ TEST_F(UpdatingTheInstalledRelease, RefusesATamperedReleaseAndStaysAsItWas)
 
     ASSERT_TRUE(lookUntil([&] { return logged("update: failed, notOurs"); }, safetyNet))
         << "the tampered release was not refused as not ours";
-    EXPECT_TRUE(served("/mac/download/Pendrowel-Display-1.0.1.zip"));
+    EXPECT_TRUE(harness.waitUntilServed("/mac/download/Pendrowel-Display-1.0.1.zip"));
     EXPECT_FALSE(program.ended());
     EXPECT_EQ(names(applications), std::vector<std::string>{bundleName.native()});
     EXPECT_EQ(treeSnapshot(bundle), before);

@@ -124,9 +124,10 @@ void ProgramInTheTray::clickTheIcon()
 {
     const QPoint centre = iconCentre();
     ASSERT_FALSE(testing::Test::HasFailure());
+    // Without --sync, which waits its 15 s out when the pointer is already there (a test before
+    // clicked the same icon): the server takes the move and the click in the order sent.
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("mousemove"),
-                                 QStringLiteral("--sync"),
                                  QString::number(centre.x()),
                                  QString::number(centre.y()),
                                  QStringLiteral("click"),

@@ -29,7 +29,8 @@ const chromiumFlags = [
 ];
 
 const service = new Service();
-const releases = {folder: null, served: []};
+const servedWaiters = new Set();
+const releases = {folder: null, served: [], onServed: () => servedWaiters.forEach((wake) => wake())};
 let browser = null;
 let page = null;
 let port = 0;
@@ -48,14 +49,26 @@ const controls = {
     async requests() {
         return {requests: service.requests};
     },
-    // The updater's side: the folder served under /mac/, and what of it was asked for since.
+    // The updater's side: the folder served under /mac/ from now on.
     async releases(body) {
         releases.folder = body.folder ?? null;
         releases.served = [];
         return {};
     },
-    async served() {
-        return {served: releases.served};
+    // Waits until `body.path` of that folder ("/mac/latest.json") has been served.
+    async waitServed(body) {
+        const served = await new Promise((resolve) => {
+            const finish = (result) => {
+                clearTimeout(timer);
+                servedWaiters.delete(wake);
+                resolve(result);
+            };
+            const wake = () => releases.served.includes(body.path) && finish(true);
+            const timer = setTimeout(() => finish(false), body.timeoutMs ?? 20000);
+            servedWaiters.add(wake);
+            wake();
+        });
+        return {served};
     },
     async open(body) {
         browser ??= await chromium.launch({executablePath: '/usr/bin/chromium', args: chromiumFlags});

@@ -71,8 +71,8 @@ function releaseFile(folder, path) {
 // Serves `service` (see service.mjs) on 127.0.0.1 at `port`, by default one of the system's
 // choosing; `controls` are the POST /test/<name> handlers, each taking the request's JSON and
 // giving the reply's; `releases.folder`, when set, holds what GET /mac/… serves ("latest.json",
-// "download/<archive>"), and each such request is counted in `releases.served`. Resolves to the
-// listening server once it accepts connections.
+// "download/<archive>"), and each such request is added to `releases.served`, then told to
+// `releases.onServed`. Resolves to the listening server once it accepts connections.
 export function serveSite({cert, key, service, controls = {}, releases = {folder: null}, port = 0}) {
     const server = createServer({cert, key}, async (request, response) => {
         const url = new URL(request.url, 'https://127.0.0.1');
@@ -87,6 +87,7 @@ export function serveSite({cert, key, service, controls = {}, releases = {folder
                     return reply(response, 404, {message: 'no such release'});
                 }
                 (releases.served ??= []).push(url.pathname);
+                releases.onServed?.();
                 response.writeHead(200, {'content-type': 'application/octet-stream'});
                 createReadStream(file).pipe(response);
             } else if (request.method === 'POST' && url.pathname.startsWith('/api/spike/')) {
