@@ -118,6 +118,7 @@ TEST_F(ModelSession, AStartUnderWayIsNotLiveThoughTheSessionSaysItRuns)
     EXPECT_FALSE(model->running());
     last().finishStart(Outcome::returns);
     EXPECT_TRUE(model->running()) << "live once the start is through";
+    last().figures.width = 1280;
     last().callbacks.onChange();
     EXPECT_EQ(model->status(), "Sending to your car");
 }

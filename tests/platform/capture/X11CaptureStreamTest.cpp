@@ -68,10 +68,11 @@ protected:
         return stream;
     }
 
-    // The next new picture handed on, once something changed; null when none comes.
-    std::shared_ptr<const PixelBuffer> nextPicture()
+    // The first picture handed on after the first `seen` samples; null when none comes. Callers
+    // count the samples before they change the screen: the picture may be taken before the
+    // change's own call returns.
+    std::shared_ptr<const PixelBuffer> pictureAfter(std::size_t seen)
     {
-        const std::size_t seen = sink.samples.size();
         std::shared_ptr<const PixelBuffer> picture;
         sink.samples.waitUntil([&](const std::vector<CaptureSample> &samples) {
             const auto found = std::find_if(samples.begin() + seen, samples.end(), complete);
@@ -125,14 +126,15 @@ TEST_P(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
     stream->startCapture();
     settle();
 
-    const ProbeWindow elsewhere({200, 200, 300, 300}, 0xFF0000);
     const std::size_t before = sink.samples.size();
+    const ProbeWindow elsewhere({200, 200, 300, 300}, 0xFF0000);
     ASSERT_TRUE(sink.samples.waitForMore(3));
     const auto afterElsewhere = sink.samples.values();
     EXPECT_TRUE(std::all_of(afterElsewhere.begin() + before, afterElsewhere.end(), idle));
 
+    const std::size_t seen = sink.samples.size();
     const ProbeWindow inside({2000, 100, 300, 300}, 0xFFFFFF);
-    const auto picture = nextPicture();
+    const auto picture = pictureAfter(seen);
     ASSERT_TRUE(picture);
     EXPECT_EQ(nv12At(*picture, 200, 120).y, 235);
 }
@@ -152,7 +154,7 @@ TEST_P(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
     ASSERT_TRUE(idle(stillReport));
 
     const ProbeWindow inside({2000, 100, 300, 300}, 0xFFFFFF);
-    ASSERT_TRUE(nextPicture());
+    ASSERT_TRUE(pictureAfter(2));
     const CaptureSample taken = sink.samples.values()[2];
     ASSERT_TRUE(complete(taken));
     EXPECT_LT(taken.displayTime.value - stillReport.displayTime.value,
@@ -169,8 +171,9 @@ TEST_P(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
     stream->startCapture();
     settle();
 
+    std::size_t seen = sink.samples.size();
     desktop.warpPointer({monitor.x + 400, monitor.y + 300});
-    const auto withPointer = nextPicture();
+    const auto withPointer = pictureAfter(seen);
     ASSERT_TRUE(withPointer);
     int drawn = 0;
     for (int y = 290; y < 310; ++y) {
@@ -180,8 +183,9 @@ TEST_P(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
     }
     EXPECT_GT(drawn, 0) << "no pointer around its position";
 
+    seen = sink.samples.size();
     desktop.warpPointer({100, 100}); // leaving the display changes the picture too
-    const auto without = nextPicture();
+    const auto without = pictureAfter(seen);
     ASSERT_TRUE(without);
     EXPECT_EQ(nv12At(*without, 400, 300).y, 235);
 }
