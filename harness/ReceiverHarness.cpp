@@ -71,8 +71,7 @@ ReceiverHarness::ReceiverHarness(int port)
         }
     }
     const auto hello = parseJson(m_node->readLine().toStdString());
-    const auto listening =
-        hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
+    const auto listening = hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
     if (!listening) {
         throw std::runtime_error("the browser harness said no port");
     }
@@ -138,8 +137,7 @@ void ReceiverHarness::serveReleases(const std::string &folder)
 bool ReceiverHarness::waitUntilServed(const std::string &path,
                                       std::chrono::milliseconds safetyTimeout)
 {
-    return control("waitServed",
-                   {{"path", path}, {"timeoutMs", safetyTimeout.count()}})["served"]
+    return control("waitServed", {{"path", path}, {"timeoutMs", safetyTimeout.count()}})["served"]
         .get<bool>();
 }
 

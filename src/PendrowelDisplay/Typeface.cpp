@@ -70,8 +70,7 @@ QStringList Typeface::folders()
 
 QStringList Typeface::folders(const QString &executableFolder)
 {
-    QStringList folders{
-        QDir::cleanPath(executableFolder + QStringLiteral("/../Resources/fonts"))};
+    QStringList folders{QDir::cleanPath(executableFolder + QStringLiteral("/../Resources/fonts"))};
 #ifdef PENDROWEL_SOURCE_FONTS
     // Only a copy outside a bundle: an installed one shows what its own bundle holds.
     const std::filesystem::path folder = executableFolder.toStdString();

@@ -14,11 +14,11 @@
 #include "Model.h"
 #include "Renderer.h"
 #include "SingleInstance.h"
+#include "TolvoStream/Updater.h"
 #include "TrayShell.h"
 #include "Typeface.h"
 #include "WindowContents.h"
 #include "platform/display/WindowSystem.h"
-#include "TolvoStream/Updater.h"
 #include "platform/system/TerminationSignals.h"
 
 namespace {
@@ -27,7 +27,8 @@ namespace {
 int printApplicationEntry()
 {
     const std::optional<std::filesystem::path> &bundle = Updater::runningBundle();
-    const std::optional<std::string> entry = bundle ? ApplicationEntry::text(*bundle) : std::nullopt;
+    const std::optional<std::string> entry =
+        bundle ? ApplicationEntry::text(*bundle) : std::nullopt;
     if (!entry) {
         std::fprintf(stderr, "%s\n", std::string(applicationtexts::noEntryOutsideBundle).c_str());
         return 1;

@@ -61,7 +61,8 @@ TEST_P(AutostartPaths, RegisterWritesAnEntryRunningThePathAndUnregisterRemovesIt
     EXPECT_FALSE(login.isEnabled());
     login.enable();
     ASSERT_TRUE(fs::is_regular_file(entry()));
-    EXPECT_EQ(desktopentry::unquotedExec(execValue(entry())), GetParam().path) << execValue(entry());
+    EXPECT_EQ(desktopentry::unquotedExec(execValue(entry())), GetParam().path)
+        << execValue(entry());
     EXPECT_TRUE(login.isEnabled());
     EXPECT_FALSE(fs::exists(folder() / "pendrowel-display.desktop.partial"));
     login.disable();

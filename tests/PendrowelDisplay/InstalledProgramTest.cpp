@@ -127,7 +127,7 @@ protected:
                      QStringLiteral("--prefix"),
                      text(staged),
                      QStringLiteral("--strip")})
-            .has_value();
+                    .has_value();
         const auto maker = sign({QStringLiteral("keygen"), text(root() / "maker.key")});
         const auto notary = sign({QStringLiteral("keygen"), text(root() / "notary.key")});
         ready = ready && maker && notary;
@@ -175,13 +175,16 @@ private:
     {
         const Release result{version, root() / name / bundleName, root() / name / "served"};
         fs::create_directories(result.bundle.parent_path());
-        fs::copy(staged, result.bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(staged,
+                 result.bundle,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         const fs::path plist = result.bundle / "Contents/Info.plist";
-        writeFile(plist,
-                  std::regex_replace(readFile(plist),
-                                     std::regex("(<key>CFBundleShortVersionString</key>\\s*<string>)"
-                                                "[^<]*"),
-                                     "$01" + version));
+        writeFile(
+            plist,
+            std::regex_replace(readFile(plist),
+                               std::regex("(<key>CFBundleShortVersionString</key>\\s*<string>)"
+                                          "[^<]*"),
+                               "$01" + version));
         const QString bundle = text(result.bundle);
         EXPECT_TRUE(sign({QStringLiteral("sign"),
                           bundle,
@@ -197,7 +200,8 @@ private:
         const auto zipped = sign({QStringLiteral("zip"), bundle, text(archive)});
         std::smatch figures;
         const std::string said = zipped.value_or("");
-        EXPECT_TRUE(std::regex_search(said, figures, std::regex("size (\\d+)\nsha256 ([0-9a-f]{64})")))
+        EXPECT_TRUE(
+            std::regex_search(said, figures, std::regex("size (\\d+)\nsha256 ([0-9a-f]{64})")))
             << said;
         const Json manifest = {
             {"version", version},
@@ -257,8 +261,9 @@ TEST_F(InstalledRelease, IsTheArchivesBundleListedWithItsIconAndDrawsTheGoldens)
     QDir().mkpath(diffs.path());
     for (const preview::State &state : Renderer::states()) {
         const QString file = QString::fromStdString(state.name) + QStringLiteral(".png");
-        const QString mismatch = goldenMismatch(
-            QDir(renders).filePath(file), goldens.filePath(file), diffs.filePath(file));
+        const QString mismatch = goldenMismatch(QDir(renders).filePath(file),
+                                                goldens.filePath(file),
+                                                diffs.filePath(file));
         EXPECT_TRUE(mismatch.isEmpty()) << mismatch.toStdString();
     }
 }
@@ -310,8 +315,8 @@ protected:
             return std::nullopt;
         }
         std::error_code error;
-        const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid.value()) + "/exe",
-                                                  error);
+        const fs::path running =
+            fs::read_symlink("/proc/" + std::to_string(pid.value()) + "/exe", error);
         if (error || running != executable || pid.value() == program.process().processId()) {
             return std::nullopt;
         }

@@ -183,7 +183,7 @@ bool ProgramInTheTray::windowShown(const QString &title)
 
 QByteArray ProgramInTheTray::log() const
 {
-    QFile log(m_home.filePath(
-        QStringLiteral(".local/state/Pendrowel Display/Pendrowel Display.log")));
+    QFile log(
+        m_home.filePath(QStringLiteral(".local/state/Pendrowel Display/Pendrowel Display.log")));
     return log.open(QIODevice::ReadOnly) ? log.read(64 * 1024) : QByteArray();
 }

@@ -60,8 +60,11 @@ public:
     std::optional<AccessibleWidgets::Widget> focusOn(const QString &name);
 
     static bool key(const QString &name);
+
     bool press(const AccessibleWidgets::Widget &widget) { return m_widgets->press(widget); }
+
     bool checked(const AccessibleWidgets::Widget &widget) { return m_widgets->checked(widget); }
+
     int focusChanges() const { return m_widgets->focusChanges(); }
 
     // Whether a window of exactly this title shows on the X server.

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include "ProgramInTheTray.h"
 #include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/ModelTexts.h"
+#include "ProgramInTheTray.h"
 #include "core/Json.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/XvfbDesktop.h"

@@ -5,7 +5,6 @@
 
 #include <QProcess>
 
-
 #include "core/Hex.h"
 #include "harness/RunTask.h"
 #include "harness/TestCertificates.h"
