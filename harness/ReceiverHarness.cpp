@@ -36,7 +36,7 @@ std::string environment(const char *name)
 
 } // namespace
 
-ReceiverHarness::ReceiverHarness()
+ReceiverHarness::ReceiverHarness(int port)
     : m_files(std::make_unique<QTemporaryDir>())
     , m_node(std::make_unique<QProcess>())
 {
@@ -58,7 +58,9 @@ ReceiverHarness::ReceiverHarness()
                    QStringLiteral("--cert"),
                    cert,
                    QStringLiteral("--key"),
-                   key});
+                   key,
+                   QStringLiteral("--port"),
+                   QString::number(port)});
     if (!m_node->waitForStarted(startTimeoutMs)) {
         throw std::runtime_error("node does not start: " + m_node->errorString().toStdString());
     }
@@ -69,11 +71,11 @@ ReceiverHarness::ReceiverHarness()
         }
     }
     const auto hello = parseJson(m_node->readLine().toStdString());
-    const auto port = hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
-    if (!port) {
+    const auto listening = hello ? readField<std::int64_t>(*hello, "port").value : std::nullopt;
+    if (!listening) {
         throw std::runtime_error("the browser harness said no port");
     }
-    m_origin = "https://127.0.0.1:" + std::to_string(*port);
+    m_origin = "https://127.0.0.1" + (*listening == 443 ? "" : ":" + std::to_string(*listening));
     m_transport = std::make_unique<QtHttpTransport>(m_cas);
 }
 
@@ -130,6 +132,18 @@ Json ReceiverHarness::requests()
 void ReceiverHarness::removeMac(const std::string &mailbox)
 {
     control("removeMac", {{"mailbox", mailbox}});
+}
+
+void ReceiverHarness::serveReleases(const std::string &folder)
+{
+    control("releases", {{"folder", folder}});
+}
+
+bool ReceiverHarness::waitUntilServed(const std::string &path,
+                                      std::chrono::milliseconds safetyTimeout)
+{
+    return control("waitServed", {{"path", path}, {"timeoutMs", safetyTimeout.count()}})["served"]
+        .get<bool>();
 }
 
 void ReceiverHarness::openReceiver(const std::string &room, bool relayOnly)

@@ -19,8 +19,10 @@ class QTemporaryDir;
 class ReceiverHarness
 {
 public:
-    // Throws std::runtime_error when the harness does not start.
-    ReceiverHarness();
+    // Throws std::runtime_error when the harness does not start. Listens on `port`, by default
+    // one of the system's choosing; the standard port 443 (free in a network namespace of the
+    // test's own) gives an origin without a port, as the real service's.
+    explicit ReceiverHarness(int port = 0);
     ~ReceiverHarness();
 
     // "https://127.0.0.1:<port>", served with a certificate that trustedCas() vouches for.
@@ -37,6 +39,14 @@ public:
     Json requests();
     // The phone removed the Mac of that link mailbox: "/api/display/status" says so from now on.
     void removeMac(const std::string &mailbox);
+
+    // Serves the files of `folder` under /mac/ from now on: "latest.json", the updater's
+    // manifest, and the archives of "download/".
+    void serveReleases(const std::string &folder);
+    // Waits until the file at `path` ("/mac/latest.json") of that folder has been served; false
+    // when the safety time-out passes first.
+    bool waitUntilServed(const std::string &path,
+                         std::chrono::milliseconds safetyTimeout = std::chrono::seconds(20));
 
     void openReceiver(const std::string &room, bool relayOnly = false);
     // The page as a person opens it, without a room: it shows a code of its own for the

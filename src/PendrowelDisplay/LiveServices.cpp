@@ -2,8 +2,10 @@
 
 #include <QDBusConnection>
 
+#include "ApplicationTexts.h"
 #include "LogFile.h"
 #include "TolvoStream/ComputerName.h"
+#include "core/Placeholders.h"
 #include "core/ServiceOrigin.h"
 #include "platform/http/ServiceAuthorities.h"
 
@@ -56,6 +58,11 @@ LiveServices::LiveServices()
     , m_loginItem(AutostartLoginItem::standardFolder(),
                   runningExecutable())
 {
+    const std::string version =
+        m_updates.currentText.value_or(std::string(applicationtexts::developmentVersion));
+    logfile::append(logfile::standardPath(),
+                    fillIn(applicationtexts::startedVersion, {{"version", version}}),
+                    m_parts.clock.wallNow());
     logfile::append(logfile::standardPath(), m_desktop.desktopChoice(), m_parts.clock.wallNow());
 }
 

@@ -5,6 +5,7 @@
 
 #include "Fonts.h"
 #include "SystemFont.h"
+#include "TolvoStream/Updater.h"
 
 namespace {
 
@@ -69,9 +70,13 @@ QStringList Typeface::folders()
 
 QStringList Typeface::folders(const QString &executableFolder)
 {
-    QStringList folders{QDir::cleanPath(executableFolder + QStringLiteral("/../Resources"))};
+    QStringList folders{QDir::cleanPath(executableFolder + QStringLiteral("/../Resources/fonts"))};
 #ifdef PENDROWEL_SOURCE_FONTS
-    folders << QStringLiteral(PENDROWEL_SOURCE_FONTS);
+    // Only a copy outside a bundle: an installed one shows what its own bundle holds.
+    const std::filesystem::path folder = executableFolder.toStdString();
+    if (!Updater::bundleContaining(folder / Updater::executableName)) {
+        folders << QStringLiteral(PENDROWEL_SOURCE_FONTS);
+    }
 #endif
     return folders;
 }

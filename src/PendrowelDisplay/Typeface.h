@@ -19,10 +19,10 @@ QFont font(QFont::Weight weight, qreal pixels);
 // The four font files, in the order they are registered.
 QStringList fileNames();
 
-// Where the font files are looked for, in order: the bundle's resources folder (beside the
-// executable's folder), and in development builds the repository's fonts folder, so that a build
-// run straight from the build folder finds them. A shipped program never reads fonts from the path
-// of the machine that built it.
+// Where the font files are looked for, in order: the bundle's fonts folder (Resources/fonts beside
+// the executable's folder), and in development builds run outside a bundle the repository's fonts
+// folder, so that a build run straight from the build folder finds them. A shipped or installed
+// program never reads fonts from the path of the machine that built it.
 QStringList folders();
 // The same folders for a program whose executable is in `executableFolder`: usable before the
 // application object exists.

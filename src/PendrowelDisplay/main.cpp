@@ -7,19 +7,43 @@
 #include <QStandardPaths>
 
 #include "Appearance.h"
+#include "ApplicationEntry.h"
+#include "ApplicationTexts.h"
 #include "LiveServices.h"
 #include "LogFile.h"
 #include "Model.h"
 #include "Renderer.h"
 #include "SingleInstance.h"
+#include "TolvoStream/Updater.h"
 #include "TrayShell.h"
 #include "Typeface.h"
 #include "WindowContents.h"
 #include "platform/display/WindowSystem.h"
 #include "platform/system/TerminationSignals.h"
 
+namespace {
+
+// The install command's question: the desktop entry of this bundle, on standard output.
+int printApplicationEntry()
+{
+    const std::optional<std::filesystem::path> &bundle = Updater::runningBundle();
+    const std::optional<std::string> entry =
+        bundle ? ApplicationEntry::text(*bundle) : std::nullopt;
+    if (!entry) {
+        std::fprintf(stderr, "%s\n", std::string(applicationtexts::noEntryOutsideBundle).c_str());
+        return 1;
+    }
+    std::fputs(entry->c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && argv[1] == ApplicationEntry::printSwitch) {
+        return printApplicationEntry();
+    }
     // The screenshot mode's switch is looked for before the application exists, since a render
     // chooses the platform the application is made on; the renders come once the typeface is
     // registered, before any live model exists.

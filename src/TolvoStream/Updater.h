@@ -49,8 +49,9 @@ struct Context
     signing::TrustedKeys keys;
 };
 
-// The context of the program as built: its service origin, team, pinned keys, a QtHttpTransport
-// per operation and the local file system.
+// The context of the program as built: its service origin, team, pinned keys (in a development
+// build $PENDROWEL_MAKER_KEYS, $PENDROWEL_NOTARY_KEYS and $PENDROWEL_REVOKED_KEYS when set), a
+// QtHttpTransport per operation and the local file system.
 Context fromBuild();
 
 // The service's bare host, which the failure sentences name.
@@ -126,8 +127,9 @@ void removeLeftovers(const Path &bundle, const Context &context);
 bool relaunch(const Path &bundle, pid_t pid);
 bool relaunch(const Path &bundle);
 
-// Copies the running bundle into the first of `folders` that takes it and returns the installed
-// bundle, or none. Never touches the running copy.
+// Copies the running bundle into the first of `folders` that takes it, making a missing folder
+// inside its existing parent, and returns the installed bundle, or none. Never touches the
+// running copy.
 std::optional<Path>
 moveToApplications(const Path &from, const std::vector<Path> &folders, const Context &context);
 

@@ -33,14 +33,17 @@ Context fromBuild()
 {
     static PosixFileOperations files;
     const std::string team(buildSettings::updateTeam);
+    const auto keys = [](const char *variable, std::string_view built) {
+        return keysFrom(buildSetting(variable, built));
+    };
     return Context{
         [] { return std::make_unique<QtHttpTransport>(serviceAuthorities()); },
         files,
         serviceOrigin(),
         team,
-        signing::TrustedKeys{{{team, keysFrom(buildSettings::makerKeys)}},
-                             keysFrom(buildSettings::notaryKeys),
-                             keysFrom(buildSettings::revokedKeys)},
+        signing::TrustedKeys{{{team, keys("PENDROWEL_MAKER_KEYS", buildSettings::makerKeys)}},
+                             keys("PENDROWEL_NOTARY_KEYS", buildSettings::notaryKeys),
+                             keys("PENDROWEL_REVOKED_KEYS", buildSettings::revokedKeys)},
     };
 }
 

@@ -64,7 +64,11 @@ moveToApplications(const Path &from, const std::vector<Path> &folders, const Con
         return std::nullopt;
     }
     for (const Path &folder : folders) {
-        // A folder that does not exist is not writable: it is never made here.
+        // The home folder's "Applications" is missing for most people until something is put
+        // there.
+        if (!context.files.exists(folder)) {
+            context.files.makeFolder(folder);
+        }
         if (!context.files.isWritable(folder)) {
             continue;
         }

@@ -6,14 +6,19 @@
 
 #include "core/BuildSettings.h"
 
-std::string serviceOrigin()
+std::string buildSetting(const char *variable, std::string_view built)
 {
     if constexpr (buildSettings::originFromEnvironment) {
-        if (const char *fromEnvironment = std::getenv("PENDROWEL_SERVICE_ORIGIN")) {
+        if (const char *fromEnvironment = std::getenv(variable)) {
             return fromEnvironment;
         }
     }
-    return std::string(buildSettings::serviceOrigin);
+    return std::string(built);
+}
+
+std::string serviceOrigin()
+{
+    return buildSetting("PENDROWEL_SERVICE_ORIGIN", buildSettings::serviceOrigin);
 }
 
 std::optional<std::string> serviceCaFile()

@@ -2,6 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+// A setting fixed when the program is built, or in a development build $<variable> when that is
+// set, so that a stand-in service with an origin and keys of its own can be tried.
+std::string buildSetting(const char *variable, std::string_view built);
 
 // The origin of the web service ("https://host"), from the build setting, or in a development
 // build from $PENDROWEL_SERVICE_ORIGIN when that is set.

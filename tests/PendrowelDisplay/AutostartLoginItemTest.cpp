@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopEntryReading.h"
 #include "PendrowelDisplay/AutostartLoginItem.h"
 #include "support/CaseName.h"
 
@@ -15,51 +17,10 @@ namespace {
 using testCases::PrintTo;
 namespace fs = std::filesystem;
 
-// The Exec key's value read back by the desktop entry rules: first the string escapes, then the
-// quoting of one argument, then the field-code escape of '%'.
-std::optional<std::string> unquotedExec(const std::string &value)
-{
-    std::string unescaped;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            const char next = value[++i];
-            unescaped += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
-        } else {
-            unescaped += value[i];
-        }
-    }
-    if (unescaped.size() < 2 || unescaped.front() != '"' || unescaped.back() != '"') {
-        return std::nullopt;
-    }
-    std::string argument;
-    for (std::size_t i = 1; i + 1 < unescaped.size(); ++i) {
-        char c = unescaped[i];
-        if (c == '\\') {
-            c = unescaped[++i];
-            if (c != '"' && c != '`' && c != '$' && c != '\\') {
-                return std::nullopt;
-            }
-        } else if (c == '"' || c == '`' || c == '$') {
-            return std::nullopt; // must have been escaped
-        } else if (c == '%') {
-            if (unescaped[++i] != '%') {
-                return std::nullopt;
-            }
-        }
-        argument += c;
-    }
-    return argument;
-}
-
 std::string execValue(const fs::path &entry)
 {
     std::ifstream file(entry);
-    for (std::string line; std::getline(file, line);) {
-        if (line.starts_with("Exec=")) {
-            return line.substr(5);
-        }
-    }
-    return {};
+    return desktopentry::value(std::string(std::istreambuf_iterator<char>(file), {}), "Exec");
 }
 
 class AutostartTest : public ::testing::Test
@@ -100,7 +61,8 @@ TEST_P(AutostartPaths, RegisterWritesAnEntryRunningThePathAndUnregisterRemovesIt
     EXPECT_FALSE(login.isEnabled());
     login.enable();
     ASSERT_TRUE(fs::is_regular_file(entry()));
-    EXPECT_EQ(unquotedExec(execValue(entry())), GetParam().path) << execValue(entry());
+    EXPECT_EQ(desktopentry::unquotedExec(execValue(entry())), GetParam().path)
+        << execValue(entry());
     EXPECT_TRUE(login.isEnabled());
     EXPECT_FALSE(fs::exists(folder() / "pendrowel-display.desktop.partial"));
     login.disable();

@@ -2,11 +2,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <QProcess>
-
-#include <sys/stat.h>
 
 #include "core/Hex.h"
 #include "harness/RunTask.h"
@@ -14,6 +11,7 @@
 #include "platform/files/FileDigest.h"
 #include "platform/http/QtHttpTransport.h"
 #include "platform/signing/BundleSigner.h"
+#include "support/TreeSnapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -136,26 +134,7 @@ std::string UpdaterFixture::readFile(const Path &path)
 
 std::map<std::string, std::string> UpdaterFixture::snapshot(const Path &tree)
 {
-    std::map<std::string, std::string> items;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
-         it.increment(error)) {
-        struct stat status
-        {};
-
-        ::lstat(it->path().c_str(), &status);
-        std::ostringstream item;
-        item << std::oct << (status.st_mode & 07777) << " ";
-        if (S_ISLNK(status.st_mode)) {
-            item << "-> " << fs::read_symlink(it->path()).native();
-        } else if (S_ISREG(status.st_mode)) {
-            item << readFile(it->path());
-        } else {
-            item << "folder";
-        }
-        items[it->path().lexically_relative(tree).native()] = item.str();
-    }
-    return items;
+    return treeSnapshot(tree);
 }
 
 std::vector<std::string> UpdaterFixture::leftovers() const

@@ -83,12 +83,22 @@ TEST_F(UpdaterMove, FallsThroughToTheHomeFolder)
     EXPECT_EQ(names(home), installedOnly);
 }
 
-TEST_F(UpdaterMove, AMissingFolderIsNeverMade)
+TEST_F(UpdaterMove, AMissingFolderIsMadeInsideItsParent)
 {
     files.notWritable.insert(system);
     fs::remove(home);
+    EXPECT_EQ(moveRunning(running), home / "Pendrowel Display.app");
+    EXPECT_EQ(names(home), installedOnly);
+}
+
+TEST_F(UpdaterMove, AFolderThatCannotBeMadeIsPassedOver)
+{
+    files.notWritable.insert(system);
+    fs::remove(home);
+    fs::remove(home.parent_path());
+    writeFile(home.parent_path(), "a file where the home folder would be");
     EXPECT_EQ(moveRunning(running), std::nullopt);
-    EXPECT_FALSE(fs::exists(home));
+    EXPECT_TRUE(fs::is_empty(system));
 }
 
 TEST_F(UpdaterMove, KeepsAnInstalledCopyOfTheSameVersion)

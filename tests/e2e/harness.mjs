@@ -1,9 +1,9 @@
 // The browser test harness: the stand-in service over HTTPS on loopback, the receiver page, and a
 // headless Chromium that the C++ tests drive through /test/… requests.
 //
-//   node harness.mjs --cert server.pem --key server.key
-// prints {"port": N} once it listens, and stops (closing the browser) on SIGTERM or when its
-// standard input closes.
+//   node harness.mjs --cert server.pem --key server.key [--port N]
+// prints {"port": N} once it listens (on N when given, else on a port of the system's choosing),
+// and stops (closing the browser) on SIGTERM or when its standard input closes.
 
 import {readFileSync} from 'node:fs';
 
@@ -15,6 +15,7 @@ import {Service} from './service.mjs';
 import {serveSite, spkiHash} from './site.mjs';
 
 const argument = (name) => process.argv[process.argv.indexOf(name) + 1];
+const option = (name) => (process.argv.includes(name) ? argument(name) : undefined);
 const cert = readFileSync(argument('--cert'));
 const key = readFileSync(argument('--key'));
 
@@ -30,6 +31,8 @@ const chromiumFlags = [
 
 const service = new Service();
 const links = new LinkService();
+const servedWaiters = new Set();
+const releases = {folder: null, served: [], onServed: () => servedWaiters.forEach((wake) => wake())};
 let browser = null;
 let page = null;
 let port = 0;
@@ -51,6 +54,27 @@ const controls = {
     async removeMac(body) {
         links.removeMac(body.mailbox);
         return {};
+    },
+    // The updater's side: the folder served under /mac/ from now on.
+    async releases(body) {
+        releases.folder = body.folder ?? null;
+        releases.served = [];
+        return {};
+    },
+    // Waits until `body.path` of that folder ("/mac/latest.json") has been served.
+    async waitServed(body) {
+        const served = await new Promise((resolve) => {
+            const finish = (result) => {
+                clearTimeout(timer);
+                servedWaiters.delete(wake);
+                resolve(result);
+            };
+            const wake = () => releases.served.includes(body.path) && finish(true);
+            const timer = setTimeout(() => finish(false), body.timeoutMs ?? 20000);
+            servedWaiters.add(wake);
+            wake();
+        });
+        return {served};
     },
     async open(body) {
         browser ??= await chromium.launch({executablePath: '/usr/bin/chromium', args: chromiumFlags});
@@ -126,7 +150,7 @@ const controls = {
     },
 };
 
-const server = await serveSite({cert, key, service, links, controls});
+const server = await serveSite({cert, key, service, links, controls, releases, port: Number(option('--port') ?? 0)});
 port = server.address().port;
 
 async function stop() {

@@ -1,9 +1,10 @@
-// The stand-in web service as a site: the receiver page and its scripts, the rendezvous commands
-// and the link calls, over HTTPS. The browser harness adds its test controls under /test/; the run
-// command (scripts/run) serves it as it stands.
+// The stand-in web service as a site: the receiver page and its scripts, the rendezvous commands,
+// the link calls, and the releases of a folder under /mac/ (the updater's manifest and archives),
+// over HTTPS. The browser harness adds its test controls under /test/; the run command
+// (scripts/run) serves it as it stands.
 
 import {createHash, X509Certificate} from 'node:crypto';
-import {readFileSync} from 'node:fs';
+import {createReadStream, readFileSync, statSync} from 'node:fs';
 import {createServer} from 'node:https';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -55,10 +56,26 @@ async function readBody(request) {
     }
 }
 
-// Serves `service` (see service.mjs) and `links` (see link-service.mjs) on 127.0.0.1 at a port of
-// the system's choosing; `controls` are the POST /test/<name> handlers, each taking the request's
-// JSON and giving the reply's. Resolves to the listening server once it accepts connections.
-export function serveSite({cert, key, service, links, controls = {}}) {
+// The file of `folder` at the path under /mac/, or null: only plain names, never "..".
+function releaseFile(folder, path) {
+    const parts = path.split('/');
+    if (!folder || parts.some((part) => part === '' || part.startsWith('.'))) {
+        return null;
+    }
+    const file = join(folder, ...parts);
+    try {
+        return statSync(file).isFile() ? file : null;
+    } catch {
+        return null;
+    }
+}
+
+// Serves `service` (see service.mjs) and `links` (see link-service.mjs) on 127.0.0.1 at `port`, by
+// default one of the system's choosing; `controls` are the POST /test/<name> handlers, each taking the request's JSON and
+// giving the reply's; `releases.folder`, when set, holds what GET /mac/… serves ("latest.json",
+// "download/<archive>"), and each such request is added to `releases.served`, then told to
+// `releases.onServed`. Resolves to the listening server once it accepts connections.
+export function serveSite({cert, key, service, links, controls = {}, releases = {folder: null}, port = 0}) {
     const server = createServer({cert, key}, async (request, response) => {
         const url = new URL(request.url, 'https://127.0.0.1');
         try {
@@ -66,6 +83,15 @@ export function serveSite({cert, key, service, links, controls = {}}) {
                 const [file, type] = files[url.pathname];
                 response.writeHead(200, {'content-type': type});
                 response.end(readFileSync(join(here, file)));
+            } else if (request.method === 'GET' && url.pathname.startsWith('/mac/')) {
+                const file = releaseFile(releases.folder, url.pathname.slice('/mac/'.length));
+                if (!file) {
+                    return reply(response, 404, {message: 'no such release'});
+                }
+                (releases.served ??= []).push(url.pathname);
+                releases.onServed?.();
+                response.writeHead(200, {'content-type': 'application/octet-stream'});
+                createReadStream(file).pipe(response);
             } else if (request.method === 'POST' && url.pathname.startsWith('/api/spike/')) {
                 await service.handle(url.pathname.slice('/api/spike/'.length), await readBody(request), response);
             } else if (request.method === 'POST' && (url.pathname.startsWith('/api/link/')
@@ -84,5 +110,5 @@ export function serveSite({cert, key, service, links, controls = {}}) {
             reply(response, 500, {message: String(error?.message ?? error)});
         }
     });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+    return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }

@@ -50,6 +50,7 @@ public:
     std::optional<std::string> sha256(const Path &path) const override;
 
     std::vector<Path> list(const Path &folder) const override { return m_files.list(folder); }
+    bool makeFolder(const Path &path) override { return m_files.makeFolder(path); }
 
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;

@@ -28,6 +28,9 @@ public:
     // The items in a folder; none when it cannot be read.
     virtual std::vector<Path> list(const Path &folder) const = 0;
 
+    // Makes the folder `path` (mode 0755 less the umask) inside its existing parent; false when
+    // it cannot, or something is there already.
+    virtual bool makeFolder(const Path &path) = 0;
     // A new folder only this user can enter (mode 0700) inside `parent`, its name starting with
     // `prefix`.
     virtual std::optional<Path> makeTemporaryFolder(const Path &parent,

@@ -101,6 +101,11 @@ std::vector<FileOperations::Path> PosixFileOperations::list(const Path &folder) 
     return items;
 }
 
+bool PosixFileOperations::makeFolder(const Path &path)
+{
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
 std::optional<FileOperations::Path>
 PosixFileOperations::makeTemporaryFolder(const Path &parent, std::string_view prefix)
 {

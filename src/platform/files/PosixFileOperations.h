@@ -12,6 +12,7 @@ public:
     std::optional<std::uint64_t> fileSize(const Path &path) const override;
     std::optional<std::string> sha256(const Path &path) const override;
 
+    bool makeFolder(const Path &path) override;
     std::optional<Path> makeTemporaryFolder(const Path &parent, std::string_view prefix) override;
     bool rename(const Path &from, const Path &to) override;
     std::vector<Path> list(const Path &folder) const override;
