@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "MenuTexts.h"
 #include "Model.h"
 #include "Shapes.h"
 #include "ShownText.h"
@@ -54,7 +55,7 @@ public:
     explicit StartButton(QWidget *parent)
         : QAbstractButton(parent)
     {
-        setText(QStringLiteral("Start"));
+        setText(qText(menuTexts::start));
         setFont(Typeface::font(QFont::DemiBold, 13));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -97,9 +98,9 @@ CodeField::CodeField(Model &model, QWidget *parent)
     m_field->setFrame(false);
     // The whole box takes clicks and is the field's place.
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_field->setPlaceholderText(QStringLiteral("ABC 234"));
+    m_field->setPlaceholderText(qText(menuTexts::codeExample));
     m_field->setFont(SystemFont::monospaced(QFont::Normal, 16));
-    m_field->setAccessibleName(QStringLiteral("Code on the car's screen"));
+    m_field->setAccessibleName(qText(menuTexts::codeField));
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::text);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Model.h"
+#include "SettingsTab.h"
 #include "TolvoStream/Updater.h"
 #include "Typeface.h"
 #include "core/Json.h"
@@ -189,10 +190,9 @@ std::vector<preview::State> Renderer::states()
          },
          preview::menu},
     };
-    for (const std::string tab : {"General", "Display", "Connection", "Devices", "About"}) {
-        states.push_back({"settings-" + QString::fromStdString(tab).toLower().toStdString(),
-                          linkedAndHearing(),
-                          preview::settings(tab)});
+    for (const SettingsTab tab : allSettingsTabs) {
+        states.push_back(
+            {"settings-" + std::string(key(tab)), linkedAndHearing(), preview::settings(tab)});
     }
     states.push_back({"setup", [](Model &model) { model.setLinkedCount(1); }, preview::setup});
     return states;

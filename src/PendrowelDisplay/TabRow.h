@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include "SettingsTab.h"
+
 // A tab of the Settings window's sidebar: the tab's icon and name on one line, 36 high. The chosen
 // tab (the checked row) is white semibold on a rounded control-coloured fill; the others muted
 // regular on clear. The whole row takes clicks. Checking follows the owner: a click only emits
@@ -11,7 +13,7 @@ class TabRow final : public QAbstractButton
     Q_OBJECT
 
 public:
-    explicit TabRow(const QString &name, QWidget *parent = nullptr);
+    explicit TabRow(SettingsTab tab, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -19,4 +21,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
+
+private:
+    SettingsTab m_tab;
 };

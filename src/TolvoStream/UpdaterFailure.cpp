@@ -17,7 +17,7 @@ std::string words(Failure::Case which, std::string_view host)
     case Failure::damaged:
         return "The download was incomplete, so nothing was changed. Try again.";
     case Failure::notOurs:
-        return "The download did not pass macOS's check of who made it, so nothing was changed.";
+        return "The download did not pass the check of who made it, so nothing was changed.";
     case Failure::notNewer:
         return "The download was not newer than this version, so nothing was changed.";
     case Failure::cannotReplace:
