@@ -180,7 +180,7 @@ std::vector<preview::State> Renderer::states()
              model.setLinkedCount(1);
              model.setRunning(true);
              model.setDetail(
-                 "mac  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
+                 "computer  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
              SessionNumbers numbers;
              numbers.width = 1306;
              numbers.height = 746;

@@ -12,8 +12,8 @@ TEST_F(SettingsTest, LastNumbersShowTheDetailOrNoSessionYet)
 {
     makeView(SettingsTab::connection);
     EXPECT_TRUE(shows("No session yet."));
-    model->setDetail("mac  1306x746  captured 30 fps");
-    EXPECT_TRUE(shows("mac  1306x746  captured 30 fps"));
+    model->setDetail("computer  1306x746  captured 30 fps");
+    EXPECT_TRUE(shows("computer  1306x746  captured 30 fps"));
     EXPECT_FALSE(shows("No session yet."));
     model->setDetail("<i>Could not start</i>");
     EXPECT_TRUE(shows("<i>Could not start</i>")) << "plain text";
