@@ -61,7 +61,7 @@ TEST_F(LogFile, StartsAgainOnlyAboveAMillionBytes)
 
     fill(file, 1'000'000);
     logfile::append(file, "the computer woke", at);
-    EXPECT_EQ(fs::file_size(file), 1'000'000U + 34U);
+    EXPECT_EQ(fs::file_size(file), 1'000'000U + 39U);
     EXPECT_TRUE(contents(file).ends_with("xx2024-05-01T09:30:00Z the computer woke\n"));
 }
 

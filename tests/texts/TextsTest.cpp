@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "SourceLiterals.h"
+#include "support/CaseName.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testCases::PrintTo;
 
 const fs::path sourceFolder = PENDROWEL_SOURCE_FOLDER;
 
@@ -124,6 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"digitSeparators", "f(1'000, \"a\", 2'0);", {"a"}},
         LiteralCase{"rawString", "f(R\"x(a \"b\" c)x\");", {"a \"b\" c"}},
         LiteralCase{"namedLikeRaw", "getenv(\"TMPDIR\");", {"TMPDIR"}}),
-    [](const testing::TestParamInfo<LiteralCase> &info) { return info.param.name; });
+    CaseName());
 
 } // namespace
