@@ -11,11 +11,14 @@
 #include "Desktop.h"
 #include "Lockup.h"
 #include "Model.h"
+#include "SettingsTexts.h"
+#include "ShownText.h"
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
 #include "UpdateServices.h"
 #include "core/BuildSettings.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -66,9 +69,9 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(linkSpacing);
     const std::pair<QString, std::string> pages[] = {
-        {QStringLiteral("Privacy"), "/privacy"},
-        {QStringLiteral("Terms"), "/terms"},
-        {QStringLiteral("Support"), "/support"},
+        {qText(settingsTexts::privacy), "/privacy"},
+        {qText(settingsTexts::terms), "/terms"},
+        {qText(settingsTexts::support), "/support"},
     };
     for (const auto &[title, path] : pages) {
         auto *link = new LinkButton(title);
@@ -87,22 +90,16 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     layout->addWidget(new Lockup(lockupHeight));
-    layout->addWidget(textLabel(QStringLiteral("Pendrowel Display"),
+    layout->addWidget(textLabel(qText(settingsTexts::appName),
                                 Typeface::font(QFont::DemiBold, 20),
                                 Theme::text,
                                 Wrap::no));
-    layout->addWidget(mutedText(
-        QStringLiteral("Version ")
-            + (version ? QString::fromStdString(*version) : QStringLiteral("in development")),
-        Wrap::no));
     layout->addWidget(
-        mutedText(QStringLiteral("Your workspace, wherever you park. For use while parked."),
+        mutedText(qText(version ? fillIn(settingsTexts::version, {{"version", *version}})
+                                : std::string(settingsTexts::versionInDevelopment)),
                   Wrap::no));
-    layout->addWidget(mutedText(
-        QStringLiteral("The picture is encrypted between your Mac and the car's screen. Only the "
-                       "extra display, or a capture device you choose, is sent, never your Mac's "
-                       "own screen."),
-        Wrap::yes));
+    layout->addWidget(mutedText(qText(settingsTexts::tagline), Wrap::no));
+    layout->addWidget(mutedText(qText(settingsTexts::encryption), Wrap::yes));
     layout->addLayout(links);
     const std::string_view publisher = buildSettings::publisherName;
     layout->addWidget(

@@ -13,7 +13,8 @@ inline constexpr std::string_view alreadyRunningNoBus =
     "Pendrowel Display is already running in this session.";
 
 inline constexpr std::string_view fileNotShown = "No file manager could show the file";
-inline constexpr std::string_view fileIsHere = "It is kept here:";
+// {file}: the file's path, on a line of its own.
+inline constexpr std::string_view fileIsHere = "It is kept here:\n{file}";
 
 inline constexpr std::string_view noEntryOutsideBundle =
     "Only a copy installed as \"Pendrowel Display.app\" has a desktop entry.";

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 
+#include "MenuTexts.h"
 #include "ModelTexts.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Theme.h"
 #include "Typeface.h"
 
@@ -28,7 +30,7 @@ void paintBox(QPainter &painter, ArrangementDiagram::Box box, const QRectF &fram
     painter.setPen(car ? Theme::white : Theme::muted);
     painter.drawText(frame,
                      Qt::AlignCenter,
-                     car ? QStringLiteral("Car's screen") : QStringLiteral("This Mac"));
+                     car ? qText(menuTexts::carBox) : qText(menuTexts::computerBox));
 }
 
 } // namespace

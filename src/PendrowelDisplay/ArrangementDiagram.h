@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-// Where the car's screen stands beside this computer: the car box and the smaller "This Mac" box
-// side by side, bottoms aligned, centred in a band 74 high across the full width. A decoration:
+// Where the car's screen stands beside this computer: the car box and the smaller "This computer"
+// box side by side, bottoms aligned, centred in a band 74 high across the full width. A decoration:
 // assistive technology reads the sentence beside it instead.
 class ArrangementDiagram final : public QWidget
 {

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "MenuTexts.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Spinner.h"
 #include "Theme.h"
 
@@ -35,7 +37,7 @@ void CodeBox::setCode(const std::optional<QImage> &code)
     }
     m_code = code;
     m_spinner->setVisible(!m_code);
-    setAccessibleName(m_code ? QStringLiteral("Code to scan with your iPhone") : QString());
+    setAccessibleName(m_code ? qText(menuTexts::codeToScan) : QString());
     update();
 }
 

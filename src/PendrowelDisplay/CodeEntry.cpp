@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "CodeField.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "Outline.h"
 #include "Row.h"
@@ -26,16 +27,14 @@ CodeEntry::CodeEntry(Model &model, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->addWidget(new Row(QStringLiteral("A car that isn't yours?"),
-                              QStringLiteral("Type the code shown on its screen"),
-                              m_toggle));
+    column->addWidget(new Row(qText(menuTexts::notYourCar), qText(menuTexts::typeCode), m_toggle));
     column->addWidget(m_field);
 }
 
 void CodeEntry::sync()
 {
     const bool open = m_model.showCodeEntry();
-    showText(*m_toggle, open ? QStringLiteral("Cancel") : QStringLiteral("Enter code\u2026"));
+    showText(*m_toggle, open ? qText(menuTexts::cancel) : qText(menuTexts::enterCode));
     m_field->setVisible(open);
     m_field->sync();
 }

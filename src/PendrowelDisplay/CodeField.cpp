@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "Border.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "ShownText.h"
 #include "SystemFont.h"
@@ -49,7 +50,7 @@ public:
     explicit StartButton(QWidget *parent)
         : QAbstractButton(parent)
     {
-        setText(QStringLiteral("Start"));
+        setText(qText(menuTexts::start));
         setFont(Typeface::font(QFont::DemiBold, 13));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -92,9 +93,9 @@ CodeField::CodeField(Model &model, QWidget *parent)
     m_field->setFrame(false);
     // The whole box takes clicks and is the field's place.
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_field->setPlaceholderText(QStringLiteral("ABC 234"));
+    m_field->setPlaceholderText(qText(menuTexts::codeExample));
     m_field->setFont(SystemFont::monospaced(QFont::Normal, 16));
-    m_field->setAccessibleName(QStringLiteral("Code on the car's screen"));
+    m_field->setAccessibleName(qText(menuTexts::codeField));
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::text);

@@ -3,17 +3,17 @@
 #include <QAbstractButton>
 
 #include "MenuFooter.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "NumberCard.h"
+#include "ShownText.h"
 
 CompareSection::CompareSection(Model &model, QWidget *parent)
     : MenuSection(parent)
     , m_model(model)
-    , m_card(new NumberCard(
-          QStringLiteral("The car's screen should show this number"),
-          QStringLiteral("Nothing is sent until you confirm. If the car shows a different number, "
-                         "or no number, choose Not the same.")))
+    , m_card(new NumberCard(qText(menuTexts::carShowsNumber),
+                            qText(menuTexts::nothingSentUntilConfirmed)))
 {
     connect(m_card->matchButton(), &QAbstractButton::clicked, this, [this] {
         m_model.answer(true);

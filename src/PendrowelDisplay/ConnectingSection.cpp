@@ -4,6 +4,7 @@
 
 #include "Inset.h"
 #include "MenuFooter.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "Primary.h"
@@ -20,12 +21,12 @@ ConnectingSection::ConnectingSection(Model &model, QWidget *parent)
 {
     auto *card = new Inset;
     card->add(glyphLine(new Spinner,
-                        {textLabel(QStringLiteral("Starting Display"),
+                        {textLabel(qText(menuTexts::starting),
                                    Typeface::font(QFont::DemiBold, 17),
                                    Theme::text,
                                    Wrap::yes),
                          m_sentence}));
-    auto *cancel = new Primary(QStringLiteral("Cancel"), false);
+    auto *cancel = new Primary(qText(menuTexts::cancel), false);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         m_model.stop(std::string(modeltexts::notSending));
     });
@@ -37,8 +38,6 @@ ConnectingSection::ConnectingSection(Model &model, QWidget *parent)
 void ConnectingSection::sync()
 {
     showText(*m_sentence,
-             m_model.sendingDevice()
-                 ? QStringLiteral("Setting up the connection. This takes a few seconds.")
-                 : QStringLiteral("Setting up the extra display and the connection. This takes a "
-                                  "few seconds."));
+             m_model.sendingDevice() ? qText(menuTexts::settingUpDevice)
+                                     : qText(menuTexts::settingUpDisplay));
 }

@@ -10,6 +10,8 @@
 #include "Model.h"
 #include "Outline.h"
 #include "SettingsPieces.h"
+#include "SettingsTexts.h"
+#include "ShownText.h"
 #include "Switch.h"
 #include "SystemFont.h"
 #include "TextLabel.h"
@@ -21,10 +23,6 @@ constexpr int sectionSpacing = 20;
 constexpr int spacing = 10;
 constexpr int boxInset = 14;
 constexpr qreal boxCornerRadius = 12;
-
-const QString relayOnlyTitle = QStringLiteral("Use the relay only");
-const QString testPictureTitle = QStringLiteral("Show a test picture");
-const QString noSession = QStringLiteral("No session yet.");
 
 // The box around the last numbers, drawn like a card.
 class NumbersBox final : public QWidget
@@ -65,36 +63,36 @@ ConnectionTab::ConnectionTab(Model &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
-    m_relayOnly = new Switch(relayOnlyTitle, model.relayOnly(), [this](bool on) {
+    m_relayOnly = new Switch(qText(settingsTexts::relayOnly), model.relayOnly(), [this](bool on) {
         m_model.setRelayOnly(on);
     });
-    m_testPicture = new Switch(testPictureTitle, model.testPicture(), [this](bool on) {
-        m_model.setTestPicture(on);
-    });
-    m_numbers =
-        textLabel(noSession, SystemFont::monospaced(QFont::Normal, 11), Theme::muted, Wrap::yes);
+    m_testPicture = new Switch(qText(settingsTexts::testPicture),
+                               model.testPicture(),
+                               [this](bool on) { m_model.setTestPicture(on); });
+    m_numbers = textLabel(qText(settingsTexts::noSession),
+                          SystemFont::monospaced(QFont::Normal, 11),
+                          Theme::muted,
+                          Wrap::yes);
     m_numbers->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto *showLog = new Outline(QStringLiteral("Show the log in Finder"));
+    auto *showLog = new Outline(qText(settingsTexts::showLog));
     connect(showLog, &QAbstractButton::clicked, this, [this] {
         m_model.services().desktop.reveal(m_model.services().logFile);
     });
 
-    auto *switches = new SettingsGroup(
-        {new SettingsCell(
-             relayOnlyTitle,
-             QStringLiteral("Skips trying a direct connection. For comparing the two."),
-             false,
-             m_relayOnly,
-             {}),
-         new SettingsCell(testPictureTitle,
-                          QStringLiteral("Covers the extra display with a clock and small text, to "
-                                         "judge delay and sharpness."),
-                          true,
-                          m_testPicture,
-                          {})});
-    auto *connection = column({new SettingsHeading(QStringLiteral("Connection"), std::nullopt)});
+    auto *switches = new SettingsGroup({new SettingsCell(qText(settingsTexts::relayOnly),
+                                                         qText(settingsTexts::relayOnlyNote),
+                                                         false,
+                                                         m_relayOnly,
+                                                         {}),
+                                        new SettingsCell(qText(settingsTexts::testPicture),
+                                                         qText(settingsTexts::testPictureNote),
+                                                         true,
+                                                         m_testPicture,
+                                                         {})});
+    auto *connection =
+        column({new SettingsHeading(qText(settingsTexts::connection), std::nullopt)});
     connection->layout()->addWidget(switches);
-    auto *numbers = column({new SettingsHeading(QStringLiteral("Last numbers"), std::nullopt)});
+    auto *numbers = column({new SettingsHeading(qText(settingsTexts::lastNumbers), std::nullopt)});
     numbers->layout()->addWidget(new NumbersBox(m_numbers));
     numbers->layout()->addWidget(showLog);
 
@@ -112,5 +110,7 @@ void ConnectionTab::sync()
     const QSignalBlocker testBlocker(m_testPicture);
     m_testPicture->setOn(m_model.testPicture());
     const std::string &detail = m_model.detail();
-    setTextIfChanged(*m_numbers, detail.empty() ? noSession : QString::fromStdString(detail));
+    setTextIfChanged(*m_numbers,
+                     detail.empty() ? qText(settingsTexts::noSession)
+                                    : QString::fromStdString(detail));
 }

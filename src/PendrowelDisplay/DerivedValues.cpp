@@ -4,6 +4,7 @@
 
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/Placeholders.h"
 #include "platform/display/DisplayServer.h"
 
 namespace derived {
@@ -26,7 +27,8 @@ std::vector<std::string> carNames(const std::vector<std::string> &ids, const Mac
         } else if (ids.size() == 1) {
             result.emplace_back(modeltexts::yourCar);
         } else {
-            result.push_back(std::string(modeltexts::carScreen) + std::to_string(index + 1));
+            result.push_back(
+                fillIn(modeltexts::carScreen, {{"position", std::to_string(index + 1)}}));
         }
     }
     return result;
@@ -67,7 +69,7 @@ std::string pictureWords(PictureSetting picture, const SessionNumbers &numbers)
     }
     const PictureSetting chosen =
         numbers.level < 2 ? PictureSetting::sharp : PictureSetting::smooth;
-    return std::string(modeltexts::automaticChose) + std::string(title(chosen));
+    return fillIn(modeltexts::automaticChose, {{"setting", title(chosen)}});
 }
 
 std::string carSide(DisplayServer &displays)

@@ -8,6 +8,8 @@
 #include "Outline.h"
 #include "SettingsPieces.h"
 #include "SettingsState.h"
+#include "SettingsTexts.h"
+#include "ShownText.h"
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
@@ -16,8 +18,6 @@ namespace {
 
 constexpr int sectionSpacing = 20;
 constexpr int spacing = 10;
-
-const QString thisMac = QStringLiteral("This Mac");
 
 QWidget *section(const QString &title, QWidget *card, const QString &footnote)
 {
@@ -39,15 +39,16 @@ DevicesTab::DevicesTab(Model &model, SettingsState &state, QWidget *parent)
     , m_model(model)
     , m_state(state)
 {
-    m_unlink = new Outline(QStringLiteral("Unlink…"));
+    m_unlink = new Outline(qText(settingsTexts::unlinkButton));
     connect(m_unlink, &QAbstractButton::clicked, this, [this] {
         m_state.confirmUnlink = true;
         m_state.changed();
         confirmUnlink();
     });
     const std::string &name = model.services().computerName;
-    m_computer = new SettingsCell(name.empty() ? thisMac : QString::fromStdString(name),
-                                  thisMac,
+    m_computer = new SettingsCell(name.empty() ? qText(settingsTexts::thisComputer)
+                                               : QString::fromStdString(name),
+                                  qText(settingsTexts::thisComputer),
                                   true,
                                   m_unlink,
                                   {});
@@ -56,24 +57,20 @@ DevicesTab::DevicesTab(Model &model, SettingsState &state, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
-    layout->addWidget(
-        section(QStringLiteral("Macs"),
-                new SettingsGroup({m_computer}),
-                QStringLiteral("Your other Macs are listed, and removed, in Pendrowel on your "
-                               "iPhone.")));
-    layout->addWidget(
-        section(QStringLiteral("Cars"),
-                m_cars,
-                QStringLiteral("Cars are paired, named and removed in Pendrowel on your iPhone.")));
+    layout->addWidget(section(qText(settingsTexts::computers),
+                              new SettingsGroup({m_computer}),
+                              qText(settingsTexts::otherComputers)));
+    layout->addWidget(section(qText(settingsTexts::cars), m_cars, qText(settingsTexts::carsNote)));
 }
 
 void DevicesTab::confirmUnlink()
 {
-    const Desktop::Alert alert{.message = "Unlink this Mac?",
-                               .informativeText = "This Mac forgets your cars.",
-                               .buttons = {"Unlink", "Cancel"},
-                               .destructive = 0,
-                               .cancel = 1};
+    const Desktop::Alert alert{
+        .message = std::string(settingsTexts::unlinkQuestion),
+        .informativeText = std::string(settingsTexts::unlinkWhat),
+        .buttons = {std::string(settingsTexts::unlink), std::string(settingsTexts::cancel)},
+        .destructive = 0,
+        .cancel = 1};
     const QPointer<DevicesTab> self(this);
     // Modal: the event loop runs inside, and the window may go meanwhile.
     const int chosen = m_model.services().desktop.runAlert(alert);
@@ -91,8 +88,8 @@ void DevicesTab::confirmUnlink()
 void DevicesTab::sync()
 {
     const bool linked = m_model.linkedCount() != 0;
-    m_computer->setNote(linked ? thisMac
-                               : QStringLiteral("This Mac. Not linked with your iPhone."));
+    m_computer->setNote(linked ? qText(settingsTexts::thisComputer)
+                               : qText(settingsTexts::thisComputerNotLinked));
     m_unlink->setVisible(m_model.linkedCount() >= 1);
 
     // The rows are made again only when the list changed.
@@ -106,17 +103,16 @@ void DevicesTab::sync()
         delete row;
     }
     if (!linked) {
-        m_cars->add(new SettingsCell(
-            QStringLiteral("No cars yet"),
-            QStringLiteral("Link this Mac with your iPhone to add the cars paired there."),
-            true,
-            nullptr,
-            {}));
+        m_cars->add(new SettingsCell(qText(settingsTexts::noCars),
+                                     qText(settingsTexts::noCarsNote),
+                                     true,
+                                     nullptr,
+                                     {}));
         return;
     }
     for (std::size_t index = 0; index < cars.size(); ++index) {
         m_cars->add(new SettingsCell(QString::fromStdString(cars[index]),
-                                     QStringLiteral("Starts without a code"),
+                                     qText(settingsTexts::startsWithoutCode),
                                      index + 1 == cars.size(),
                                      nullptr,
                                      {}));

@@ -7,9 +7,12 @@
 #include <QVBoxLayout>
 
 #include "Model.h"
+#include "ModelTexts.h"
 #include "PictureCard.h"
 #include "SettingsPieces.h"
 #include "SettingsState.h"
+#include "SettingsTexts.h"
+#include "ShownText.h"
 #include "SourceButton.h"
 #include "Switch.h"
 #include "platform/audio/SoundTap.h"
@@ -18,42 +21,12 @@ namespace {
 
 constexpr int sectionSpacing = 20;
 
-const QString extraDisplay = QStringLiteral("Extra display");
-
-const QString pictureNotes[] = {
-    QStringLiteral("Starts at half size and steps up while the connection holds. Recommended."),
-    QStringLiteral("Half size. Best for video, dragging windows and weaker signal."),
-    QStringLiteral(
-        "Full size, the car screen's own pixels. Crispest text. Needs a strong connection."),
+// In the order of allPictureSettings.
+constexpr std::string_view pictureNotes[] = {
+    settingsTexts::automaticNote,
+    settingsTexts::smoothNote,
+    settingsTexts::sharpNote,
 };
-
-const QString sourceTitle = QStringLiteral("Source");
-const QString sourceDisplayNote = QStringLiteral(
-    "The extra display for your Mac. To send a games console or a camera instead, plug in an "
-    "HDMI capture adapter and choose it here.");
-const QString sourceDeviceNote = QStringLiteral(
-    "Sends this device's picture in place of the extra display, and its sound when Sound in the "
-    "car is on. macOS asks for Camera access the first time; your Mac's own camera is never used. "
-    "Starts with the next session.");
-const QString fitTitle = QStringLiteral("Fit the display to the car's screen");
-const QString fitNote =
-    QStringLiteral("Matches the shape of the browser so there are no bars around the picture.");
-const QString soundTitle = QStringLiteral("Sound in the car");
-const QString soundDisplayNote = QStringLiteral(
-    "Plays what your Mac plays through the car's speakers, and keeps the Mac quiet, while Display "
-    "runs. Starts with the next session.");
-const QString soundDeviceNote = QStringLiteral(
-    "Plays the capture device's sound through the car's speakers. macOS asks for Microphone "
-    "access the first time. Starts with the next session.");
-const QString touchTitle = QStringLiteral("Touch from the car's screen");
-const QString touchRefusedNote =
-    QStringLiteral("Allow Pendrowel Display to control the pointer in System Settings first.");
-const QString touchNote =
-    QStringLiteral("Tap, drag and two-finger scroll, inside the extra display only.");
-const QString stayReadyTitle = QStringLiteral("Stay ready with the lid closed");
-const QString stayReadyNote =
-    QStringLiteral("On power, start Display from your iPhone without opening the Mac.");
-const QString stayReadyDeafNote = QStringLiteral("Link again from your iPhone to use this.");
 
 QWidget *section(const QString &title, SettingsGroup *card)
 {
@@ -76,8 +49,9 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
     auto *pictures = new SettingsGroup({});
     for (std::size_t index = 0; index < allPictureSettings.size(); ++index) {
         const PictureSetting picture = allPictureSettings[index];
-        auto *card =
-            new PictureCard(picture, pictureNotes[index], index + 1 == allPictureSettings.size());
+        auto *card = new PictureCard(picture,
+                                     qText(pictureNotes[index]),
+                                     index + 1 == allPictureSettings.size());
         connect(card, &QAbstractButton::clicked, this, [this, picture] {
             m_model.setPicture(picture);
         });
@@ -103,24 +77,46 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
                 m_state.changed();
             }
         });
-    m_source = new SettingsCell(sourceTitle, sourceDisplayNote, false, m_sourceButton, {});
+    m_source = new SettingsCell(qText(settingsTexts::source),
+                                qText(settingsTexts::sourceDisplayNote),
+                                false,
+                                m_sourceButton,
+                                {});
 
-    m_fit =
-        new Switch(fitTitle, model.matchWindow(), [this](bool on) { m_model.setMatchWindow(on); });
-    m_soundSwitch =
-        new Switch(soundTitle, model.sound(), [this](bool on) { m_model.setSound(on); });
-    m_sound = new SettingsCell(soundTitle, soundDisplayNote, false, m_soundSwitch, {});
-    m_touchSwitch = new Switch(touchTitle, model.acceptTouch(), [this](bool on) {
+    m_fit = new Switch(qText(settingsTexts::fit), model.matchWindow(), [this](bool on) {
+        m_model.setMatchWindow(on);
+    });
+    m_soundSwitch = new Switch(qText(settingsTexts::sound), model.sound(), [this](bool on) {
+        m_model.setSound(on);
+    });
+    m_sound = new SettingsCell(qText(settingsTexts::sound),
+                               qText(settingsTexts::soundDisplayNote),
+                               false,
+                               m_soundSwitch,
+                               {});
+    m_touchSwitch = new Switch(qText(modeltexts::touch), model.acceptTouch(), [this](bool on) {
         m_model.setAcceptTouch(on);
     });
-    m_touch = new SettingsCell(touchTitle, touchNote, false, m_touchSwitch, {});
-    m_stayReadySwitch = new Switch(stayReadyTitle, model.stayReady(), [this](bool on) {
-        m_model.setStayReady(on);
-    });
-    m_stayReady = new SettingsCell(stayReadyTitle, stayReadyNote, true, m_stayReadySwitch, {});
+    m_touch = new SettingsCell(qText(modeltexts::touch),
+                               qText(settingsTexts::touchNote),
+                               false,
+                               m_touchSwitch,
+                               {});
+    m_stayReadySwitch = new Switch(qText(modeltexts::stayReady),
+                                   model.stayReady(),
+                                   [this](bool on) { m_model.setStayReady(on); });
+    m_stayReady = new SettingsCell(qText(modeltexts::stayReady),
+                                   qText(settingsTexts::stayReadyNote),
+                                   true,
+                                   m_stayReadySwitch,
+                                   {});
 
     auto *car = new SettingsGroup({m_source,
-                                   new SettingsCell(fitTitle, fitNote, false, m_fit, {}),
+                                   new SettingsCell(qText(settingsTexts::fit),
+                                                    qText(settingsTexts::fitNote),
+                                                    false,
+                                                    m_fit,
+                                                    {}),
                                    m_sound,
                                    m_touch,
                                    m_stayReady});
@@ -130,8 +126,8 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
-    layout->addWidget(section(QStringLiteral("Picture"), pictures));
-    layout->addWidget(section(QStringLiteral("On the car's screen"), car));
+    layout->addWidget(section(qText(settingsTexts::picture), pictures));
+    layout->addWidget(section(qText(settingsTexts::onCarScreen), car));
 }
 
 DisplayTab::~DisplayTab() = default;
@@ -186,13 +182,13 @@ std::vector<DeviceSource::Device>
 DisplayTab::sourceOptions(const std::string &sourceID,
                           const std::vector<DeviceSource::Device> &devices)
 {
-    std::vector<DeviceSource::Device> options{{"", extraDisplay.toStdString()}};
+    std::vector<DeviceSource::Device> options{{"", std::string(settingsTexts::extraDisplay)}};
     options.insert(options.end(), devices.begin(), devices.end());
     const bool present = std::any_of(devices.begin(), devices.end(), [&](const auto &device) {
         return device.id == sourceID;
     });
     if (!sourceID.empty() && !present) {
-        options.push_back({sourceID, "Not connected"});
+        options.push_back({sourceID, std::string(settingsTexts::notConnected)});
     }
     return options;
 }
@@ -212,8 +208,9 @@ void DisplayTab::sync()
         return option.id == sourceID;
     });
     m_sourceButton->setSourceName(chosen != options.end() ? QString::fromStdString(chosen->name)
-                                                          : extraDisplay);
-    m_source->setNote(device ? sourceDeviceNote : sourceDisplayNote);
+                                                          : qText(settingsTexts::extraDisplay));
+    m_source->setNote(device ? qText(settingsTexts::sourceDeviceNote)
+                             : qText(settingsTexts::sourceDisplayNote));
     m_sourceList->setOptions(options, sourceID);
 
     const QSignalBlocker fitBlocker(m_fit);
@@ -223,15 +220,18 @@ void DisplayTab::sync()
     if (!m_soundAnswered && !m_soundWatch) {
         watchSound();
     }
-    m_sound->setNote(device ? soundDeviceNote : soundDisplayNote);
+    m_sound->setNote(device ? qText(settingsTexts::soundDeviceNote)
+                            : qText(settingsTexts::soundDisplayNote));
     const QSignalBlocker soundBlocker(m_soundSwitch);
     m_soundSwitch->setOn(m_model.sound());
 
-    m_touch->setNote(m_model.touchRefused() ? touchRefusedNote : touchNote);
+    m_touch->setNote(m_model.touchRefused() ? qText(settingsTexts::touchRefusedNote)
+                                            : qText(settingsTexts::touchNote));
     const QSignalBlocker touchBlocker(m_touchSwitch);
     m_touchSwitch->setOn(m_model.acceptTouch());
 
-    m_stayReady->setNote(m_model.canHear() ? stayReadyNote : stayReadyDeafNote);
+    m_stayReady->setNote(m_model.canHear() ? qText(settingsTexts::stayReadyNote)
+                                           : qText(settingsTexts::stayReadyDeafNote));
     const QSignalBlocker stayReadyBlocker(m_stayReadySwitch);
     m_stayReadySwitch->setOn(m_model.stayReady());
     m_stayReadySwitch->setEnabled(m_model.canHear());

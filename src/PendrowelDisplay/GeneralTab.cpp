@@ -5,20 +5,21 @@
 
 #include "LoginItem.h"
 #include "Model.h"
+#include "ModelTexts.h"
 #include "Outline.h"
 #include "SettingsPieces.h"
 #include "SettingsState.h"
+#include "SettingsTexts.h"
+#include "ShownText.h"
 #include "Switch.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
+#include "core/Placeholders.h"
 
 namespace {
 
 constexpr int spacing = 10;
 constexpr int spaceAboveUpdates = 10;
-
-const QString openAtLoginTitle = QStringLiteral("Open at login");
-const QString autoCheckTitle = QStringLiteral("Check for updates automatically");
 
 QString fromStd(const std::string &text)
 {
@@ -32,9 +33,10 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     , m_model(model)
     , m_state(state)
 {
-    m_openAtLogin =
-        new Switch(openAtLoginTitle, state.openAtLogin, [this](bool on) { setOpenAtLogin(on); });
-    auto *review = new Outline(QStringLiteral("Review…"));
+    m_openAtLogin = new Switch(qText(settingsTexts::openAtLogin),
+                               state.openAtLogin,
+                               [this](bool on) { setOpenAtLogin(on); });
+    auto *review = new Outline(qText(settingsTexts::review));
     connect(review, &QAbstractButton::clicked, this, [this] {
         m_model.show(std::string(AppWindows::setupKey));
     });
@@ -42,8 +44,8 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     auto *versionButtons = new QWidget;
     auto *buttonLine = new QHBoxLayout(versionButtons);
     buttonLine->setContentsMargins(0, 0, 0, 0);
-    m_checkNow = new Outline(QStringLiteral("Check now"));
-    m_install = new Outline(QStringLiteral("Install and reopen"));
+    m_checkNow = new Outline(qText(settingsTexts::checkNow));
+    m_install = new Outline(qText(settingsTexts::installAndReopen));
     buttonLine->addWidget(m_checkNow);
     buttonLine->addWidget(m_install);
     connect(m_checkNow, &QAbstractButton::clicked, this, [this] {
@@ -52,44 +54,42 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
     connect(m_install, &QAbstractButton::clicked, this, [this] { m_model.installUpdate(); });
     m_version = new SettingsCell(QString(), std::nullopt, false, versionButtons, {});
 
-    m_autoCheck = new Switch(autoCheckTitle, model.autoUpdateCheck(), [this](bool on) {
-        m_model.setAutoUpdateCheck(on);
-    });
+    m_autoCheck = new Switch(qText(settingsTexts::autoCheck),
+                             model.autoUpdateCheck(),
+                             [this](bool on) { m_model.setAutoUpdateCheck(on); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    layout->addWidget(new SettingsHeading(QStringLiteral("General"), std::nullopt));
-    layout->addWidget(new SettingsGroup(
-        {new SettingsCell(openAtLoginTitle,
-                          QStringLiteral("Pendrowel Display waits in the menu bar."),
-                          false,
-                          m_openAtLogin,
-                          {}),
-         new SettingsCell(
-             QStringLiteral("Permissions"),
-             QStringLiteral("Screen recording and pointer control, as asked for at set-up."),
-             true,
-             review,
-             {})}));
+    layout->addWidget(new SettingsHeading(qText(settingsTexts::general), std::nullopt));
+    layout->addWidget(new SettingsGroup({new SettingsCell(qText(settingsTexts::openAtLogin),
+                                                          qText(settingsTexts::waitsInTray),
+                                                          false,
+                                                          m_openAtLogin,
+                                                          {}),
+                                         new SettingsCell(qText(settingsTexts::permissions),
+                                                          qText(settingsTexts::permissionsNote),
+                                                          true,
+                                                          review,
+                                                          {})}));
     layout->addSpacing(spaceAboveUpdates);
-    layout->addWidget(new SettingsHeading(QStringLiteral("Updates"), std::nullopt));
-    layout->addWidget(new SettingsGroup(
-        {m_version,
-         new SettingsCell(autoCheckTitle,
-                          QStringLiteral("Once a day. The check sends nothing about this Mac."),
-                          true,
-                          m_autoCheck,
-                          {})}));
+    layout->addWidget(new SettingsHeading(qText(settingsTexts::updates), std::nullopt));
+    layout->addWidget(new SettingsGroup({m_version,
+                                         new SettingsCell(qText(settingsTexts::autoCheck),
+                                                          qText(settingsTexts::autoCheckNote),
+                                                          true,
+                                                          m_autoCheck,
+                                                          {})}));
 }
 
 std::string GeneralTab::versionTitle(const Model &model)
 {
     if (const auto &release = model.update()) {
-        return "Version " + release->version.description() + " is available";
+        return fillIn(modeltexts::versionAvailable, {{"version", release->version.description()}});
     }
     const auto &current = model.services().updates.current;
-    return "Version " + (current ? current->description() : std::string("in development"));
+    return current ? fillIn(settingsTexts::version, {{"version", current->description()}})
+                   : std::string(settingsTexts::versionInDevelopment);
 }
 
 std::optional<std::string> GeneralTab::updateNote(const Model &model)
@@ -102,12 +102,12 @@ std::optional<std::string> GeneralTab::updateNote(const Model &model)
         return std::nullopt;
     }
     if (model.running() || model.busy()) {
-        return "End Display first, then install.";
+        return std::string(settingsTexts::endFirst);
     }
     if (!release->notes.empty()) {
         return release->notes;
     }
-    return "The app downloads it, macOS checks it came from us, and it reopens.";
+    return std::string(settingsTexts::howUpdatesWork);
 }
 
 void GeneralTab::setOpenAtLogin(bool on)

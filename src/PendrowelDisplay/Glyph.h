@@ -5,17 +5,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include "SettingsTab.h"
 #include "TemplateImage.h"
 
-// The Settings window's tab icons, drawn from small SVG texts: "General", "Display",
-// "Connection", "Devices" and "About". Main thread only.
+// The Settings window's tab icons, drawn from small SVG texts. Main thread only.
 namespace Glyph {
 
-// The SVG text of each tab's icon, by tab name.
+// The SVG text of each tab's icon, by the tab's key.
 const std::map<QString, QByteArray> &drawings();
 
 // The tab's icon, 24 × 24, decoded once and then the same object for the life of the process; null
-// for a name without a drawing, or a drawing that does not decode (tried again on the next call).
-const TemplateImage *image(const QString &name);
+// for a drawing that does not decode (tried again on the next call).
+const TemplateImage *image(SettingsTab tab);
 
 } // namespace Glyph

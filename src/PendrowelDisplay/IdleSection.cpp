@@ -7,7 +7,9 @@
 #include "DerivedValues.h"
 #include "Inset.h"
 #include "MenuFooter.h"
+#include "MenuTexts.h"
 #include "Model.h"
+#include "ModelTexts.h"
 #include "Primary.h"
 #include "Row.h"
 #include "ScreenGlyph.h"
@@ -17,12 +19,7 @@
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
-
-namespace {
-
-const QString stayReadyTitle = QStringLiteral("Stay ready with the lid closed");
-
-} // namespace
+#include "core/Placeholders.h"
 
 IdleSection::IdleSection(Model &model, QWidget *parent)
     : MenuSection(parent)
@@ -31,22 +28,22 @@ IdleSection::IdleSection(Model &model, QWidget *parent)
     , m_subtitle(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
     , m_detail(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::amber, Wrap::yes))
     , m_codeEntry(new CodeEntry(model))
-    , m_stayReady(new Switch(stayReadyTitle, model.stayReady(), [&model](bool on) {
-        model.setStayReady(on);
-    }))
-    , m_stayReadyRow(new Row(stayReadyTitle, QString(), m_stayReady))
+    , m_stayReady(new Switch(qText(modeltexts::stayReady),
+                             model.stayReady(),
+                             [&model](bool on) { model.setStayReady(on); }))
+    , m_stayReadyRow(new Row(qText(modeltexts::stayReady), QString(), m_stayReady))
 {
     const QString host = QUrl(QString::fromStdString(model.services().origin)).host();
-    auto *start = new Primary(QStringLiteral("Start Display"), true);
+    auto *start = new Primary(qText(menuTexts::startDisplay), true);
     // Nothing to start until a car screen waits; the button only shows where it will be.
     start->setEnabled(false);
 
     auto *card = new Inset;
     card->add(glyphLine(new ScreenGlyph(ScreenGlyph::Look::empty), {m_title, m_subtitle}));
     card->add(m_detail);
-    card->add(new Steps({QStringLiteral("Park, then open the browser on the car's screen."),
-                         QStringLiteral("Go to ") + host + QStringLiteral("/display."),
-                         QStringLiteral("Your car appears here in a few seconds. No code needed.")}));
+    card->add(new Steps({qText(menuTexts::stepPark),
+                         qText(fillIn(menuTexts::stepGoTo, {{"host", host.toStdString()}})),
+                         qText(menuTexts::stepAppears)}));
     card->add(start);
     addRow(card);
     addRow(m_codeEntry);
@@ -58,20 +55,19 @@ void IdleSection::sync()
 {
     const Model &model = m_model;
     showText(*m_title,
-             model.removed() ? QStringLiteral("Removed from your iPhone")
-                             : QStringLiteral("No car is waiting"));
+             model.removed() ? qText(menuTexts::removedFromPhone) : qText(menuTexts::noCarWaiting));
     // Any status that says no more than that nothing is sending reads as searching.
     const derived::EndReason reason = derived::endReason(model.status(), model.detail());
     showText(*m_subtitle,
              reason.status ? QString::fromStdString(*reason.status)
-                           : QStringLiteral("Looking for your cars"));
+                           : qText(menuTexts::lookingForCars));
     m_detail->setVisible(reason.detail.has_value());
     if (reason.detail) {
         showText(*m_detail, QString::fromStdString(*reason.detail));
     }
     m_codeEntry->sync();
-    m_stayReadyRow->setNote(model.canHear() ? QStringLiteral("On power, start from your iPhone")
-                                            : QStringLiteral("Link again from your iPhone to use this"));
+    m_stayReadyRow->setNote(model.canHear() ? qText(menuTexts::stayReadyNote)
+                                            : qText(menuTexts::stayReadyDeafNote));
     m_stayReady->setEnabled(model.canHear());
     m_stayReady->setOn(model.stayReady());
 }

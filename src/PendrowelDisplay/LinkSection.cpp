@@ -11,6 +11,7 @@
 #include "Dot.h"
 #include "Inset.h"
 #include "LinkButton.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "NumberCard.h"
@@ -38,23 +39,20 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     : MenuSection(parent)
     , m_model(model)
     , m_title(textLabel({}, Typeface::font(QFont::DemiBold, 22), Theme::text, Wrap::yes))
-    , m_numberCard(new NumberCard(
-          QStringLiteral("Your iPhone should show this number"),
-          QStringLiteral("If the numbers differ, someone else used this code. Choose Not the same "
-                         "and nothing is kept.")))
+    , m_numberCard(
+          new NumberCard(qText(modeltexts::phoneShowsNumber), qText(menuTexts::numbersDiffer)))
     , m_codeCard(new Inset)
     , m_codeBox(new CodeBox)
     , m_statusLine(new QWidget)
     , m_status(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
-    , m_tryAgain(new Outline(QStringLiteral("Try again")))
+    , m_tryAgain(new Outline(qText(menuTexts::tryAgain)))
     , m_codeField(new CodeField(model))
     , m_endStatus(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
     , m_endDetail(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::amber, Wrap::yes))
 {
     addRow(column(headingSpacing,
                   {m_title,
-                   textLabel(QStringLiteral("Your iPhone knows your cars, so linking once means you "
-                                            "never type a code again."),
+                   textLabel(qText(menuTexts::linkWhy),
                              Typeface::font(QFont::Normal, 13),
                              Theme::muted,
                              Wrap::yes)}));
@@ -72,9 +70,9 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->setSpacing(codeSpacing);
     codeLayout->addWidget(m_codeBox, 0, Qt::AlignVCenter);
-    codeLayout->addWidget(new Steps({QStringLiteral("Open Pendrowel on your iPhone."),
-                                     QStringLiteral("Under Display, choose Link a Mac."),
-                                     QStringLiteral("Scan this code.")}),
+    codeLayout->addWidget(new Steps({qText(menuTexts::linkStepOpen),
+                                     qText(menuTexts::linkStepChoose),
+                                     qText(menuTexts::linkStepScan)}),
                           1,
                           Qt::AlignVCenter);
     m_codeCard->add(codeLine);
@@ -97,7 +95,7 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
 
     addRow(new Rule);
     addRow(column(entrySpacing,
-                  {textLabel(QStringLiteral("Or type the code on the car's screen"),
+                  {textLabel(qText(menuTexts::orTypeCode),
                              Typeface::font(QFont::Medium, 13),
                              Theme::text,
                              Wrap::no),
@@ -109,13 +107,13 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     auto *bottomLine = new QHBoxLayout(bottom);
     bottomLine->setContentsMargins(0, 0, 0, 0);
     bottomLine->setSpacing(spacing);
-    auto *getApp = new LinkButton(QStringLiteral("Get Pendrowel for iPhone"));
+    auto *getApp = new LinkButton(qText(menuTexts::getApp));
     connect(getApp, &QAbstractButton::clicked, this, [this] {
         m_model.services().desktop.openURL(m_model.services().origin);
     });
     bottomLine->addWidget(getApp, 0, Qt::AlignVCenter);
     bottomLine->addStretch(1);
-    auto *quit = new Quiet(QStringLiteral("Quit"));
+    auto *quit = new Quiet(qText(menuTexts::quit));
     connect(quit, &QAbstractButton::clicked, this, [this] { m_model.quit(); });
     bottomLine->addWidget(quit, 0, Qt::AlignVCenter);
     addRow(bottom);
@@ -125,8 +123,7 @@ void LinkSection::sync()
 {
     const Model &model = m_model;
     showText(*m_title,
-             model.removed() ? QStringLiteral("This Mac was removed on your iPhone")
-                             : QStringLiteral("Link this Mac with your iPhone"));
+             model.removed() ? qText(menuTexts::removedTitle) : qText(menuTexts::linkTitle));
 
     const bool comparing = model.linkNumber().has_value();
     m_numberCard->setVisible(comparing);
@@ -139,7 +136,7 @@ void LinkSection::sync()
     m_codeBox->setCode(model.linkCode());
     const std::string &status = model.linkStatus();
     if (model.linkCode()) {
-        showText(*m_status, QStringLiteral("Waiting for your iPhone"));
+        showText(*m_status, qText(menuTexts::waitingForPhone));
     } else if (!status.empty()) {
         showText(*m_status, QString::fromStdString(status));
     } else {

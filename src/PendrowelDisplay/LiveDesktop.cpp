@@ -8,11 +8,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "ApplicationTexts.h"
+#include "core/Placeholders.h"
 
 LiveDesktop::LiveDesktop()
     : LiveDesktop(&QDesktopServices::openUrl)
@@ -98,7 +99,7 @@ void LiveDesktop::openFolderOf(const std::filesystem::path &file)
         return;
     }
     runAlert({.message = std::string(applicationtexts::fileNotShown),
-              .informativeText = std::string(applicationtexts::fileIsHere) + "\n" + file.native(),
+              .informativeText = fillIn(applicationtexts::fileIsHere, {{"file", file.native()}}),
               .buttons = {}});
 }
 

@@ -7,6 +7,7 @@
 #include "Desktop.h"
 #include "Inset.h"
 #include "LogFile.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "Outline.h"
@@ -20,10 +21,11 @@
 #include "SystemFont.h"
 #include "TextLabel.h"
 #include "Theme.h"
-#include "TouchRow.h"
 #include "TolvoDisplayKit/Power.h"
+#include "TouchRow.h"
 #include "Typeface.h"
 #include "core/Clock.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ LiveSection::LiveSection(Model &model, QWidget *parent)
     arrangeLayout->setContentsMargins(0, 0, 0, 0);
     arrangeLayout->setSpacing(arrangeSpacing);
     arrangeLayout->addWidget(m_arrangement, 1, Qt::AlignVCenter);
-    auto *arrange = new Outline(QStringLiteral("Arrange\u2026"));
+    auto *arrange = new Outline(qText(menuTexts::arrange));
     connect(arrange, &QAbstractButton::clicked, this, &LiveSection::arrange);
     arrangeLayout->addWidget(arrange, 0, Qt::AlignVCenter);
     m_displayCard->add(m_diagram);
@@ -106,7 +108,7 @@ LiveSection::LiveSection(Model &model, QWidget *parent)
     addRow(m_picture);
     addRow(m_touch);
 
-    auto *end = new Primary(QStringLiteral("End Display"), false);
+    auto *end = new Primary(qText(menuTexts::endDisplay), false);
     connect(end, &QAbstractButton::clicked, this, [this] {
         m_model.stop(std::string(modeltexts::notSending));
     });
@@ -115,9 +117,7 @@ LiveSection::LiveSection(Model &model, QWidget *parent)
     m_lidTip = column(tipSpacing,
                       {new Rule,
                        symbolLine(QStringLiteral("laptopcomputer"),
-                                  textLabel(QStringLiteral("On power, with a keyboard and trackpad "
-                                                           "connected, you can close the lid and "
-                                                           "keep working on the car's screen."),
+                                  textLabel(qText(menuTexts::lidTip),
                                             Typeface::font(QFont::Normal, 12),
                                             Theme::muted,
                                             Wrap::yes))});
@@ -134,24 +134,21 @@ void LiveSection::sync()
     m_deviceCard->setVisible(device.has_value());
     m_displayCard->setVisible(!device);
     if (device) {
-        showText(*m_deviceText,
-                 QStringLiteral("Sending ") + QString::fromStdString(*device)
-                     + QStringLiteral(" to the car's screen. Your Mac's own screen is not sent."));
+        showText(*m_deviceText, qText(fillIn(menuTexts::sendingDevice, {{"device", *device}})));
     } else {
         const std::string side = model.carSide();
         m_diagram->setBoxes(ArrangementDiagram::boxesFor(lidClosed, side));
         showText(*m_arrangement,
-                 lidClosed ? QStringLiteral("The lid is closed, so the car's screen is your Mac's "
-                                            "only display.")
-                           : QStringLiteral("Drag windows to the ") + QString::fromStdString(side)
-                                 + QStringLiteral(" to put them on the car's screen."));
+                 lidClosed ? qText(menuTexts::lidClosed)
+                           : qText(fillIn(menuTexts::dragWindows, {{"side", side}})));
     }
 
     const int strength = model.strength();
     m_bars->setStrength(strength);
     showText(*m_strengthWords, qText(Model::strengthWords().at(static_cast<std::size_t>(strength))));
     showText(*m_pictureWords, QString::fromStdString(model.pictureWords()));
-    showText(*m_details, model.showDetails() ? QStringLiteral("Hide details") : QStringLiteral("Details"));
+    showText(*m_details,
+             model.showDetails() ? qText(menuTexts::hideDetails) : qText(menuTexts::details));
 
     m_detailText->setVisible(model.showDetails());
     showText(*m_detailText,
@@ -174,8 +171,6 @@ void LiveSection::arrange()
 {
     const ModelServices &services = m_model.services();
     if (!services.desktop.openDisplaySettings()) {
-        logfile::append(services.logFile,
-                        "the desktop has no display settings to open",
-                        services.clock.wallNow());
+        logfile::append(services.logFile, menuTexts::noDisplaySettings, services.clock.wallNow());
     }
 }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "MenuTexts.h"
+#include "ShownText.h"
 #include "Theme.h"
 
 namespace {
@@ -88,5 +90,5 @@ private:
 MenuBarImage menuBarImage(bool live)
 {
     return {QIcon(new TrayIconEngine(live)),
-            live ? QStringLiteral("Pendrowel Display, live") : QStringLiteral("Pendrowel Display")};
+            live ? qText(menuTexts::trayNameLive) : qText(menuTexts::appName)};
 }

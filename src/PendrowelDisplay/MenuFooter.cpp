@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "MenuTexts.h"
 #include "Model.h"
 #include "Quiet.h"
 #include "Rule.h"
+#include "ShownText.h"
 #include "Symbol.h"
 #include "TextLabel.h"
 #include "Theme.h"
@@ -27,14 +29,14 @@ MenuFooter::MenuFooter(Model &model, QWidget *parent)
     line->addWidget(new SymbolView(QStringLiteral("iphone"), textPixels, Theme::muted),
                     0,
                     Qt::AlignVCenter);
-    line->addWidget(textLabel(QStringLiteral("Linked with iPhone \u00B7 Parked use only"),
+    line->addWidget(textLabel(qText(menuTexts::footer),
                               Typeface::font(QFont::Normal, textPixels),
                               Theme::muted,
                               Wrap::no),
                     0,
                     Qt::AlignVCenter);
     line->addStretch(1);
-    auto *quit = new Quiet(QStringLiteral("Quit"));
+    auto *quit = new Quiet(qText(menuTexts::quit));
     connect(quit, &QAbstractButton::clicked, this, [&model] { model.quit(); });
     line->addWidget(quit, 0, Qt::AlignVCenter);
 

@@ -9,6 +9,7 @@
 
 #include "Dot.h"
 #include "Mark.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "Shapes.h"
 #include "ShownText.h"
@@ -16,6 +17,7 @@
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ public:
     explicit SettingsButton(QWidget *parent)
         : QAbstractButton(parent)
     {
-        setAccessibleName(QStringLiteral("Settings"));
+        setAccessibleName(qText(menuTexts::settingsButton));
         setFixedSize(settingsSide, settingsSide);
     }
 
@@ -115,7 +117,7 @@ MenuHeader::MenuHeader(Model &model, int lineWidth, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(spacing);
     auto *mark = new MarkView(this);
-    QLabel *name = textLabel(QStringLiteral("Pendrowel Display"),
+    QLabel *name = textLabel(qText(menuTexts::appName),
                              Typeface::font(QFont::DemiBold, 15),
                              Theme::text,
                              Wrap::no);
@@ -137,8 +139,9 @@ void MenuHeader::sync()
     m_badge->setVisible(live);
     m_settings->setVisible(!live);
     if (live) {
-        const QString text = QStringLiteral("Live on ")
-                             + QString::fromStdString(m_model.carLabel().value_or("your car"));
+        const QString text =
+            qText(fillIn(menuTexts::liveOn,
+                         {{"car", m_model.carLabel().value_or(std::string(menuTexts::yourCar))}}));
         showText(*m_badgeText,
                  m_badgeText->fontMetrics().elidedText(text, Qt::ElideRight, m_badgeTextWidth));
     }

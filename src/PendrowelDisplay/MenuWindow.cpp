@@ -5,8 +5,10 @@
 #include <QShowEvent>
 
 #include "MenuPlacer.h"
+#include "MenuTexts.h"
 #include "MenuView.h"
 #include "Model.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ MenuWindow::MenuWindow(Model &model, Style style, std::function<QRect()> iconGeo
     , m_style(style)
     , m_view(new MenuView(model, this))
 {
-    setWindowTitle(QStringLiteral("Pendrowel Display"));
+    setWindowTitle(qText(menuTexts::appName));
     if (style == Style::popup) {
         // The click outside that closes the popup goes no further: on the tray icon it would
         // open the popup again at once.

@@ -12,6 +12,7 @@
 #include "TolvoStream/Rendezvous.h"
 #include "TolvoStream/StreamSession.h"
 #include "core/Detached.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "core/ServiceOrigin.h"
 #include "platform/defaults/UserDefaults.h"
@@ -322,8 +323,7 @@ std::string Model::words(const std::exception_ptr &error)
     } catch (const std::exception &failure) {
         return failure.what();
     } catch (...) {
-        return "an unknown error";
+        return std::string(modeltexts::unknownError);
     }
-    return std::string(modeltexts::couldNotReach) + hostOf(serviceOrigin())
-        + std::string(modeltexts::checkConnection);
+    return fillIn(modeltexts::couldNotReach, {{"host", hostOf(serviceOrigin())}});
 }

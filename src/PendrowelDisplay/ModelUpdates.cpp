@@ -4,6 +4,7 @@
 #include "ModelTexts.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ void Model::installUpdate()
     }
     const std::string version = m_update->version.description();
     setUpdating(true);
-    setUpdateNote(std::string(modeltexts::downloadingVersion) + version);
-    log("update: installing " + version + " over " + updates.current->description());
+    setUpdateNote(fillIn(modeltexts::downloadingVersion, {{"version", version}}));
+    log(fillIn(modeltexts::installingLog,
+               {{"version", version}, {"current", updates.current->description()}}));
     m_install = CancelToken();
     detach(runInstall(*m_update, m_install), "the update");
 }
@@ -114,7 +116,8 @@ QCoro::Task<> Model::runInstall(Updater::Release release, CancelToken cancel)
     if (failed) {
         const Updater::Failure failure =
             updateFailure(failed, Updater::Failure::download, updates.context);
-        log(std::string("update: failed, ") + Updater::caseName(failure.which()));
+        log(fillIn(modeltexts::installFailedLog,
+                   {{"failure", Updater::caseName(failure.which())}}));
         setUpdating(false);
         setUpdateNote(failure.description());
         co_return;
@@ -126,8 +129,7 @@ QCoro::Task<> Model::runInstall(Updater::Release release, CancelToken cancel)
     }
     setUpdating(false);
     setUpdate(std::nullopt);
-    setUpdateNote(std::string(modeltexts::versionWord) + release.version.description()
-                  + std::string(modeltexts::isInPlace));
+    setUpdateNote(fillIn(modeltexts::isInPlace, {{"version", release.version.description()}}));
 }
 
 void Model::offerMove()

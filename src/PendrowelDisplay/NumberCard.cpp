@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Inset.h"
-
+#include "MenuTexts.h"
 #include "Primary.h"
 #include "ShownText.h"
 #include "SystemFont.h"
@@ -15,8 +15,8 @@
 NumberCard::NumberCard(const QString &prompt, const QString &note, QWidget *parent)
     : QWidget(parent)
     , m_number(textLabel({}, SystemFont::monospaced(QFont::DemiBold, 34), Theme::text, Wrap::no))
-    , m_match(new Primary(QStringLiteral("They match"), true))
-    , m_differ(new Primary(QStringLiteral("Not the same"), false))
+    , m_match(new Primary(qText(menuTexts::match), true))
+    , m_differ(new Primary(qText(menuTexts::differ), false))
 {
     m_number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *card = new Inset;

@@ -6,7 +6,9 @@
 
 #include "Border.h"
 #include "SetupButton.h"
+#include "SetupTexts.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Symbol.h"
 #include "TextLabel.h"
 #include "Theme.h"
@@ -60,7 +62,7 @@ QWidget *allowedMark()
     line->addWidget(new SymbolView(QStringLiteral("checkmark"), 12, Theme::green),
                     0,
                     Qt::AlignVCenter);
-    line->addWidget(textLabel(QStringLiteral("Allowed"),
+    line->addWidget(textLabel(qText(setupTexts::allowed),
                               Typeface::font(QFont::DemiBold, 13),
                               Theme::green,
                               Wrap::no),
@@ -78,7 +80,7 @@ PermissionRow::PermissionRow(const QString &symbol,
                              QWidget *parent)
     : QWidget(parent)
     , m_allowedMark(allowedMark())
-    , m_openSettings(new SetupButton(QStringLiteral("Open Settings"),
+    , m_openSettings(new SetupButton(qText(setupTexts::openSettings),
                                      {.font = Typeface::font(QFont::DemiBold, 13),
                                       .filled = true,
                                       .sidePadding = 14,

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "MenuTexts.h"
 #include "Model.h"
 #include "Shapes.h"
 #include "ShownText.h"
@@ -85,8 +86,10 @@ PicturePicker::PicturePicker(Model &model, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->addWidget(
-        textLabel(QStringLiteral("Picture"), Typeface::font(QFont::Medium, 13), Theme::text, Wrap::no));
+    column->addWidget(textLabel(qText(menuTexts::picture),
+                                Typeface::font(QFont::Medium, 13),
+                                Theme::text,
+                                Wrap::no));
 
     auto *line = new SegmentLine(this);
     auto *segments = new QHBoxLayout(line);

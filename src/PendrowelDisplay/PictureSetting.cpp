@@ -1,5 +1,7 @@
 #include "PictureSetting.h"
 
+#include "ModelTexts.h"
+
 std::string_view rawValue(PictureSetting picture)
 {
     switch (picture) {
@@ -17,13 +19,13 @@ std::string_view title(PictureSetting picture)
 {
     switch (picture) {
     case PictureSetting::smooth:
-        return "Smooth";
+        return modeltexts::smooth;
     case PictureSetting::sharp:
-        return "Sharp";
+        return modeltexts::sharp;
     case PictureSetting::automatic:
         break;
     }
-    return "Automatic";
+    return modeltexts::automatic;
 }
 
 std::optional<PictureSetting> pictureFromRawValue(std::string_view raw)

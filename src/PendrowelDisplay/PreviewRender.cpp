@@ -42,9 +42,9 @@ std::unique_ptr<QWidget> preview::menu(Model &model)
     return view;
 }
 
-std::function<std::unique_ptr<QWidget>(Model &)> preview::settings(std::string tab)
+std::function<std::unique_ptr<QWidget>(Model &)> preview::settings(SettingsTab tab)
 {
-    return [tab = std::move(tab)](Model &model) -> std::unique_ptr<QWidget> {
+    return [tab](Model &model) -> std::unique_ptr<QWidget> {
         auto view = std::make_unique<SettingsView>(model);
         view->setTab(tab);
         view->sync();

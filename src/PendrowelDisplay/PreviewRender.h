@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include "PreviewServices.h"
+#include "SettingsTab.h"
 
 class Model;
 class QWidget;
@@ -33,7 +34,7 @@ struct State
 
 // The views, as their windows hold them. The menu is as high as its content at its width.
 std::unique_ptr<QWidget> menu(Model &model);
-std::function<std::unique_ptr<QWidget>(Model &)> settings(std::string tab);
+std::function<std::unique_ptr<QWidget>(Model &)> settings(SettingsTab tab);
 std::unique_ptr<QWidget> setup(Model &model);
 
 // The PNG of a view laid out at its size, at `scale`, without showing it; none when no picture

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Model.h"
+#include "SettingsTab.h"
 #include "TolvoStream/Updater.h"
 #include "Typeface.h"
 #include "core/Json.h"
@@ -179,7 +180,7 @@ std::vector<preview::State> Renderer::states()
              model.setLinkedCount(1);
              model.setRunning(true);
              model.setDetail(
-                 "mac  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
+                 "computer  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
              SessionNumbers numbers;
              numbers.width = 1306;
              numbers.height = 746;
@@ -189,10 +190,9 @@ std::vector<preview::State> Renderer::states()
          },
          preview::menu},
     };
-    for (const std::string tab : {"General", "Display", "Connection", "Devices", "About"}) {
-        states.push_back({"settings-" + QString::fromStdString(tab).toLower().toStdString(),
-                          linkedAndHearing(),
-                          preview::settings(tab)});
+    for (const SettingsTab tab : allSettingsTabs) {
+        states.push_back(
+            {"settings-" + std::string(key(tab)), linkedAndHearing(), preview::settings(tab)});
     }
     states.push_back({"setup", [](Model &model) { model.setLinkedCount(1); }, preview::setup});
     return states;

@@ -40,7 +40,7 @@ protected:
 SettingsView::SettingsView(Model &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_state{.tab = "Display",
+    , m_state{.tab = SettingsTab::display,
               .openAtLogin = model.services().loginItem.isEnabled(),
               .confirmUnlink = false,
               .choosingSource = false,
@@ -59,9 +59,10 @@ SettingsView::SettingsView(Model &model, QWidget *parent)
                              sidebarSidePadding,
                              sidebarEndPadding);
     rows->setSpacing(tabSpacing);
-    for (std::size_t index = 0; index < tabs.size(); ++index) {
-        auto *row = new TabRow(QString::fromUtf8(tabs[index]));
-        connect(row, &QAbstractButton::clicked, this, [this, index] { setTab(tabs[index]); });
+    for (std::size_t index = 0; index < allSettingsTabs.size(); ++index) {
+        const SettingsTab tab = allSettingsTabs[index];
+        auto *row = new TabRow(tab);
+        connect(row, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
         m_rows[index] = row;
         rows->addWidget(row);
     }
@@ -100,16 +101,16 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::sync()
 {
-    const std::string &tab = m_state.tab;
-    for (std::size_t index = 0; index < tabs.size(); ++index) {
-        m_rows[index]->setChecked(tab == tabs[index]);
+    const SettingsTab tab = m_state.tab;
+    for (std::size_t index = 0; index < allSettingsTabs.size(); ++index) {
+        m_rows[index]->setChecked(tab == allSettingsTabs[index]);
         m_rows[index]->update();
     }
-    const bool general = tab == "General";
-    const bool connection = tab == "Connection";
-    const bool devices = tab == "Devices";
-    const bool about = tab == "About";
-    const bool display = !general && !connection && !devices && !about;
+    const bool general = tab == SettingsTab::general;
+    const bool connection = tab == SettingsTab::connection;
+    const bool devices = tab == SettingsTab::devices;
+    const bool about = tab == SettingsTab::about;
+    const bool display = tab == SettingsTab::display;
     m_general->setVisible(general);
     m_connection->setVisible(connection);
     m_devices->setVisible(devices);
@@ -127,9 +128,9 @@ void SettingsView::sync()
     }
 }
 
-void SettingsView::setTab(std::string tab)
+void SettingsView::setTab(SettingsTab tab)
 {
-    m_state.tab = std::move(tab);
+    m_state.tab = tab;
     sync();
 }
 

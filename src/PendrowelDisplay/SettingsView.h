@@ -29,11 +29,6 @@ class SettingsView final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr std::array<const char *, 5> tabs{"General",
-                                                      "Display",
-                                                      "Connection",
-                                                      "Devices",
-                                                      "About"};
     static constexpr std::chrono::seconds refreshEvery{2};
 
     explicit SettingsView(Model &model, QWidget *parent = nullptr);
@@ -42,8 +37,8 @@ public:
     // Brings every widget in line with the model; running it twice changes nothing.
     void sync();
 
-    // The window-local tab, by its title; an unknown title shows the Display tab.
-    void setTab(std::string tab);
+    // The window-local tab.
+    void setTab(SettingsTab tab);
 
     // What the window keeps of its own.
     const SettingsState &state() const { return m_state; }
@@ -63,7 +58,7 @@ protected:
 private:
     Model &m_model;
     SettingsState m_state;
-    std::array<TabRow *, tabs.size()> m_rows{};
+    std::array<TabRow *, allSettingsTabs.size()> m_rows{};
     GeneralTab *m_general;
     DisplayTab *m_display;
     ConnectionTab *m_connection;

@@ -6,8 +6,11 @@
 
 #include "Lockup.h"
 #include "SetupStep.h"
+#include "SetupTexts.h"
+#include "ShownText.h"
 #include "Theme.h"
 #include "Typeface.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -21,12 +24,12 @@ constexpr qreal lockupHeight = 44;
 // is only shown, a click opens the terms page this column was given.
 QLabel *termsLine(const std::string &termsURL, std::function<void()> open)
 {
-    const QString link = QString::fromStdString(termsURL).toHtmlEscaped();
-    auto *label = new QLabel(
-        QStringLiteral(
-            "For use while parked. Using Pendrowel Display means you accept the "
-            "<a href=\"%1\" style=\"color: %2; text-decoration: none;\">Terms of Use</a>.")
-            .arg(link, Theme::text.name()));
+    const QString link =
+        QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
+            .arg(QString::fromStdString(termsURL).toHtmlEscaped(),
+                 Theme::text.name(),
+                 qText(setupTexts::termsOfUse).toHtmlEscaped());
+    auto *label = new QLabel(qText(fillIn(setupTexts::termsLine, {{"terms", link.toStdString()}})));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -46,8 +49,8 @@ SetupSidebar::SetupSidebar(const std::string &origin,
                            std::function<void(const std::string &url)> open,
                            QWidget *parent)
     : QWidget(parent)
-    , m_linkStep(new SetupStep(1, QStringLiteral("Link with iPhone"), false))
-    , m_allowStep(new SetupStep(2, QStringLiteral("Allow access"), true))
+    , m_linkStep(new SetupStep(1, qText(setupTexts::linkStep), false))
+    , m_allowStep(new SetupStep(2, qText(setupTexts::allowStep), true))
 {
     setFixedWidth(width);
     auto *column = new QVBoxLayout(this);
@@ -59,9 +62,7 @@ SetupSidebar::SetupSidebar(const std::string &origin,
     steps->setSpacing(stepSpacing);
     steps->addWidget(m_linkStep, 0, Qt::AlignLeft);
     steps->addWidget(m_allowStep, 0, Qt::AlignLeft);
-    steps->addWidget(new SetupStep(3, QStringLiteral("Try it on your car"), false),
-                     0,
-                     Qt::AlignLeft);
+    steps->addWidget(new SetupStep(3, qText(setupTexts::tryStep), false), 0, Qt::AlignLeft);
     column->addLayout(steps);
 
     column->addStretch(1);

@@ -2,10 +2,13 @@
 
 #include <QPainter>
 
+#include "SetupTexts.h"
+#include "ShownText.h"
 #include "Symbol.h"
 #include "SystemFont.h"
 #include "Theme.h"
 #include "Typeface.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -50,7 +53,8 @@ void SetupStep::restyle()
     QPalette colours = palette();
     colours.setColor(QPalette::All, QPalette::WindowText, standsOut ? Theme::text : Theme::muted);
     setPalette(colours);
-    setAccessibleName(m_done ? m_title + QStringLiteral(", done") : m_title);
+    setAccessibleName(
+        m_done ? qText(fillIn(setupTexts::stepDone, {{"step", m_title.toStdString()}})) : m_title);
 }
 
 void SetupStep::paintEvent(QPaintEvent *event)

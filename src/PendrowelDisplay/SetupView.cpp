@@ -14,6 +14,8 @@
 #include "ScreenCaptureAccess.h"
 #include "SetupButton.h"
 #include "SetupSidebar.h"
+#include "SetupTexts.h"
+#include "ShownText.h"
 #include "Symbol.h"
 #include "TextLabel.h"
 #include "Theme.h"
@@ -38,12 +40,11 @@ QWidget *heading()
     auto *lines = new QVBoxLayout(heading);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(headingSpacing);
-    lines->addWidget(textLabel(QStringLiteral("Two things macOS needs you to allow"),
+    lines->addWidget(textLabel(qText(setupTexts::heading),
                                Typeface::font(QFont::DemiBold, 26),
                                Theme::text,
                                Wrap::yes));
-    lines->addWidget(textLabel(QStringLiteral("Each one opens System Settings at the right place. "
-                                              "Switch Pendrowel Display on, then come back here."),
+    lines->addWidget(textLabel(qText(setupTexts::headingNote),
                                Typeface::font(QFont::Normal, 14),
                                Theme::muted,
                                Wrap::yes));
@@ -57,7 +58,7 @@ QWidget *encryptionLine()
     parts->setContentsMargins(0, 0, 0, 0);
     parts->setSpacing(lockSpacing);
     parts->addWidget(new SymbolView(QStringLiteral("lock"), 13, Theme::muted), 0, Qt::AlignVCenter);
-    parts->addWidget(textLabel(QStringLiteral("Encrypted between your Mac and the car's screen."),
+    parts->addWidget(textLabel(qText(setupTexts::encrypted),
                                Typeface::font(QFont::Normal, 13),
                                Theme::muted,
                                Wrap::no),
@@ -77,28 +78,21 @@ SetupView::SetupView(Model &model, QWidget *parent)
     , m_sidebar(new SetupSidebar(
           model.services().origin,
           [&desktop = model.services().desktop](const std::string &url) { desktop.openURL(url); }))
-    , m_screenRow(new PermissionRow(
-          QStringLiteral("display"),
-          QStringLiteral("Screen recording"),
-          QStringLiteral("Sends the extra display to your car. Your Mac's own screen is never "
-                         "captured."),
-          [this] { openScreenCaptureSettings(); }))
-    , m_pointerRow(new PermissionRow(
-          QStringLiteral("cursorarrow"),
-          QStringLiteral("Pointer control"),
-          QStringLiteral("Lets taps on the car's screen click inside the extra display. It cannot "
-                         "type or reach your Mac's own screen."),
-          [this] { askForPointerControl(); }))
-    , m_restartNote(textLabel(QStringLiteral("macOS applies a new permission the next time the app "
-                                             "opens. If a switch is on in System Settings but "
-                                             "still shows here as needed, quit Pendrowel Display "
-                                             "and open it again."),
+    , m_screenRow(new PermissionRow(QStringLiteral("display"),
+                                    qText(setupTexts::screenRecording),
+                                    qText(setupTexts::screenRecordingNote),
+                                    [this] { openScreenCaptureSettings(); }))
+    , m_pointerRow(new PermissionRow(QStringLiteral("cursorarrow"),
+                                     qText(setupTexts::pointerControl),
+                                     qText(setupTexts::pointerControlNote),
+                                     [this] { askForPointerControl(); }))
+    , m_restartNote(textLabel(qText(setupTexts::restartNote),
                               Typeface::font(QFont::Normal, 12),
                               Theme::dim,
                               Wrap::yes))
-    , m_skip(new SetupButton(QStringLiteral("Skip touch for now"),
+    , m_skip(new SetupButton(qText(setupTexts::skipTouch),
                              {.font = Typeface::font(QFont::Normal, 14), .filled = false}))
-    , m_continue(new SetupButton(QStringLiteral("Continue"),
+    , m_continue(new SetupButton(qText(setupTexts::continueButton),
                                  {.font = Typeface::font(QFont::DemiBold, 14),
                                   .filled = true,
                                   .sidePadding = 22,

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "Border.h"
+#include "SettingsTexts.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Symbol.h"
 #include "SystemFont.h"
 #include "Theme.h"
@@ -101,7 +103,7 @@ protected:
 SourceButton::SourceButton(QWidget *parent)
     : KitButton(QString(), pressedOpacity, parent)
 {
-    setAccessibleName(QStringLiteral("Source"));
+    setAccessibleName(qText(settingsTexts::source));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -4,8 +4,11 @@
 
 #include <QPainter>
 
+#include "MenuTexts.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Theme.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -35,8 +38,9 @@ void StrengthBars::setStrength(int strength)
         return;
     }
     m_strength = strength;
-    setAccessibleName(strength == 0 ? QStringLiteral("Connection not measured yet")
-                                    : QStringLiteral("Connection strength %1 of 4").arg(strength));
+    setAccessibleName(strength == 0 ? qText(menuTexts::notMeasured)
+                                    : qText(fillIn(menuTexts::strengthOf,
+                                                   {{"strength", std::to_string(strength)}})));
     update();
 }
 

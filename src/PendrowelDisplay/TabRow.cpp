@@ -4,6 +4,7 @@
 
 #include "Glyph.h"
 #include "Shapes.h"
+#include "ShownText.h"
 #include "Theme.h"
 #include "Typeface.h"
 
@@ -17,10 +18,11 @@ constexpr qreal cornerRadius = 8;
 
 } // namespace
 
-TabRow::TabRow(const QString &name, QWidget *parent)
+TabRow::TabRow(SettingsTab tab, QWidget *parent)
     : QAbstractButton(parent)
+    , m_tab(tab)
 {
-    setText(name);
+    setText(qText(title(tab)));
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -41,8 +43,8 @@ void TabRow::paintEvent(QPaintEvent *)
     }
     const QColor foreground = chosen ? Theme::white : Theme::muted;
     qreal x = sidePadding;
-    // A name without an icon, or whose drawing does not decode, shows alone.
-    if (const TemplateImage *icon = Glyph::image(text())) {
+    // A tab whose drawing does not decode shows its name alone.
+    if (const TemplateImage *icon = Glyph::image(m_tab)) {
         icon->paint(painter, QRectF(x, (height() - iconSide) / 2, iconSide, iconSide), foreground);
         x += iconSide + iconSpacing;
     }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "FocusRing.h"
+#include "SettingsTab.h"
 
 // A tab of the Settings window's sidebar: the tab's icon and name on one line, 36 high. The chosen
 // tab (the checked row) is white semibold on a rounded control-coloured fill; the others muted
@@ -13,7 +14,7 @@ class TabRow final : public QAbstractButton
     Q_OBJECT
 
 public:
-    explicit TabRow(const QString &name, QWidget *parent = nullptr);
+    explicit TabRow(SettingsTab tab, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -25,4 +26,5 @@ protected:
 
 private:
     FocusRing m_focusRing;
+    SettingsTab m_tab;
 };

@@ -2,24 +2,21 @@
 
 #include <QVBoxLayout>
 
+#include "MenuTexts.h"
 #include "Model.h"
+#include "ModelTexts.h"
 #include "Row.h"
+#include "ShownText.h"
 #include "Switch.h"
-
-namespace {
-
-const QString touchTitle = QStringLiteral("Touch from the car's screen");
-
-} // namespace
 
 TouchRow::TouchRow(Model &model, bool note, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_allowsNote(note)
-    , m_switch(new Switch(touchTitle, model.acceptTouch(), [&model](bool on) {
-        model.setAcceptTouch(on);
-    }))
-    , m_row(new Row(touchTitle, std::nullopt, m_switch, this))
+    , m_switch(new Switch(qText(modeltexts::touch),
+                          model.acceptTouch(),
+                          [&model](bool on) { model.setAcceptTouch(on); }))
+    , m_row(new Row(qText(modeltexts::touch), std::nullopt, m_switch, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,10 +31,9 @@ void TouchRow::setNote(bool note)
 void TouchRow::sync()
 {
     if (m_model.touchRefused()) {
-        m_row->setNote(
-            QStringLiteral("Allow Pendrowel Display to control the pointer in System Settings first"));
+        m_row->setNote(qText(menuTexts::touchRefused));
     } else if (m_allowsNote) {
-        m_row->setNote(QStringLiteral("Works inside the extra display only"));
+        m_row->setNote(qText(menuTexts::touchInsideOnly));
     } else {
         m_row->setNote(std::nullopt);
     }

@@ -6,12 +6,15 @@
 #include <QVBoxLayout>
 
 #include "Border.h"
+#include "MenuTexts.h"
 #include "Model.h"
+#include "ModelTexts.h"
 #include "Outline.h"
 #include "ShownText.h"
 #include "TextLabel.h"
 #include "Theme.h"
 #include "Typeface.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ UpdateBanner::UpdateBanner(Model &model, QWidget *parent)
     , m_model(model)
     , m_title(textLabel({}, Typeface::font(QFont::Medium, 13), Theme::text, Wrap::yes))
     , m_note(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes))
-    , m_update(new Outline(QStringLiteral("Update")))
+    , m_update(new Outline(qText(menuTexts::update)))
 {
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -53,14 +56,14 @@ void UpdateBanner::sync()
     if (!shown) {
         return;
     }
-    const QString version = QString::fromStdString(model.update()->version.description());
+    const std::string version = model.update()->version.description();
     if (model.updating()) {
-        showText(*m_title, QStringLiteral("Updating to version ") + version);
-        showText(*m_note, QStringLiteral("The app will reopen by itself."));
+        showText(*m_title, qText(fillIn(menuTexts::updatingTo, {{"version", version}})));
+        showText(*m_note, qText(menuTexts::willReopen));
     } else {
-        showText(*m_title, QStringLiteral("Version ") + version + QStringLiteral(" is available"));
+        showText(*m_title, qText(fillIn(modeltexts::versionAvailable, {{"version", version}})));
         showText(*m_note,
-                 model.updateNote().empty() ? QStringLiteral("Installs in a moment and reopens.")
+                 model.updateNote().empty() ? qText(menuTexts::installsSoon)
                                             : QString::fromStdString(model.updateNote()));
     }
     m_update->setVisible(!model.updating());

@@ -6,6 +6,7 @@
 #include "Dot.h"
 #include "Inset.h"
 #include "MenuFooter.h"
+#include "MenuTexts.h"
 #include "Model.h"
 #include "PicturePicker.h"
 #include "Primary.h"
@@ -15,6 +16,7 @@
 #include "Theme.h"
 #include "TouchRow.h"
 #include "Typeface.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ QWidget *waitingLine()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(waitingSpacing);
     line->addWidget(new Dot(waitingDot, Theme::accent), 0, Qt::AlignVCenter);
-    line->addWidget(textLabel(QStringLiteral("Waiting on the car's screen"),
+    line->addWidget(textLabel(qText(menuTexts::waitingOnCar),
                               Typeface::font(QFont::Normal, 13),
                               Theme::accent,
                               Wrap::no),
@@ -44,7 +46,7 @@ WaitingSection::WaitingSection(Model &model, QWidget *parent)
     : MenuSection(parent)
     , m_model(model)
     , m_carName(textLabel({}, Typeface::font(QFont::DemiBold, 17), Theme::text, Wrap::yes))
-    , m_start(new Primary(QStringLiteral("Start Display"), true))
+    , m_start(new Primary(qText(menuTexts::startDisplay), true))
     , m_note(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes))
     , m_picture(new PicturePicker(model))
     , m_touch(new TouchRow(model, true))
@@ -70,11 +72,8 @@ void WaitingSection::sync()
     showText(*m_carName, QString::fromStdString(m_model.carName()));
     const std::optional<std::string> source = m_model.sourceName();
     showText(*m_note,
-             source ? QStringLiteral("Sends ") + QString::fromStdString(*source)
-                          + QStringLiteral(" to the car's screen. Your Mac's own screen is never "
-                                           "shown.")
-                    : QStringLiteral("Adds the car's screen as an extra display. Your Mac's own "
-                                     "screen is never shown."));
+             source ? qText(fillIn(menuTexts::sendsDevice, {{"device", *source}}))
+                    : qText(menuTexts::addsDisplay));
     m_picture->sync();
     m_touch->setVisible(!source);
     m_touch->sync();

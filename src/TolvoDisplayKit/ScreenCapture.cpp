@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "DisplayKitTexts.h"
 #include "core/Clock.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 
 using namespace std::chrono_literals;
@@ -43,18 +45,14 @@ ScreenCapture::Failure::Failure(Kind kind, std::string description)
     , m_kind(kind)
 {}
 
-// The one place for this class's sentences.
 ScreenCapture::Failure ScreenCapture::Failure::notPermitted(const std::string &reason)
 {
-    return {Kind::notPermitted,
-            "screen recording is not allowed for this program (" + reason
-                + "). Allow it in System Settings, Privacy & Security, Screen & System Audio "
-                  "Recording, then run again."};
+    return {Kind::notPermitted, fillIn(displayKitTexts::captureNotAllowed, {{"reason", reason}})};
 }
 
 ScreenCapture::Failure ScreenCapture::Failure::displayNotFound()
 {
-    return {Kind::displayNotFound, "the display to capture is not visible to screen capture"};
+    return {Kind::displayNotFound, std::string(displayKitTexts::displayNotCapturable)};
 }
 
 ScreenCapture::ScreenCapture(Platform platform, FrameHandler onFrame)

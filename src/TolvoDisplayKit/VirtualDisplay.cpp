@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "DisplayKitTexts.h"
 #include "core/MainThread.h"
 #include "core/Scheduler.h"
 
@@ -11,18 +12,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The one place for this module's sentences.
-const char *describe(VirtualDisplay::Failure::Kind kind)
+std::string_view describe(VirtualDisplay::Failure::Kind kind)
 {
     switch (kind) {
     case VirtualDisplay::Failure::Kind::unavailable:
-        return "this macOS has no virtual display support";
+        return displayKitTexts::noVirtualDisplays;
     case VirtualDisplay::Failure::Kind::refusedCreate:
-        return "macOS refused to create the virtual display";
+        return displayKitTexts::refusedCreate;
     case VirtualDisplay::Failure::Kind::refusedSettings:
-        return "macOS refused the display size";
+        return displayKitTexts::refusedSize;
     case VirtualDisplay::Failure::Kind::notExtended:
-        return "the virtual display could not be made a separate desktop";
+        return displayKitTexts::notExtended;
     }
     return "";
 }
@@ -54,7 +54,7 @@ bool creatable(std::int32_t pointsWide, std::int32_t pointsHigh)
 } // namespace
 
 VirtualDisplay::Failure::Failure(Kind kind)
-    : ::Failure(describe(kind))
+    : ::Failure(std::string(describe(kind)))
     , m_kind(kind)
 {}
 

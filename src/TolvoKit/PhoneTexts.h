@@ -33,7 +33,7 @@ inline constexpr std::string_view meetingsNotErased =
 
 // Pairing.
 inline constexpr std::string_view macLinkNeedsScannedCar =
-    "Connect your car by scanning its QR code first. A Mac is linked using that car's "
+    "Connect your car by scanning its QR code first. A computer is linked using that car's "
     "encryption secret.";
 inline constexpr std::string_view notAPairingCode = "That is not a Pendrowel pairing code.";
 inline constexpr std::string_view stillConnecting = "Still connecting. Try again in a moment.";
@@ -51,15 +51,16 @@ inline constexpr std::string_view screenName = "Car screen";
 // {position}: the screen's place among the paired screens, counted from 1.
 inline constexpr std::string_view numberedScreenName = "Car screen {position}";
 
-// Linked Macs.
-inline constexpr std::string_view unnamedMac = "Mac";
+// Linked computers.
+inline constexpr std::string_view unnamedMac = "Computer";
 inline constexpr std::string_view noScannedCarToLink =
-    "There is no car paired by scanning to link this Mac with.";
+    "There is no car paired by scanning to link this computer with.";
 inline constexpr std::string_view macLinkCodeUnreachable =
-    "Could not reach your Mac's link code. Show a new code on the Mac and scan it again.";
-inline constexpr std::string_view linkAMacFirst = "Link a Mac first.";
+    "Could not reach your computer's link code. Show a new code on the computer and scan it "
+    "again.";
+inline constexpr std::string_view linkAMacFirst = "Link a computer first.";
 inline constexpr std::string_view couldNotAskMac =
-    "Could not reach Pendrowel to ask your Mac. Check your connection and try again.";
+    "Could not reach Pendrowel to ask your computer. Check your connection and try again.";
 
 // The title of every meeting that leaves the phone while titles are hidden.
 inline constexpr std::string_view hiddenTitle = "Meeting";

@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/MediaTracks.h"
 
@@ -146,9 +147,10 @@ QCoro::Task<> CaptureWatch::captureStopped(std::string reason)
     const auto sinceRefit = m_platform.clock.continuousNow() - m_refitAt.value_or(0ns);
     if (m_refitAt && sinceRefit < refitGrace && m_refitRestarts < graceRestarts) {
         ++m_refitRestarts;
-        m_session.log(std::string(sessionTexts::captureEndedWhileSettling) + oneLine(reason));
+        m_session.log(
+            fillIn(sessionTexts::captureEndedWhileSettling, {{"reason", oneLine(reason)}}));
     } else {
-        m_session.log(std::string(sessionTexts::captureStoppedByItself) + oneLine(reason));
+        m_session.log(fillIn(sessionTexts::captureStoppedByItself, {{"reason", oneLine(reason)}}));
         ++m_captureRestarts;
     }
     if (m_captureRestarts > countedRestarts || !display->isOnline() || display->isMirrored()) {
@@ -164,7 +166,7 @@ QCoro::Task<> CaptureWatch::captureStopped(std::string reason)
         m_session.log(sessionTexts::captureStartedAgain);
         co_return;
     }
-    m_session.log(std::string(sessionTexts::captureNotStartedAgain) + oneLine(*failure));
+    m_session.log(fillIn(sessionTexts::captureNotStartedAgain, {{"reason", oneLine(*failure)}}));
     co_await m_session.endByItself(std::string(sessionTexts::captureEnded));
 }
 
@@ -198,7 +200,7 @@ QCoro::Task<> CaptureWatch::checkNotMirrored()
         m_session.notice(sessionTexts::mirroringUndone);
         co_return;
     }
-    m_session.log(std::string(sessionTexts::captureNotResumed) + oneLine(*failure));
+    m_session.log(fillIn(sessionTexts::captureNotResumed, {{"reason", oneLine(*failure)}}));
     co_await m_session.endByItself(std::string(sessionTexts::mirroringEnded));
 }
 
@@ -223,7 +225,7 @@ QCoro::Task<bool> CaptureWatch::rescale(int scale)
                                    scale * display->pointsHigh(),
                                    m_options.framesPerSecond);
     if (const std::optional<std::string> failure = co_await startCapture(capture, *display)) {
-        m_session.log(std::string(sessionTexts::pictureRestartFailed) + oneLine(*failure));
+        m_session.log(fillIn(sessionTexts::pictureRestartFailed, {{"reason", oneLine(*failure)}}));
     }
     m_refitting = false;
     if (!m_session.carriesOn()) {

@@ -91,7 +91,7 @@ QCoro::Task<> CaptureWatch::refit(std::int32_t w, std::int32_t h)
 
     if (const std::optional<std::string> failure = co_await startCapture(capture, *display)) {
         // The session goes on without a picture until a refit to another size succeeds.
-        m_session.log(std::string(sessionTexts::refitRestartFailed) + oneLine(*failure));
+        m_session.log(fillIn(sessionTexts::refitRestartFailed, {{"reason", oneLine(*failure)}}));
         m_refitting = false;
         co_return;
     }

@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/LogText.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 
 CarListener::CarListener(const Clock &clock,
                          PointerInjector::Platform pointer,
@@ -72,7 +73,8 @@ void CarListener::readReports(const CarMessage &message)
     if (const auto caps = message.caps(); caps && !m_capsLogged) {
         m_capsLogged = true;
         for (const std::string &capability : *caps) {
-            m_session.log(std::string(sessionTexts::receiverCapability) + oneLine(capability));
+            m_session.log(
+                fillIn(sessionTexts::receiverCapability, {{"capability", oneLine(capability)}}));
         }
     }
 }
@@ -92,8 +94,8 @@ void CarListener::followInput(const CarMessage &message, const std::weak_ptr<Lin
         if (const auto touch = message.touch()) {
             const bool posted = m_pointer->touch(touch->kind, touch->x, touch->y).has_value();
             if (posted && touch->kind != TouchKind::move) {
-                m_session.log(std::string(sessionTexts::touchKind)
-                              + std::string(CarMessage::touchKindName(touch->kind)));
+                m_session.log(fillIn(sessionTexts::touch,
+                                     {{"kind", CarMessage::touchKindName(touch->kind)}}));
             }
         }
         if (const auto scroll = message.scroll()) {

@@ -77,7 +77,7 @@ std::string carLines(const Json &receiver)
 
 std::string censusLine(const SessionNumbers &numbers)
 {
-    std::string line = "mac  " + std::to_string(numbers.width) + "x"
+    std::string line = "computer  " + std::to_string(numbers.width) + "x"
         + std::to_string(numbers.height) + "  captured " + std::to_string(numbers.capturedFps)
         + " fps  sent " + std::to_string(numbers.sentFps) + " fps  "
         + rateAndRoundTrip(numbers.megabits, numbers.roundTripMs);

@@ -14,7 +14,7 @@
 namespace {
 
 // The one place for this class's sentences, besides its failures (DeviceSourceFailure.cpp).
-constexpr const char *wouldNotAdd = "macOS would not add it to a capture";
+constexpr const char *wouldNotAdd = "GStreamer would not add it to a capture";
 constexpr const char *didNotStart = "the capture did not start";
 constexpr const char *captureFailed = "the capture failed";
 constexpr const char *disconnected = "the capture device was disconnected";

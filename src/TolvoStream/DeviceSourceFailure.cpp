@@ -21,8 +21,8 @@ DeviceSource::Failure DeviceSource::Failure::notConnected()
 DeviceSource::Failure DeviceSource::Failure::notPermitted()
 {
     return {Kind::notPermitted,
-            "Pendrowel Display is not allowed to use capture devices. Allow it in System "
-            "Settings, Privacy & Security, Camera, then start again."};
+            "Pendrowel Display is not allowed to use capture devices. Add your account to the "
+            "video group, then start again."};
 }
 
 DeviceSource::Failure DeviceSource::Failure::noPicture()

@@ -3,6 +3,7 @@
 #include "LinkTexts.h"
 #include "core/LogText.h"
 #include "core/OutsideBounds.h"
+#include "core/Placeholders.h"
 
 HttpRequest linkRequest(std::string_view origin,
                         std::string_view path,
@@ -35,8 +36,9 @@ std::optional<std::string> refusal(const HttpResponse &response, const Json &rep
         return std::nullopt;
     }
     const Field<std::string> message = readField<std::string>(reply, "message");
-    return message ? oneLine(*message.value)
-                   : std::string(linkTexts::serverAnswered) + std::to_string(response.status);
+    return message
+        ? oneLine(*message.value)
+        : fillIn(linkTexts::serverAnswered, {{"status", std::to_string(response.status)}});
 }
 
 std::string describe(const HttpError &error)

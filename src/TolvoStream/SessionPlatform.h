@@ -38,7 +38,7 @@ struct SessionPlatform
     SoundTap *systemSound;
     const UserDefaults &defaults; // the address offered on the phone's hotspot
     KeepAwake &keepAwake;
-    std::string computerName; // the name the car is greeted with; "Mac" when empty
+    std::string computerName; // the name the car is greeted with; "Computer" when empty
     // Addresses ICE gathers besides those it finds by itself ("127.0.0.1" where the car is
     // reachable only through loopback).
     std::vector<std::string> extraLocalAddresses{};

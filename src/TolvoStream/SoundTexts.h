@@ -9,17 +9,17 @@ namespace soundTexts {
 inline constexpr std::string_view tapName = "Pendrowel Display";
 inline constexpr std::string_view deviceName = "Pendrowel Display sound";
 
-// Failures of the tap's start, each followed by the system's status and ")".
-inline constexpr std::string_view tapNotMade = "the system tap could not be made (";
+// Failures of the tap's start; {status} is the sound server's status.
+inline constexpr std::string_view tapNotMade = "the system tap could not be made ({status})";
+// {rate}: samples a second, {bits}: bits a sample.
 inline constexpr std::string_view unreadableFormat =
-    "the system tap has a format this cannot read (";
-inline constexpr std::string_view deviceNotMade = "the device for the tap could not be made (";
-inline constexpr std::string_view cannotListen = "could not listen to the tap (";
-inline constexpr std::string_view wouldNotStart = "the tap would not start (";
+    "the system tap has a format this cannot read ({status}, {rate} Hz, {bits} bits)";
+inline constexpr std::string_view deviceNotMade =
+    "the device for the tap could not be made ({status})";
+inline constexpr std::string_view cannotListen = "could not listen to the tap ({status})";
+inline constexpr std::string_view wouldNotStart = "the tap would not start ({status})";
 
-// The tap's format: "48000 Hz, 2 channel(s)".
-inline constexpr std::string_view hertz = " Hz, ";
-inline constexpr std::string_view bits = " bits";
-inline constexpr std::string_view channels = " channel(s)";
+// The tap's format.
+inline constexpr std::string_view format = "{rate} Hz, {channels} channel(s)";
 
 } // namespace soundTexts

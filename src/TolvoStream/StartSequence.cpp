@@ -12,6 +12,7 @@
 #include "StartTexts.h"
 #include "TaskCancelled.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 
 using namespace std::chrono_literals;
@@ -92,18 +93,18 @@ void StartSequence::checkRunning() const
 
 QCoro::Task<> StartSequence::prepareSource()
 {
-    // "{fps} fps, {codec}, up to {megabits} Mbps", as both sources log it.
-    std::string limits = std::to_string(m_session.options.framesPerSecond)
-        + std::string(startTexts::fpsThen) + m_session.options.codec + std::string(startTexts::upTo)
-        + std::to_string(m_session.options.megabits) + std::string(startTexts::mbps);
-    if (m_session.options.relayOnly) {
-        limits += startTexts::relayOnly;
-    }
+    // As both sources log it.
+    const std::string limits =
+        fillIn(m_session.options.relayOnly ? startTexts::limitsRelayOnly : startTexts::limits,
+               {{"fps", std::to_string(m_session.options.framesPerSecond)},
+                {"codec", m_session.options.codec},
+                {"megabits", std::to_string(m_session.options.megabits)}});
     if (!m_session.options.source.isDisplay()) {
         // Opened only once the receiver is verified.
-        m_session.log(std::string(startTexts::deviceSource)
-                      + std::to_string(StartValues::deviceLines(m_session.options.scale))
-                      + std::string(startTexts::linesAtUpTo) + limits);
+        m_session.log(
+            fillIn(startTexts::deviceSource,
+                   {{"lines", std::to_string(StartValues::deviceLines(m_session.options.scale))},
+                    {"limits", limits}}));
         co_return;
     }
     const VirtualDisplay::Platform displayPlatform{m_session.platform.displays,
@@ -132,9 +133,11 @@ QCoro::Task<> StartSequence::prepareSource()
     }
     display->setOnRemoved([removed = m_session.displayRemoved,
                            display = std::weak_ptr<VirtualDisplay>(display)] { removed(display); });
-    m_session.log(std::string(startTexts::displayPixels) + std::to_string(2 * display->pointsWide())
-                  + "x" + std::to_string(2 * display->pointsHigh())
-                  + std::string(startTexts::pixelsSending) + std::to_string(m_start.pixelsWide)
-                  + "x" + std::to_string(m_start.pixelsHigh) + std::string(startTexts::atUpTo)
-                  + limits);
+    m_session.log(fillIn(
+        startTexts::displaySource,
+        {{"display",
+          std::to_string(2 * display->pointsWide()) + "x"
+              + std::to_string(2 * display->pointsHigh())},
+         {"sent", std::to_string(m_start.pixelsWide) + "x" + std::to_string(m_start.pixelsHigh)},
+         {"limits", limits}}));
 }

@@ -68,7 +68,8 @@ public:
         std::weak_ptr<void> holder;
         std::function<bool()> current; // the session runs, and no later start began
         std::function<void(std::string_view message)> log;
-        std::function<void(std::string_view message, std::string_view outside)> logOutside;
+        // The text with its "{reason}" filled by an outside text, kept on one line.
+        std::function<void(std::string_view text, std::string_view outside)> logOutside;
         std::function<void(ToCar key, const Json &value)> send;
         std::function<void(Link &link)> watchLink; // the live session's own link events
         // Both from any thread; each holds the session weakly.

@@ -22,6 +22,7 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "core/Text.h"
 #include "platform/rtc/PeerConnectionFactory.h"
@@ -85,13 +86,13 @@ void StartSequence::makeFactory()
         }
     }
     if (!preferred) {
-        m_session.log(m_session.options.codec + std::string(startTexts::codecMissing));
+        m_session.log(fillIn(startTexts::codecMissing, {{"codec", m_session.options.codec}}));
     }
     if (m_session.options.sound) {
         if (!m_session.options.source.isDisplay() || m_session.platform.systemSound) {
             m_start.soundDevice = std::make_shared<SoundDevice>(m_session.platform.clock);
         } else {
-            m_session.log(startTexts::soundNeedsNewerSystem);
+            m_session.log(startTexts::soundNeedsSoundServer);
         }
     }
     m_session.held.factory = m_session.platform.webRtc.factory(preferred, m_start.soundDevice);
@@ -232,8 +233,7 @@ void StartSequence::addSound()
     }
     m_session.held.sound = std::make_unique<SessionSystemSound>(systemSound);
     m_session.held.soundDevice = m_start.soundDevice;
-    m_session.log(std::string(startTexts::soundTaken) + systemSound->describedFormat()
-                  + std::string(startTexts::speakersSilent));
+    m_session.log(fillIn(startTexts::soundTaken, {{"format", systemSound->describedFormat()}}));
     m_session.held.soundTimer = m_session.platform.main.repeat(
         soundReportInterval,
         [holder = m_session.holder,
@@ -250,10 +250,11 @@ void StartSequence::addSound()
             const std::shared_ptr<SoundDevice> supplied = device.lock();
             const SoundDevice::Report report =
                 supplied ? supplied->report() : SoundDevice::Report{};
-            log(std::string(startTexts::soundReport) + std::to_string(reading.blocks)
-                + std::string(startTexts::blocksTakenLevel) + std::to_string(reading.level) + ", "
-                + std::to_string(report.refusedCount) + std::string(startTexts::refusedLibrary)
-                + std::string(report.recording ? startTexts::takingIt : startTexts::notTakingIt));
+            log(fillIn(report.recording ? startTexts::soundReportTaking
+                                        : startTexts::soundReportNotTaking,
+                       {{"blocks", std::to_string(reading.blocks)},
+                        {"level", std::to_string(reading.level)},
+                        {"refused", std::to_string(report.refusedCount)}}));
         });
 }
 
@@ -289,8 +290,7 @@ void StartSequence::makeCaptureObject()
                                &main = m_session.platform.main](const std::string &format) {
         main.post([holder, log, format] {
             if (const auto held = holder.lock()) {
-                log(std::string(startTexts::deviceSoundRefused) + format
-                    + std::string(startTexts::cannotBeSent));
+                log(fillIn(startTexts::deviceSoundRefused, {{"format", format}}));
             }
         });
     });

@@ -14,6 +14,7 @@
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "core/LogText.h"
+#include "core/Placeholders.h"
 
 QCoro::Task<> StartSequence::startMedia()
 {
@@ -50,14 +51,16 @@ QCoro::Task<> StartSequence::startMedia()
     m_start.videoSource->adaptOutputFormat(sent.width,
                                            sent.height,
                                            m_session.options.framesPerSecond);
-    m_session.log(std::string(startTexts::captureDevice) + oneLine(opened.name) + ": "
-                  + std::to_string(opened.wide) + "x" + std::to_string(opened.high) + " at "
-                  + std::to_string(opened.framesPerSecond) + std::string(startTexts::fpsSending)
-                  + std::to_string(sent.width) + "x" + std::to_string(sent.height));
+    m_session.log(
+        fillIn(startTexts::captureDevice,
+               {{"name", oneLine(opened.name)},
+                {"size", std::to_string(opened.wide) + "x" + std::to_string(opened.high)},
+                {"fps", std::to_string(opened.framesPerSecond)},
+                {"sent", std::to_string(sent.width) + "x" + std::to_string(sent.height)}}));
     if (m_session.options.sound) {
         if (opened.sound) {
-            m_session.log(std::string(startTexts::soundFromDevice) + oneLine(*opened.sound)
-                          + std::string(startTexts::macSoundNotSent));
+            m_session.log(
+                fillIn(startTexts::soundFromDevice, {{"device", oneLine(*opened.sound)}}));
         } else {
             m_session.log(startTexts::noDeviceSound);
         }

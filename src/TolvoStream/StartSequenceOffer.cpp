@@ -12,6 +12,7 @@
 #include "StartTexts.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnection.h"
 
@@ -76,8 +77,8 @@ QCoro::Task<> StartSequence::exchange()
         throw SessionFailure(std::string(startTexts::noLocalDescription));
     }
     m_start.offer = local->sdp;
-    m_session.log(std::string(startTexts::offerReady) + sdpCandidates::typeCounts(m_start.offer)
-                  + std::string(startTexts::closing));
+    m_session.log(
+        fillIn(startTexts::offerReady, {{"candidates", sdpCandidates::typeCounts(m_start.offer)}}));
     std::string posted = m_start.offer;
     if (!m_session.options.relayOnly && PhoneHub::onHotspot(m_session.platform.interfaces)) {
         m_session.log(startTexts::onHotspot);
@@ -90,9 +91,8 @@ QCoro::Task<> StartSequence::exchange()
                              std::move(body));
     m_start.answer = co_await pollAnswer();
     // The answer is the car's own text.
-    m_session.log(std::string(startTexts::answerReceived)
-                  + oneLine(sdpCandidates::typeCounts(m_start.answer))
-                  + std::string(startTexts::closing));
+    m_session.log(fillIn(startTexts::answerReceived,
+                         {{"candidates", oneLine(sdpCandidates::typeCounts(m_start.answer))}}));
     // Made before the co_await: GCC 12 cannot keep a braced list alive across one.
     rtc::SessionDescription answer{rtc::SdpType::answer, m_start.answer};
     co_await m_start.connection->setRemoteDescription(std::move(answer));

@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 
 using namespace std::chrono_literals;
@@ -141,7 +142,7 @@ void StatisticsLoop::step(const rtc::StatsReport &report, Run &run)
     m_phonePath.follow(working.path);
     if (reading.paths && *reading.paths != m_lastCensus) {
         m_lastCensus = *reading.paths;
-        m_session.log(std::string(sessionTexts::paths) + m_lastCensus);
+        m_session.log(fillIn(sessionTexts::paths, {{"census", m_lastCensus}}));
     }
     m_session.figures(std::move(working));
 }

@@ -4,7 +4,9 @@
 #include <map>
 
 #include "PhoneHub.h"
+#include "SessionTexts.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -107,8 +109,9 @@ std::optional<std::string> pathsText(const Tables &tables)
     for (const auto &[key, count] : counts) {
         paths += (paths.empty() ? "" : ", ") + key + " x" + std::to_string(count);
     }
-    return paths + "; checks from the car that reached this Mac directly: "
-        + (requestsReceived > 0 ? "yes" : "none");
+    return fillIn(requestsReceived > 0 ? sessionTexts::censusReached
+                                       : sessionTexts::censusNotReached,
+                  {{"paths", paths}});
 }
 
 } // namespace

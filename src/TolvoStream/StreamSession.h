@@ -115,7 +115,8 @@ private:
                       std::function<QCoro::Task<>(StreamSession &)> work);
 
     void log(std::string_view message);
-    void log(std::string_view message, std::string_view outside); // kept on one line
+    // The text with its "{reason}" filled by an outside text, kept on one line.
+    void log(std::string_view text, std::string_view outside);
     void changed();
     void notice(std::string_view text);
     void send(ToCar key, const Json &value);

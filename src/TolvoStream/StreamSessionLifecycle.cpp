@@ -102,9 +102,9 @@ void StreamSession::log(std::string_view message)
     }
 }
 
-void StreamSession::log(std::string_view message, std::string_view outside)
+void StreamSession::log(std::string_view text, std::string_view outside)
 {
-    log(std::string(message) + oneLine(outside));
+    log(fillIn(text, {{"reason", oneLine(outside)}}));
 }
 
 void StreamSession::changed()
@@ -218,7 +218,7 @@ QCoro::Task<> StreamSession::endByItself(std::string reason)
         co_return;
     }
     m_endingItself = true;
-    log(std::string(sessionTexts::ending) + reason);
+    log(fillIn(sessionTexts::ending, {{"reason", reason}}));
     const auto ended = onEnded;
     if (onWillEnd) {
         onWillEnd();
@@ -241,7 +241,7 @@ QCoro::Task<> StreamSession::deviceStopped(std::string reason)
 
 void StreamSession::connectionChanged(const std::string &state)
 {
-    log(std::string(sessionTexts::connectionState) + state);
+    log(fillIn(sessionTexts::connectionState, {{"state", state}}));
     if (!m_live) {
         return; // before media flows, the startup's own time-outs apply
     }

@@ -2,6 +2,7 @@
 
 #include "SoundTexts.h"
 #include "core/Numbers.h"
+#include "core/Placeholders.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ void SystemSound::start(TapMuting muting, BlockHandler onBlock)
     const TapStatus formatStatus = m_tap->readFormat(m_format);
     if (formatStatus != 0 || !usable(m_format)) {
         stop();
-        throw Failure(std::string(soundTexts::unreadableFormat) + std::to_string(formatStatus)
-                      + ", " + rateText(m_format.sampleRate) + std::string(soundTexts::hertz)
-                      + std::to_string(m_format.bitsPerChannel) + std::string(soundTexts::bits)
-                      + ")");
+        throw Failure(fillIn(soundTexts::unreadableFormat,
+                             {{"status", std::to_string(formatStatus)},
+                              {"rate", rateText(m_format.sampleRate)},
+                              {"bits", std::to_string(m_format.bitsPerChannel)}}));
     }
 
     TapMade<TapDevice> device = m_tap->makeDevice(std::string(soundTexts::deviceName));
@@ -127,7 +128,7 @@ void SystemSound::start(TapMuting muting, BlockHandler onBlock)
 void SystemSound::fail(std::string_view text, TapStatus status)
 {
     stop();
-    throw Failure(std::string(text) + std::to_string(status) + ")");
+    throw Failure(fillIn(text, {{"status", std::to_string(status)}}));
 }
 
 void SystemSound::stop()
@@ -139,9 +140,9 @@ void SystemSound::stop()
 
 std::string SystemSound::describedFormat() const
 {
-    return std::to_string(saturatingCast<std::int64_t>(m_format.sampleRate))
-        + std::string(soundTexts::hertz) + std::to_string(m_format.channelsPerFrame)
-        + std::string(soundTexts::channels);
+    return fillIn(soundTexts::format,
+                  {{"rate", std::to_string(saturatingCast<std::int64_t>(m_format.sampleRate))},
+                   {"channels", std::to_string(m_format.channelsPerFrame)}});
 }
 
 SoundReading SystemSound::reading()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "core/Placeholders.h"
 #include "core/Scheduler.h"
 
 namespace {
@@ -54,6 +55,7 @@ void TestPictureWindow::placeOn(QScreen *screen, QRect frame)
 
 std::string TestPictureWindow::clickMessage(QPointF point)
 {
-    return "the test picture was clicked at " + std::to_string(static_cast<int>(point.x())) + ","
-        + std::to_string(static_cast<int>(point.y())) + " in the display";
+    return fillIn("the test picture was clicked at {x},{y} in the display",
+                  {{"x", std::to_string(static_cast<int>(point.x()))},
+                   {"y", std::to_string(static_cast<int>(point.y()))}});
 }

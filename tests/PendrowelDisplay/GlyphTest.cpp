@@ -1,3 +1,5 @@
+#include <set>
+
 #include <QImage>
 #include <QPainter>
 
@@ -25,28 +27,25 @@ QImage painted(const TemplateImage &image, const QColor &colour)
 
 TEST(Glyph, IsDecodedOnceAndKept)
 {
-    const TemplateImage *first = Glyph::image(QStringLiteral("Display"));
+    const TemplateImage *first = Glyph::image(SettingsTab::display);
 
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Glyph::image(QStringLiteral("Display")), first);
+    EXPECT_EQ(Glyph::image(SettingsTab::display), first);
 }
 
-TEST(Glyph, NamesOutsideTheTabsHaveNone)
+TEST(Glyph, EveryTabHasOneOfItsOwn)
 {
-    EXPECT_EQ(Glyph::image(QStringLiteral("foo")), nullptr);
-    EXPECT_EQ(Glyph::image(QStringLiteral("display")), nullptr);
-}
-
-TEST(Glyph, EveryTabHasOne)
-{
-    for (const char *tab : {"General", "Display", "Connection", "Devices", "About"}) {
-        EXPECT_NE(Glyph::image(QLatin1String(tab)), nullptr) << tab;
+    std::set<const TemplateImage *> images;
+    for (const SettingsTab tab : allSettingsTabs) {
+        const TemplateImage *image = Glyph::image(tab);
+        EXPECT_NE(image, nullptr) << key(tab);
+        EXPECT_TRUE(images.insert(image).second) << key(tab) << " shares another tab's icon";
     }
 }
 
 TEST(Glyph, AboutShowsTheDotOverItsStem)
 {
-    const QImage shown = painted(*Glyph::image(QStringLiteral("About")), Theme::accent);
+    const QImage shown = painted(*Glyph::image(SettingsTab::about), Theme::accent);
 
     EXPECT_EQ(colourAt(shown, {12, 8}), QColor(Theme::accent)) << "the dot";
     EXPECT_EQ(colourAt(shown, {12, 9.6}).alpha(), 0) << "between dot and stem";
@@ -55,7 +54,7 @@ TEST(Glyph, AboutShowsTheDotOverItsStem)
 
 TEST(Glyph, TheGearsAxisTeethReachToOneUnitFromTheEdges)
 {
-    const QImage shown = painted(*Glyph::image(QStringLiteral("General")), Theme::white);
+    const QImage shown = painted(*Glyph::image(SettingsTab::general), Theme::white);
 
     for (const QPointF &inside :
          {QPointF(12, 1.75), QPointF(12, 22.25), QPointF(1.75, 12), QPointF(22.25, 12)}) {

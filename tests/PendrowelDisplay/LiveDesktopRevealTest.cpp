@@ -183,8 +183,8 @@ TEST(LiveDesktopAlert, ADestructiveChoiceIsNeverTheDefaultAndEscapeCancels)
         }
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    const int chosen = desktop.runAlert({.message = "Unlink this Mac?",
-                                         .informativeText = "This Mac forgets your cars.",
+    const int chosen = desktop.runAlert({.message = "Unlink this computer?",
+                                         .informativeText = "This computer forgets your cars.",
                                          .buttons = {"Unlink", "Cancel"},
                                          .destructive = 0,
                                          .cancel = 1});

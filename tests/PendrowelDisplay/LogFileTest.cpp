@@ -40,10 +40,10 @@ protected:
 
 TEST_F(LogFile, AppendsOneTimeStampedLinePerMessage)
 {
-    logfile::append(file, "the Mac woke", at);
+    logfile::append(file, "the computer woke", at);
     logfile::append(file, "   0.4s  knock: room ABC123", at + std::chrono::milliseconds(1500));
     EXPECT_EQ(contents(file),
-              "2024-05-01T09:30:00Z the Mac woke\n"
+              "2024-05-01T09:30:00Z the computer woke\n"
               "2024-05-01T09:30:01Z    0.4s  knock: room ABC123\n");
 
     struct stat status
@@ -56,25 +56,25 @@ TEST_F(LogFile, AppendsOneTimeStampedLinePerMessage)
 TEST_F(LogFile, StartsAgainOnlyAboveAMillionBytes)
 {
     fill(file, 1'000'001);
-    logfile::append(file, "the Mac woke", at);
-    EXPECT_EQ(contents(file), "2024-05-01T09:30:00Z the Mac woke\n");
+    logfile::append(file, "the computer woke", at);
+    EXPECT_EQ(contents(file), "2024-05-01T09:30:00Z the computer woke\n");
 
     fill(file, 1'000'000);
-    logfile::append(file, "the Mac woke", at);
-    EXPECT_EQ(fs::file_size(file), 1'000'000U + 34U);
-    EXPECT_TRUE(contents(file).ends_with("xx2024-05-01T09:30:00Z the Mac woke\n"));
+    logfile::append(file, "the computer woke", at);
+    EXPECT_EQ(fs::file_size(file), 1'000'000U + 39U);
+    EXPECT_TRUE(contents(file).ends_with("xx2024-05-01T09:30:00Z the computer woke\n"));
 }
 
 TEST_F(LogFile, WritesNothingWithoutItsFolder)
 {
     const fs::path missing =
         fs::path(folder.path().toStdString()) / "Pendrowel Display" / "Pendrowel Display.log";
-    logfile::append(missing, "the Mac woke", at);
+    logfile::append(missing, "the computer woke", at);
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
     // A folder in the file's place is a failure like any other: silent.
     fs::create_directory(file);
-    logfile::append(file, "the Mac woke", at);
+    logfile::append(file, "the computer woke", at);
     EXPECT_TRUE(fs::is_directory(file));
 }
 

@@ -43,12 +43,12 @@ Texts joined(std::initializer_list<Texts> parts)
 
 const Texts linkTexts{
     "Pendrowel Display",
-    "Link this Mac with your iPhone",
+    "Link this computer with your iPhone",
     "Your iPhone knows your cars, so linking once means you never type a code again.",
     "01",
     "Open Pendrowel on your iPhone.",
     "02",
-    "Under Display, choose Link a Mac.",
+    "Under Display, choose Link a computer.",
     "03",
     "Scan this code.",
     "Getting a code",
@@ -82,7 +82,7 @@ const Texts waitingTexts = joined({
      "Your car",
      "Waiting on the car's screen",
      "Start Display",
-     "Adds the car's screen as an extra display. Your Mac's own screen is never shown.",
+     "Adds the car's screen as an extra display. Your computer's own screen is never shown.",
      "Picture",
      "Automatic",
      "Smooth",
@@ -243,12 +243,11 @@ void idle(MenuFixture &f, const std::string &status, const std::string &detail)
     f.model.setDetail(detail);
 }
 
-const std::string lidTip = "On power, with a keyboard and trackpad connected, you can close the "
+const std::string lidTip = "On power, with a keyboard and touchpad connected, you can close the "
                            "lid and keep working on the car's screen.";
 const std::string lidClosedText =
-    "The lid is closed, so the car's screen is your Mac's only display.";
-const std::string permission =
-    "Allow Pendrowel Display to control the pointer in System Settings first";
+    "The lid is closed, so the car's screen is your computer's only display.";
+const std::string permission = "This desktop does not let Pendrowel Display control the pointer";
 
 std::vector<TextCase> textCases()
 {
@@ -310,7 +309,11 @@ std::vector<TextCase> textCases()
              f.model.setShowCodeEntry(true);
              f.model.setRoom("abc-23");
          },
-         {"A car that isn't yours?", "Cancel", "Type the code shown on its screen", "abc-23", "Start"},
+         {"A car that isn't yours?",
+          "Cancel",
+          "Type the code shown on its screen",
+          "abc-23",
+          "Start"},
          {"Enter code\u2026"}},
         {"IdleCanHear",
          [](MenuFixture &f) {
@@ -344,7 +347,7 @@ std::vector<TextCase> textCases()
              f.model.setLinkStatus("Your iPhone should show this number");
              f.model.setLinkNumber("123 456");
          },
-         {"Link this Mac with your iPhone",
+         {"Link this computer with your iPhone",
           "Your iPhone should show this number",
           "123 456",
           "They match",
@@ -378,8 +381,8 @@ std::vector<TextCase> textCases()
          {"Not sending", "the last numbers"}},
         {"LinkRemoved",
          [](MenuFixture &f) { f.model.setRemoved(true); },
-         {"This Mac was removed on your iPhone", "Getting a code"},
-         {"Link this Mac with your iPhone"}},
+         {"This computer was removed on your iPhone", "Getting a code"},
+         {"Link this computer with your iPhone"}},
         {"WaitingForACaptureDevice",
          [](MenuFixture &f) {
              f.link(1);
@@ -388,7 +391,7 @@ std::vector<TextCase> textCases()
              f.model.setSourceID("cam-1");
          },
          {"Start Display",
-          "Sends Cam Link to the car's screen. Your Mac's own screen is never shown.",
+          "Sends Cam Link to the car's screen. Your computer's own screen is never shown.",
           "Picture",
           "Quit"},
          {"Touch from the car's screen"}},
@@ -464,7 +467,7 @@ std::vector<TextCase> textCases()
              live(f);
              f.model.setSendingDevice("Cam Link");
          },
-         {"Sending Cam Link to the car's screen. Your Mac's own screen is not sent.",
+         {"Sending Cam Link to the car's screen. Your computer's own screen is not sent.",
           "Measuring the connection",
           "End Display"},
          {"Arrange\u2026", "Touch from the car's screen", lidTip}},

@@ -103,11 +103,11 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
     Q_EMIT fixture.system.willSleep();
     Q_EMIT fixture.system.didWake();
     EXPECT_EQ(fixture.loggedMessages(),
-              (std::vector<std::string>{"the Mac locked its screen",
-                                        "the Mac locked its screen",
-                                        "the Mac was unlocked",
-                                        "the Mac is going to sleep",
-                                        "the Mac woke"}));
+              (std::vector<std::string>{"the computer locked its screen",
+                                        "the computer locked its screen",
+                                        "the computer was unlocked",
+                                        "the computer is going to sleep",
+                                        "the computer woke"}));
     EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0", "stop"}))
         << "going to sleep stops the session";
 
@@ -143,7 +143,7 @@ TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
         model.woke();
         EXPECT_EQ(model.standby == nullptr, c.dropped);
         EXPECT_EQ(fixture.displays.onlineDisplays().size(), c.dropped ? 1U : 2U);
-        EXPECT_EQ(fixture.loggedMessages(), std::vector<std::string>{"the Mac woke"});
+        EXPECT_EQ(fixture.loggedMessages(), std::vector<std::string>{"the computer woke"});
     }
 }
 

@@ -425,7 +425,7 @@ TEST_F(ModelSession, GoingToSleepStopsTheSessionBeforeLettingSleepGo)
     EXPECT_EQ(sleepDelaysHeld(), 1U) << "sleep went ahead before the stop finished";
     last().finishStop();
     EXPECT_EQ(sleepDelaysHeld(), 0U);
-    EXPECT_EQ(model->status(), "Display ended because the Mac went to sleep");
+    EXPECT_EQ(model->status(), "Display ended because the computer went to sleep");
 }
 
 TEST_F(ModelSession, QuittingStopsTheSessionFirst)

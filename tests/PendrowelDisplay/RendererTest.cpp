@@ -166,7 +166,7 @@ TEST(ScreenshotStates, ShowALiveSessionAtStrengthFour)
     EXPECT_EQ(state.model.numbers().width, 1306);
     EXPECT_EQ(state.model.numbers().height, 746);
     EXPECT_EQ(state.model.detail(),
-              "mac  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
+              "computer  1306x746  captured 30 fps  sent 30 fps  1.4 Mbps  round trip 41 ms");
 }
 
 TEST(ScreenshotStates, LinkWithACodeWhenNothingIsLinked)

@@ -10,10 +10,10 @@ namespace {
 
 TEST_F(SettingsTest, LastNumbersShowTheDetailOrNoSessionYet)
 {
-    makeView("Connection");
+    makeView(SettingsTab::connection);
     EXPECT_TRUE(shows("No session yet."));
-    model->setDetail("mac  1306x746  captured 30 fps");
-    EXPECT_TRUE(shows("mac  1306x746  captured 30 fps"));
+    model->setDetail("computer  1306x746  captured 30 fps");
+    EXPECT_TRUE(shows("computer  1306x746  captured 30 fps"));
     EXPECT_FALSE(shows("No session yet."));
     model->setDetail("<i>Could not start</i>");
     EXPECT_TRUE(shows("<i>Could not start</i>")) << "plain text";
@@ -23,7 +23,7 @@ TEST_F(SettingsTest, LastNumbersShowTheDetailOrNoSessionYet)
 
 TEST_F(SettingsTest, ConnectionSwitchesWriteTheirSettings)
 {
-    makeView("Connection");
+    makeView(SettingsTab::connection);
     view->show();
     QTest::mouseClick(button<Switch>(QStringLiteral("Use the relay only")), Qt::LeftButton);
     QTest::mouseClick(button<Switch>(QStringLiteral("Show a test picture")), Qt::LeftButton);
@@ -34,9 +34,9 @@ TEST_F(SettingsTest, ConnectionSwitchesWriteTheirSettings)
 
 TEST_F(SettingsTest, ShowTheLogRevealsTheWritersLogFile)
 {
-    makeView("Connection");
+    makeView(SettingsTab::connection);
     view->show();
-    QTest::mouseClick(button<Outline>(QStringLiteral("Show the log in Finder")), Qt::LeftButton);
+    QTest::mouseClick(button<Outline>(QStringLiteral("Show the log in Files")), Qt::LeftButton);
     EXPECT_EQ(fixture.desktop.revealed, std::vector<std::filesystem::path>{fixture.logFile()});
     view->hide();
 }
@@ -45,20 +45,20 @@ TEST_F(SettingsTest, AboutShowsTheVersionAsWrittenAndTheServicePages)
 {
     fixture.updates.current = Updater::Version::parse("1.0");
     fixture.updates.currentText = "1.0";
-    makeView("About");
+    makeView(SettingsTab::about);
     const std::string publisher(buildSettings::publisherName);
-    EXPECT_EQ(tabTexts(),
-              (std::vector<std::string>{
-                  "Pendrowel Display",
-                  "Version 1.0",
-                  "Your workspace, wherever you park. For use while parked.",
-                  "The picture is encrypted between your Mac and the car's screen. Only the "
-                  "extra display, or a capture device you choose, is sent, never your Mac's own "
-                  "screen.",
-                  "Privacy",
-                  "Terms",
-                  "Support",
-                  publisher}));
+    EXPECT_EQ(
+        tabTexts(),
+        (std::vector<std::string>{
+            "Pendrowel Display",
+            "Version 1.0",
+            "Your workspace, wherever you park. For use while parked.",
+            "The picture is encrypted between your computer and the car's screen. Only the extra "
+            "display, or a capture device you choose, is sent, never your computer's own screen.",
+            "Privacy",
+            "Terms",
+            "Support",
+            publisher}));
     EXPECT_NE(view->findChild<Lockup *>(), nullptr);
     view->show();
     for (const char *page : {"Privacy", "Terms", "Support"}) {
@@ -71,13 +71,13 @@ TEST_F(SettingsTest, AboutShowsTheVersionAsWrittenAndTheServicePages)
     view->hide();
 
     // The General tab shows the same copy's version normalised.
-    view->setTab("General");
+    view->setTab(SettingsTab::general);
     EXPECT_TRUE(shows("Version 1.0.0"));
 }
 
 TEST_F(SettingsTest, AboutWithoutAVersionIsInDevelopment)
 {
-    makeView("About");
+    makeView(SettingsTab::about);
     EXPECT_TRUE(shows("Version in development"));
 }
 

@@ -11,7 +11,7 @@ namespace {
 using testCases::PrintTo;
 
 const std::string footnoteMacs =
-    "Your other Macs are listed, and removed, in Pendrowel on your iPhone.";
+    "Your other computers are listed, and removed, in Pendrowel on your iPhone.";
 const std::string footnoteCars = "Cars are paired, named and removed in Pendrowel on your iPhone.";
 
 struct CarsCase
@@ -28,7 +28,7 @@ class DevicesTabCars : public SettingsTest, public ::testing::WithParamInterface
 TEST_P(DevicesTabCars, ListEveryLinkedCarWithRulesBetween)
 {
     const CarsCase &c = GetParam();
-    makeView("Devices");
+    makeView(SettingsTab::devices);
     model->linked.replace(c.screens, Bytes(32, 9), c.names);
     model->setLinkedCount(static_cast<int>(c.screens.size()));
     view->show();
@@ -67,21 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CarsCase{"NoCars",
                                {},
                                {},
-                               {"MACS",
+                               {"COMPUTERS",
                                 "Test Mac",
-                                "This Mac. Not linked with your iPhone.",
+                                "This computer. Not linked with your iPhone.",
                                 footnoteMacs,
                                 "CARS",
                                 "No cars yet",
-                                "Link this Mac with your iPhone to add the cars paired there.",
+                                "Link this computer with your iPhone to add the cars paired there.",
                                 footnoteCars}},
                       CarsCase{"OneCar",
                                {{"a", Bytes(32, 1)}},
                                {},
-                               {"MACS",
+                               {"COMPUTERS",
                                 "Test Mac",
                                 "Unlink…",
-                                "This Mac",
+                                "This computer",
                                 footnoteMacs,
                                 "CARS",
                                 "Your car",
@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CarsCase{"ThreeCars",
                                {{"a", Bytes(32, 1)}, {"b", Bytes(32, 2)}, {"c", Bytes(32, 3)}},
                                {{"a", "Family car"}, {"c", "<b>Van</b>"}},
-                               {"MACS",
+                               {"COMPUTERS",
                                 "Test Mac",
                                 "Unlink…",
-                                "This Mac",
+                                "This computer",
                                 footnoteMacs,
                                 "CARS",
                                 "Family car",
@@ -127,22 +127,22 @@ TEST_F(DevicesTabTest, AComputerWithoutANameIsThisMac)
     ModelServices services = fixture.services();
     services.computerName.clear();
     model = std::make_unique<Model>(services, Model::Kind::preview);
-    makeView("Devices");
+    makeView(SettingsTab::devices);
     const auto all = texts();
-    EXPECT_EQ(std::count(all.begin(), all.end(), "This Mac"), 1) << "the title";
-    EXPECT_TRUE(shows("This Mac. Not linked with your iPhone."));
+    EXPECT_EQ(std::count(all.begin(), all.end(), "This computer"), 1) << "the title";
+    EXPECT_TRUE(shows("This computer. Not linked with your iPhone."));
 }
 
 TEST_F(DevicesTabTest, UnlinkAsksFirstAndCancelKeepsTheLink)
 {
-    makeView("Devices");
+    makeView(SettingsTab::devices);
     linkOneCar();
     fixture.desktop.answers = {1};
     clickUnlink();
     ASSERT_EQ(fixture.desktop.alerts.size(), 1u);
     const Desktop::Alert &alert = fixture.desktop.alerts.front();
-    EXPECT_EQ(alert.message, "Unlink this Mac?");
-    EXPECT_EQ(alert.informativeText, "This Mac forgets your cars.");
+    EXPECT_EQ(alert.message, "Unlink this computer?");
+    EXPECT_EQ(alert.informativeText, "This computer forgets your cars.");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Unlink", "Cancel"}));
     EXPECT_EQ(alert.destructive, 0u);
     EXPECT_EQ(alert.cancel, 1u);
@@ -155,7 +155,7 @@ TEST_F(DevicesTabTest, AnyDismissalEndsTheConfirmation)
 {
     // Cancel, Escape or closing (no button), and Unlink.
     for (const int answer : {1, -1, 0}) {
-        makeView("Devices");
+        makeView(SettingsTab::devices);
         linkOneCar();
         fixture.desktop.answers = {answer};
         clickUnlink();
@@ -166,7 +166,7 @@ TEST_F(DevicesTabTest, AnyDismissalEndsTheConfirmation)
 
 TEST_F(DevicesTabTest, UnlinkForgetsTheCars)
 {
-    makeView("Devices");
+    makeView(SettingsTab::devices);
     linkOneCar();
     fixture.desktop.answers = {0};
     clickUnlink();
@@ -175,7 +175,7 @@ TEST_F(DevicesTabTest, UnlinkForgetsTheCars)
     EXPECT_TRUE(shows("No cars yet"));
     EXPECT_FALSE(shows("Family car"));
     EXPECT_FALSE(shows("Unlink…"));
-    EXPECT_TRUE(shows("This Mac. Not linked with your iPhone."));
+    EXPECT_TRUE(shows("This computer. Not linked with your iPhone."));
 }
 
 } // namespace

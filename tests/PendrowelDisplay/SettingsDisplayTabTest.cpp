@@ -16,18 +16,16 @@ namespace {
 using testCases::PrintTo;
 
 const std::string displaySourceNote =
-    "The extra display for your Mac. To send a games console or a camera instead, plug in an "
+    "The extra display for your computer. To send a games console or a camera instead, plug in an "
     "HDMI capture adapter and choose it here.";
 const std::string deviceSourceNote =
     "Sends this device's picture in place of the extra display, and its sound when Sound in the "
-    "car is on. macOS asks for Camera access the first time; your Mac's own camera is never used. "
-    "Starts with the next session.";
+    "car is on. Your computer's own camera is never used. Starts with the next session.";
 const std::string displaySoundNote =
-    "Plays what your Mac plays through the car's speakers, and keeps the Mac quiet, while Display "
-    "runs. Starts with the next session.";
+    "Plays what your computer plays through the car's speakers, and keeps the computer quiet, "
+    "while Display runs. Starts with the next session.";
 const std::string deviceSoundNote =
-    "Plays the capture device's sound through the car's speakers. macOS asks for Microphone "
-    "access the first time. Starts with the next session.";
+    "Plays the capture device's sound through the car's speakers. Starts with the next session.";
 
 class DisplayTabTest : public SettingsTest
 {
@@ -323,9 +321,9 @@ TEST_F(DisplayTabTest, StayReadyNeedsTheLinkToHear)
         makeView();
         model->setCanHear(canHear);
         model->setStayReady(false);
-        EXPECT_TRUE(shows(canHear
-                              ? "On power, start Display from your iPhone without opening the Mac."
-                              : "Link again from your iPhone to use this."));
+        EXPECT_TRUE(
+            shows(canHear ? "On power, start Display from your iPhone without opening the computer."
+                          : "Link again from your iPhone to use this."));
         auto *stayReady = button<Switch>(QStringLiteral("Stay ready with the lid closed"));
         ASSERT_NE(stayReady, nullptr);
         view->show();
@@ -340,10 +338,10 @@ TEST_F(DisplayTabTest, TouchNoteAsksForPermissionOnlyWhenRefused)
 {
     makeView();
     model->setTouchRefused(true);
-    EXPECT_TRUE(shows("Allow Pendrowel Display to control the pointer in System Settings first."));
+    EXPECT_TRUE(shows("This desktop does not let Pendrowel Display control the pointer."));
     model->setTouchRefused(false);
     EXPECT_TRUE(shows("Tap, drag and two-finger scroll, inside the extra display only."));
-    EXPECT_FALSE(shows("Allow Pendrowel Display to control the pointer in System Settings first."));
+    EXPECT_FALSE(shows("This desktop does not let Pendrowel Display control the pointer."));
 }
 
 TEST_F(DisplayTabTest, SwitchesWriteTheirSettings)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/SettingsTab.h"
 #include "PendrowelDisplay/SettingsView.h"
 #include "support/ModelFixture.h"
 #include "support/VisibleTexts.h"
@@ -28,7 +29,7 @@ protected:
     }
 
     // The model and its view on `tab`, not shown.
-    SettingsView &makeView(const std::string &tab = "Display")
+    SettingsView &makeView(SettingsTab tab = SettingsTab::display)
     {
         if (!model) {
             model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
@@ -64,8 +65,8 @@ protected:
     {
         std::vector<std::string> all = texts();
         std::erase_if(all, [](const std::string &text) {
-            return std::find(SettingsView::tabs.begin(), SettingsView::tabs.end(), text)
-                != SettingsView::tabs.end();
+            return std::ranges::any_of(allSettingsTabs,
+                                       [&](SettingsTab tab) { return title(tab) == text; });
         });
         return all;
     }

@@ -23,7 +23,7 @@ using testCases::PrintTo;
 struct TabCase
 {
     std::string name;
-    std::string tab;
+    SettingsTab tab;
     std::string shown; // a text only that tab's content shows
 };
 
@@ -31,13 +31,13 @@ struct TabCase
 const std::vector<std::string> tabMarks{"GENERAL",
                                         "PICTURE",
                                         "LAST NUMBERS",
-                                        "MACS",
+                                        "COMPUTERS",
                                         "Pendrowel Display"};
 
 class SettingsTabs : public SettingsTest, public ::testing::WithParamInterface<TabCase>
 {};
 
-TEST_P(SettingsTabs, ShowTheContentOfTheNamedTabOrElseDisplay)
+TEST_P(SettingsTabs, ShowTheContentOfTheChosenTab)
 {
     makeView(GetParam().tab);
     for (const std::string &mark : tabMarks) {
@@ -45,17 +45,15 @@ TEST_P(SettingsTabs, ShowTheContentOfTheNamedTabOrElseDisplay)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles,
-                         SettingsTabs,
-                         ::testing::Values(TabCase{"General", "General", "GENERAL"},
-                                           TabCase{"Display", "Display", "PICTURE"},
-                                           TabCase{"Connection", "Connection", "LAST NUMBERS"},
-                                           TabCase{"Devices", "Devices", "MACS"},
-                                           TabCase{"About", "About", "Pendrowel Display"},
-                                           TabCase{"Empty", "", "PICTURE"},
-                                           TabCase{"Unknown", "foo", "PICTURE"},
-                                           TabCase{"LowerCase", "general", "PICTURE"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Tabs,
+    SettingsTabs,
+    ::testing::Values(TabCase{"General", SettingsTab::general, "GENERAL"},
+                      TabCase{"Display", SettingsTab::display, "PICTURE"},
+                      TabCase{"Connection", SettingsTab::connection, "LAST NUMBERS"},
+                      TabCase{"Devices", SettingsTab::devices, "COMPUTERS"},
+                      TabCase{"About", SettingsTab::about, "Pendrowel Display"}),
+    CaseName());
 
 // The sidebar's row of `tab` in the view's points.
 QRect rowArea(SettingsView &view, const QString &tab)
@@ -91,8 +89,8 @@ TEST_F(SettingsTest, ClickingATabMovesTheHighlight)
 
     QTest::mouseClick(view->findChildren<TabRow *>().at(3), Qt::LeftButton);
 
-    EXPECT_EQ(settings.state().tab, "Devices");
-    EXPECT_TRUE(shows("MACS"));
+    EXPECT_EQ(settings.state().tab, SettingsTab::devices);
+    EXPECT_TRUE(shows("COMPUTERS"));
     EXPECT_FALSE(shows("PICTURE"));
     EXPECT_TRUE(highlighted(QStringLiteral("Devices")));
     EXPECT_FALSE(highlighted(QStringLiteral("Display")));

@@ -12,8 +12,7 @@ namespace {
 
 using testCases::PrintTo;
 
-const std::string defaultNote =
-    "The app downloads it, macOS checks it came from us, and it reopens.";
+const std::string defaultNote = "The app downloads it, checks it came from us, and it reopens.";
 
 struct VersionCase
 {
@@ -51,7 +50,7 @@ TEST_P(VersionRow, ShowsTitleNoteAndButton)
         fixture.updates.current = Updater::Version::parse(*c.current);
         fixture.updates.currentText = c.current;
     }
-    makeView("General");
+    makeView(SettingsTab::general);
     if (c.offered) {
         model->setUpdate(release(*c.offered, c.releaseNotes));
     }
@@ -155,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsTest, CheckNowAsksTheModelForAManualCheck)
 {
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     QTest::mouseClick(button<Outline>(QStringLiteral("Check now")), Qt::LeftButton);
     fixture.time.runPosted();
@@ -168,7 +167,7 @@ TEST_F(SettingsTest, CheckNowAsksTheModelForAManualCheck)
 TEST_F(SettingsTest, InstallAndReopenInstallsTheOffer)
 {
     fixture.updates.current = Updater::Version::parse("1.0.0");
-    makeView("General");
+    makeView(SettingsTab::general);
     model->setUpdate(release("1.0.1", {}));
     view->show();
     QTest::mouseClick(button<Outline>(QStringLiteral("Install and reopen")), Qt::LeftButton);
@@ -179,7 +178,7 @@ TEST_F(SettingsTest, InstallAndReopenInstallsTheOffer)
 
 TEST_F(SettingsTest, ReviewOpensTheSetupWindow)
 {
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     QTest::mouseClick(button<Outline>(QStringLiteral("Review…")), Qt::LeftButton);
     EXPECT_NE(model->windows().window("setup"), nullptr);
@@ -189,7 +188,7 @@ TEST_F(SettingsTest, ReviewOpensTheSetupWindow)
 
 TEST_F(SettingsTest, AutomaticCheckSwitchWritesTheSetting)
 {
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     QTest::mouseClick(button<Switch>(QStringLiteral("Check for updates automatically")),
                       Qt::LeftButton);
@@ -206,7 +205,7 @@ TEST_F(SettingsTest, OpenAtLoginShowsWhatTheLoginItemTook)
     };
 
     fixture.loginItem.enabled = true;
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     auto *openAtLogin = button<Switch>(QStringLiteral("Open at login"));
     EXPECT_TRUE(openAtLogin->isChecked()) << "read when the view is made";

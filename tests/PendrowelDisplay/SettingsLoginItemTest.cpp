@@ -54,7 +54,7 @@ TEST_F(SettingsLoginItem, TheSwitchRoundTripsThroughTheAutostartEntry)
 {
     ASSERT_FALSE(folder().empty());
     fs::remove_all(folder());
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     EXPECT_FALSE(openAtLogin().isChecked());
     QTest::mouseClick(&openAtLogin(), Qt::LeftButton);
@@ -63,7 +63,7 @@ TEST_F(SettingsLoginItem, TheSwitchRoundTripsThroughTheAutostartEntry)
 
     // A second view reads the entry when it is made.
     view->hide();
-    makeView("General");
+    makeView(SettingsTab::general);
     EXPECT_TRUE(openAtLogin().isChecked());
     view->show();
     QTest::mouseClick(&openAtLogin(), Qt::LeftButton);
@@ -78,7 +78,7 @@ TEST_F(SettingsLoginItem, ABlockedFolderLeavesTheSwitchOff)
     fs::remove_all(folder());
     fs::create_directories(folder().parent_path());
     std::ofstream(folder()) << "a file where the folder should be";
-    makeView("General");
+    makeView(SettingsTab::general);
     view->show();
     QTest::mouseClick(&openAtLogin(), Qt::LeftButton);
     EXPECT_FALSE(openAtLogin().isChecked());

@@ -84,7 +84,8 @@ inline PermissionRow *permissionRow(const QWidget &view, int index)
 inline QLabel *restartNote(const QWidget &view)
 {
     for (QLabel *label : view.findChildren<QLabel *>()) {
-        if (label->text().startsWith(QStringLiteral("macOS applies a new permission"))) {
+        if (label->text().startsWith(
+                QStringLiteral("The app looks for the desktop's pointer control"))) {
             return label;
         }
     }

@@ -167,15 +167,15 @@ TEST(SetupLayout, EveryTextShowsInsideTheWindow)
     EXPECT_EQ(view.size(), QSize(820, 536));
     const std::vector<std::string> texts = visibleTexts(view);
     for (const char *text : {
-             "Two things macOS needs you to allow",
-             "Each one opens System Settings at the right place. Switch Pendrowel Display on, "
-             "then come back here.",
+             "Two things the desktop needs to allow",
+             "On this desktop neither needs a permission of yours: each shows as allowed once the "
+             "desktop offers it.",
              "Screen recording",
-             "Sends the extra display to your car. Your Mac's own screen is never captured.",
+             "Sends the extra display to your car. Your computer's own screen is never captured.",
              "Pointer control",
              "Lets taps on the car's screen click inside the extra display. It cannot type or "
-             "reach your Mac's own screen.",
-             "Encrypted between your Mac and the car's screen.",
+             "reach your computer's own screen.",
+             "Encrypted between your computer and the car's screen.",
              "Link with iPhone",
              "Allow access",
              "Try it on your car",

@@ -37,9 +37,7 @@ std::vector<StartFailure> startFailures()
     return {
         {"ContentQueryFails",
          [](SimCaptureService &sim) { sim.content.error = "no X server answers at \":9\""; },
-         "screen recording is not allowed for this program (no X server answers at \":9\"). "
-         "Allow it in System Settings, Privacy & Security, Screen & System Audio Recording, then "
-         "run again.",
+         "screen recording is not allowed for this program (no X server answers at \":9\").",
          Kind::notPermitted},
         {"DisplayNotListed",
          [](SimCaptureService &sim) { sim.content.displays.pop_back(); },

@@ -86,7 +86,7 @@ TEST_P(CreationRefusals, ThrowTheirFailureAndLeaveNothingBehind)
     EXPECT_EQ(sim.onlineDisplays(), std::vector<DisplayId>{mainDisplay});
 }
 
-const char *const refusedCreateText = "macOS refused to create the virtual display";
+const char *const refusedCreateText = "the desktop refused to create the virtual display";
 
 INSTANTIATE_TEST_SUITE_P(
     VirtualDisplay,
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1280,
                     732,
                     VirtualDisplay::Failure::Kind::unavailable,
-                    "this macOS has no virtual display support"},
+                    "this desktop has no virtual display support"},
         RefusalCase{"ServerRefusesTheDisplay",
                     [](auto &faults) { faults.refuseCreate = true; },
                     1280,
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1280,
                     732,
                     VirtualDisplay::Failure::Kind::refusedSettings,
-                    "macOS refused the display size"},
+                    "the desktop refused the display size"},
         // Sizes the server is never asked about: no division by zero, nothing X cannot carry.
         RefusalCase{"ZeroWidth",
                     noFault,

@@ -108,7 +108,8 @@ TEST_P(PhoneStoreUnreadable, ReadsAsMissing)
     defaults->set(PhoneStore::macChannelIdsKey, Json::array_t{"m"});
 
     EXPECT_EQ(store().savedScreens(), std::nullopt);
-    EXPECT_EQ(store().loadMacs(), std::vector{LinkedMac("m", "Mac")}) << "the older list is read";
+    EXPECT_EQ(store().loadMacs(), std::vector{LinkedMac("m", "Computer")})
+        << "the older list is read";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,7 +120,7 @@ TEST_F(SyncEngineMacs, AMacWithoutANameIsListedAsMacAndRelinkingListsLast)
 
     ASSERT_EQ(phone.macs().size(), 2u);
     EXPECT_EQ(phone.macs()[0].id(), MacLink::Channel::mailbox(earlier));
-    EXPECT_EQ(phone.macs()[1].name, "Mac");
+    EXPECT_EQ(phone.macs()[1].name, "Computer");
 
     // The same channel again (its id is the channel's): one entry, at the end, renamed.
     const LinkedMac first(MacLink::Channel::mailbox(earlier), "Studio", time.wallNow());

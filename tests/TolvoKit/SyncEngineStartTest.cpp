@@ -157,7 +157,7 @@ TEST_F(SyncEngineStart, TheOlderMacListGivesUnnamedMacsWithUsableKeys)
 
     SyncEngine &phone = start();
 
-    EXPECT_EQ(phone.macs(), std::vector{LinkedMac("mac-2", "Mac")});
+    EXPECT_EQ(phone.macs(), std::vector{LinkedMac("mac-2", "Computer")});
     EXPECT_EQ(phone.linkedMacs(), 1);
     EXPECT_TRUE(defaults->has(PhoneStore::macChannelIdsKey)) << "moved only by the next save";
 }

@@ -16,12 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using testCases::PrintTo;
 
-const std::string captureEnded = "Display ended because screen recording stopped. Check it is "
-                                 "still allowed in System Settings, then start again.";
+const std::string captureEnded = "Display ended because screen recording stopped. Start again.";
 const std::string mirroringEnded =
-    "Display ended because the extra display was mirroring this Mac's own screen. Turn mirroring "
-    "off in System Settings, then start again.";
-const std::string settling = "macOS ended the capture while the display settled after resizing: ";
+    "Display ended because the extra display was mirroring this computer's own screen. Turn "
+    "mirroring off in Settings, then start again.";
+const std::string settling =
+    "the desktop ended the capture while the display settled after resizing: ";
 const std::string byItself = "the capture stopped by itself: ";
 
 // A watch over a display of the simulated display server and its capture, with a fake video
@@ -210,9 +210,9 @@ TEST_F(Watchdog, ARefusedResizeKeepsTheSizeAndRestartsTheCapture)
         return true;
     };
     finish(watch->refit(1920, 1080));
-    EXPECT_EQ(
-        messages(),
-        std::vector<std::string>{"macOS refused 1920x1080 for the display; keeping 1280x732"});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{
+                  "the desktop refused 1920x1080 for the display; keeping 1280x732"});
     EXPECT_TRUE(captures.running());
     EXPECT_FALSE(watch->refitting());
 }

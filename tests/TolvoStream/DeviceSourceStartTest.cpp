@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto &fixture) { fixture.sim.refusedAccess.insert(DeviceSourceTest::grabberID); },
             DeviceSourceTest::grabberID,
             Kind::notPermitted,
-            "Pendrowel Display is not allowed to use capture devices. Allow it in System "
-            "Settings, Privacy & Security, Camera, then start again.",
+            "Pendrowel Display is not allowed to use capture devices. Add your account to the "
+            "video group, then start again.",
             {"access video 0x01230000534d2109"}},
         FailureCase{
             "OnlyModesWithoutARate",
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto &fixture) { fixture.sim.faults.refusesVideo = true; },
                     DeviceSourceTest::grabberID,
                     Kind::cannotOpen,
-                    cannotOpen + "macOS would not add it to a capture).",
+                    cannotOpen + "GStreamer would not add it to a capture).",
                     upToInputAnd({"add video"})},
         FailureCase{"LockFails",
                     [](auto &fixture) { fixture.sim.faults.lockFails = "Permission denied"; },

@@ -227,7 +227,8 @@ TEST_F(MacLinkerAttempt, AReadyReplyThatDoesNotOpenEndsAtOnce)
         time.advance(10s);
 
         ASSERT_TRUE(ended.done);
-        EXPECT_EQ(ended.failure, "what arrived was not sealed for this Mac, so it was thrown away");
+        EXPECT_EQ(ended.failure,
+                  "what arrived was not sealed for this computer, so it was thrown away");
         EXPECT_EQ(http.requests().size(), before + 1) << "no further poll";
     }
 }
@@ -244,7 +245,8 @@ TEST_F(MacLinkerAttempt, AHandOverSealedForAnotherAttemptDoesNotOpen)
     startWaiting();
 
     ASSERT_TRUE(ended.done);
-    EXPECT_EQ(ended.failure, "what arrived was not sealed for this Mac, so it was thrown away");
+    EXPECT_EQ(ended.failure,
+              "what arrived was not sealed for this computer, so it was thrown away");
 }
 
 TEST_F(MacLinkerAttempt, GivesUpAfter280PollsAndTheirWaits)

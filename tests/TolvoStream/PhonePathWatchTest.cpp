@@ -66,14 +66,14 @@ TEST_P(PhonePath, IsRetriedEveryTenSecondsWhileOnTheRelay)
     EXPECT_EQ(said, phone.said);
 }
 
-const std::string offHotspot =
-    "log on the relay; this Mac is no longer on an iPhone's hotspot. Trying again every 10 seconds";
+const std::string offHotspot = "log on the relay; this computer is no longer on an iPhone's "
+                               "hotspot. Trying again every 10 seconds";
 const std::string onHotspot =
-    "log on the relay; this Mac is still on the iPhone's hotspot, so the "
+    "log on the relay; this computer is still on the iPhone's hotspot, so the "
     "phone stopped carrying it (locked, or Pendrowel not in front). Trying "
     "again every 10 seconds";
 const std::string leftNotice =
-    "notice Your Mac left your iPhone's hotspot, so Display is using the "
+    "notice Your computer left your iPhone's hotspot, so Display is using the "
     "relay. Rejoin the hotspot for the direct connection.";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -111,8 +111,8 @@ TEST_F(SessionStartTest, ADisplayStillMirroredAfterTheWaitsMakesNoConnection)
 
     ASSERT_TRUE(ended());
     EXPECT_EQ(failureText(),
-              "macOS kept the extra display mirroring this Mac's own screen, so nothing was sent. "
-              "Turn mirroring off in System Settings, Displays, then start again.");
+              "The desktop kept the extra display mirroring this computer's own screen, so nothing "
+              "was sent. Turn mirroring off in Settings, Displays, then start again.");
     EXPECT_EQ(stack.factories, 0);
 }
 
@@ -383,9 +383,9 @@ TEST_F(SessionStartTest, TouchIsTakenOnlyOnTheExtraDisplayAndOnlyWhenAllowed)
         options.acceptTouch = true;
         options.source = c.source;
         startToLive();
-        EXPECT_EQ(logged("touch is off: allow this program under System Settings, Privacy & "
-                         "Security, Accessibility, then start again"),
-                  c.refusedLine);
+        EXPECT_EQ(
+            logged("touch is off: this desktop does not let this program control the pointer"),
+            c.refusedLine);
         EXPECT_EQ(pointer.trustAsked, c.trustAsked);
         ASSERT_TRUE(stack.connection && stack.connection->channel);
         const auto &sent = channel().entries();

@@ -74,7 +74,7 @@ TEST_F(Proof, AComputerWithoutANameGreetsAsMacAndACaptureDeviceIsNeverAskedItsVi
 
     const auto &sent = channel().entries();
     ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(sent[3], (std::pair<std::string, Json>{"hello", "Mac"}));
+    EXPECT_EQ(sent[3], (std::pair<std::string, Json>{"hello", "Computer"}));
     EXPECT_EQ(std::ranges::count(sentKeys(), "viewAsk"), 0);
 }
 
@@ -399,8 +399,9 @@ TEST_F(Proof, ASessionEndingByItselfWhileTheNumberIsShownDoesNotHangTheStart)
 
     ASSERT_TRUE(ended());
     EXPECT_THROW(rethrowFailure(), StreamSession::Cancelled);
-    EXPECT_EQ(endedReasons,
-              std::vector<std::string>{"Display ended because macOS removed the extra display"});
+    EXPECT_EQ(
+        endedReasons,
+        std::vector<std::string>{"Display ended because the desktop removed the extra display"});
 }
 
 TEST_F(Proof, GoingLiveStartsTheKeepAliveAndTheLoopsOfTheLiveSession)

@@ -105,14 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                "capture device USB Video: 1280x720 at 30 fps; sending 1280x720",
                                {1280, 720, 30}},
-                    DeviceCase{"withItsSound",
-                               grabberID,
-                               1,
-                               true,
-                               true,
-                               "capture device USB Video: 1280x720 at 30 fps; sending 1280x720",
-                               {1280, 720, 30},
-                               "sound: taking it from USB Audio; the Mac's own sound is not sent"},
+                    DeviceCase{
+                        "withItsSound",
+                        grabberID,
+                        1,
+                        true,
+                        true,
+                        "capture device USB Video: 1280x720 at 30 fps; sending 1280x720",
+                        {1280, 720, 30},
+                        "sound: taking it from USB Audio; the computer's own sound is not sent"},
                     DeviceCase{"withoutASoundInput",
                                silentGrabberID,
                                1,
@@ -167,27 +168,26 @@ TEST_P(ComputerSound, IsSentWhenItCanBeTaken)
 INSTANTIATE_TEST_SUITE_P(
     Platforms,
     ComputerSound,
-    testing::Values(
-        SoundCase{"taken",
-                  true,
-                  0,
-                  false,
-                  "sound: taking the Mac's sound (48000 Hz, 2 channel(s)); the Mac's speakers "
-                  "are silent while this runs",
-                  true},
-        SoundCase{"noSystemSound",
-                  false,
-                  0,
-                  false,
-                  "sound is off: it needs macOS 14.2 or later",
-                  false},
-        SoundCase{"tapRefused", true, 560947818, false, "sound is off: ", false},
-        SoundCase{"trackRefused",
-                  true,
-                  0,
-                  true,
-                  "sound is off: the audio track could not be added",
-                  false}),
+    testing::Values(SoundCase{"taken",
+                              true,
+                              0,
+                              false,
+                              "sound: taking the computer's sound (48000 Hz, 2 channel(s)); the "
+                              "computer's speakers are silent while this runs",
+                              true},
+                    SoundCase{"noSystemSound",
+                              false,
+                              0,
+                              false,
+                              "sound is off: it needs a PulseAudio or PipeWire sound server",
+                              false},
+                    SoundCase{"tapRefused", true, 560947818, false, "sound is off: ", false},
+                    SoundCase{"trackRefused",
+                              true,
+                              0,
+                              true,
+                              "sound is off: the audio track could not be added",
+                              false}),
     CaseName());
 
 TEST_F(SessionStartTest, TheSoundReportStopsWithTheSession)
@@ -217,8 +217,9 @@ TEST_F(SessionStartTest, OnlyTheRemovalOfTheSessionsOwnOfflineDisplayEndsIt)
     displays.removeFromOutside(extra);
     QCoreApplication::processEvents();
     time.advance(1s);
-    EXPECT_EQ(endedReasons,
-              std::vector<std::string>{"Display ended because macOS removed the extra display"});
+    EXPECT_EQ(
+        endedReasons,
+        std::vector<std::string>{"Display ended because the desktop removed the extra display"});
 }
 
 } // namespace

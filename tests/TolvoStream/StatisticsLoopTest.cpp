@@ -100,8 +100,9 @@ TEST_P(Census, WritesTheFiguresInOrder)
     EXPECT_EQ(censusLine(numbers), GetParam().line);
 }
 
-const std::string mac = "mac  2560x1464  captured 30 fps  sent 29 fps  7.8 Mbps  round trip 41 ms"
-                        "  path host to host";
+const std::string mac =
+    "computer  2560x1464  captured 30 fps  sent 29 fps  7.8 Mbps  round trip 41 ms"
+    "  path host to host";
 
 INSTANTIATE_TEST_SUITE_P(
     StatisticsLoop,
@@ -162,7 +163,7 @@ TEST(Census, NamesTheRungTheMotionAndTheVerification)
     numbers.moving = true;
     numbers.verifiedBy = "check number";
     EXPECT_EQ(censusLine(numbers),
-              "mac  0x0  captured 0 fps  sent 0 fps  0.0 Mbps  round trip 0 ms  encoder vp8enc"
+              "computer  0x0  captured 0 fps  sent 0 fps  0.0 Mbps  round trip 0 ms  encoder vp8enc"
               "  stepped down: half size  moving: smooth first  verified by check number");
 }
 

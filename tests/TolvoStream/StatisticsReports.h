@@ -78,6 +78,6 @@ inline rtc::StatsEntry transport(std::string selected)
     return entry("T01", "transport", Json{{"selectedCandidatePairId", std::move(selected)}});
 }
 
-inline const std::string directly = "; checks from the car that reached this Mac directly: ";
+inline const std::string directly = "; checks from the car that reached this computer directly: ";
 
 } // namespace statisticsReports

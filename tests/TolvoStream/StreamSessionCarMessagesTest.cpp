@@ -180,16 +180,16 @@ TEST_P(TouchSwitch, TurnsTouchOnOnlyWhereItCanAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(
     StreamSession,
     TouchSwitch,
-    testing::Values(TouchCase{"Allowed", false, true, true, {Json{{"touchOk", true}}}, {}, 0},
-                    TouchCase{"NotAllowed",
-                              false,
-                              false,
-                              false,
-                              {Json{{"touchOk", false}}},
-                              {"touch is off: allow this program to control the pointer in "
-                               "System Settings, then turn touch on again"},
-                              1},
-                    TouchCase{"CaptureDevice", true, true, false, {}, {}, 0}),
+    testing::Values(
+        TouchCase{"Allowed", false, true, true, {Json{{"touchOk", true}}}, {}, 0},
+        TouchCase{"NotAllowed",
+                  false,
+                  false,
+                  false,
+                  {Json{{"touchOk", false}}},
+                  {"touch is off: this desktop does not let this program control the pointer"},
+                  1},
+        TouchCase{"CaptureDevice", true, true, false, {}, {}, 0}),
     CaseName());
 
 TEST_F(CarMessages, TurningTouchOffLetsTheHeldButtonGo)

@@ -52,9 +52,9 @@ TEST_F(SessionStatistics, PingsEverySecondAndReadsEveryFifth)
               (std::vector<std::string>{"log paths: host to host succeeded x1" + directly + "none",
                                         "change",
                                         "log " + session->summary()}));
-    EXPECT_TRUE(session->summary().starts_with(
-        "mac  2560x1464  captured 30 fps  sent 29 fps  7.8 Mbps  round trip 41 ms  path host to "
-        "host"));
+    EXPECT_TRUE(session->summary().starts_with("computer  2560x1464  captured 30 fps  sent 29 fps  "
+                                               "7.8 Mbps  round trip 41 ms  path host to "
+                                               "host"));
 }
 
 TEST_F(SessionStatistics, KeepsTheCarsFiguresAndTheMotion)

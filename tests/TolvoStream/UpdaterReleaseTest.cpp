@@ -78,7 +78,7 @@ TEST(UpdateFailure, SentencesNameTheBareHost)
               "This copy of the app cannot be replaced where it is. Download the new version from "
               "pendrowel.example/mac.");
     EXPECT_EQ(Failure(Failure::notOurs, serviceHost).description(),
-              "The download did not pass macOS's check of who made it, so nothing was changed.");
+              "The download did not pass the check of who made it, so nothing was changed.");
     EXPECT_EQ(Failure(Failure::damaged, serviceHost), Failure(Failure::damaged, "other.example"));
     EXPECT_STREQ(caseName(Failure::unpack), "unpack");
 }

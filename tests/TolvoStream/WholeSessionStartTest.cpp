@@ -17,7 +17,7 @@ using testCases::PrintTo;
 std::string greetingName()
 {
     const std::string name = computerName();
-    return name.empty() ? "Mac" : name;
+    return name.empty() ? "Computer" : name;
 }
 
 // A paired car screen: it proves itself with its secret, the session goes live without asking

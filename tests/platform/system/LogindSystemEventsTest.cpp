@@ -200,9 +200,9 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
         return logged(expected);
     };
     prepareForSleep(true);
-    EXPECT_TRUE(hears("the Mac is going to sleep"));
+    EXPECT_TRUE(hears("the computer is going to sleep"));
     prepareForSleep(false);
-    EXPECT_TRUE(hears("the Mac woke")) << testing::PrintToString(fixture.loggedMessages());
+    EXPECT_TRUE(hears("the computer woke")) << testing::PrintToString(fixture.loggedMessages());
     EXPECT_EQ(session->calls, std::vector<std::string>{"stop"}) << "going to sleep stops it";
     session = std::make_shared<FakeSession>();
     model.session = session;
@@ -210,7 +210,7 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     // One lock seen by both sources, another property, a hint that is not a Boolean, and
     // another interface's properties: one line each way.
     lockedHint(true);
-    EXPECT_TRUE(hears("the Mac locked its screen"));
+    EXPECT_TRUE(hears("the computer locked its screen"));
     screenSaverActive(true);
     sessionChanged(QStringLiteral("org.freedesktop.login1.Session"),
                    {{QStringLiteral("Active"), false}});
@@ -219,12 +219,12 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     sessionChanged(QStringLiteral("org.freedesktop.login1.User"),
                    {{QStringLiteral("LockedHint"), false}});
     lockedHint(false);
-    EXPECT_TRUE(hears("the Mac was unlocked"));
+    EXPECT_TRUE(hears("the computer was unlocked"));
     // The screen saver alone is heard too.
     screenSaverActive(true);
-    EXPECT_TRUE(hears("the Mac locked its screen"));
+    EXPECT_TRUE(hears("the computer locked its screen"));
     prepareForSleep(true);
-    EXPECT_TRUE(hears("the Mac is going to sleep"))
+    EXPECT_TRUE(hears("the computer is going to sleep"))
         << testing::PrintToString(fixture.loggedMessages());
     EXPECT_EQ(session->calls,
               (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
@@ -258,7 +258,7 @@ TEST_F(SystemEventsOnABus, SleepWaitsUntilTheSessionHasStopped)
     EXPECT_FALSE(endOfFile(readEnds[0])) << "sleep went ahead before the session stopped";
     session.finishStop();
     EXPECT_TRUE(letGo(readEnds[0]));
-    EXPECT_EQ(model.status(), "Display ended because the Mac went to sleep");
+    EXPECT_EQ(model.status(), "Display ended because the computer went to sleep");
 }
 
 TEST_F(SystemEventsOnABus, TheLidSwitchIsHeldWhileTheStandbyIsWanted)
