@@ -310,7 +310,7 @@ std::vector<FocusCase> focusCases()
         cases.push_back({button.name, button.make, button.size});
     }
     cases.push_back({"Switch", [] { return new Switch(QStringLiteral("Touch"), true, {}); }, {}});
-    cases.push_back({"TabRow", [] { return new TabRow(QStringLiteral("Display")); }, {180, 36}});
+    cases.push_back({"TabRow", [] { return new TabRow(SettingsTab::display); }, {180, 36}});
     cases.push_back({"SetupButtonBare",
                      [] {
                          return new SetupButton(QStringLiteral("Skip touch for now"),

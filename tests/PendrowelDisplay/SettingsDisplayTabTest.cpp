@@ -180,6 +180,7 @@ TEST_P(PageEnd, ShowsTheLastCardWithItsPaddingUnderIt)
         settleLayouts();
         return lastCard->mapTo(view.get(), QPoint(0, lastCard->height())).y();
     };
+    settleLayouts(); // as the event loop would before the owner turns the wheel
     for (int turn = 0; turn < 20; ++turn) {
         const QPointF inside(400, 300);
         QWheelEvent wheel(inside,

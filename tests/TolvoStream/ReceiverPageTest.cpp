@@ -100,7 +100,7 @@ protected:
         connection->close();
         connection.reset();
         channel.reset();
-        link = Link::make(scheduler);
+        link = Link::make(scheduler, clock);
         listen();
         states.clear();
         channelEvents.clear();
