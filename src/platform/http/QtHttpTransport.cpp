@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <coroutine>
 #include <functional>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -76,6 +78,24 @@ HttpOutcome<int> outcomeOf(const QNetworkReply &reply)
     return HttpError{HttpError::Kind::network, message};
 }
 
+// Resumes the awaiting coroutine on the event loop's next turn. A reply's end resumes its
+// coroutine inside the reply's own signal, even inside `abort()`; what its callers do next may
+// delete the transport, and the reply with it, under that call.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiting] { waiting.resume(); },
+            Qt::QueuedConnection);
+    }
+
+    void await_resume() const noexcept {}
+};
+
 // Runs one reply to its end: hands its body to `sink` as it arrives, refuses bodies above
 // `maxBytes` and enforces the overall limit. Deletes the reply on every path.
 QCoro::Task<HttpOutcome<int>> receive(QNetworkReply *reply,
@@ -133,6 +153,8 @@ QCoro::Task<HttpOutcome<int>> receive(QNetworkReply *reply,
 
     co_await reply;
     take(); // what arrived together with the end
+    overall.stop();
+    co_await NextTurn{};
 
     HttpOutcome<int> outcome = cutOff ? HttpOutcome<int>(*cutOff) : outcomeOf(*reply);
     reply->deleteLater();
