@@ -78,9 +78,9 @@ HttpOutcome<int> outcomeOf(const QNetworkReply &reply)
     return HttpError{HttpError::Kind::network, message};
 }
 
-// Resumes the awaiting coroutine on the event loop's next turn. A reply's end resumes its
-// coroutine inside the reply's own signal, even inside `abort()`; what its callers do next may
-// delete the transport, and the reply with it, under that call.
+// Resumes the awaiting coroutine on the event loop's next turn. A reply that we abort resumes its
+// coroutine inside `abort()`; what the callers do next may delete the transport, and the reply
+// with it, under that call.
 struct NextTurn
 {
     bool await_ready() const noexcept { return false; }
@@ -154,10 +154,12 @@ QCoro::Task<HttpOutcome<int>> receive(QNetworkReply *reply,
     co_await reply;
     take(); // what arrived together with the end
     overall.stop();
-    co_await NextTurn{};
 
     HttpOutcome<int> outcome = cutOff ? HttpOutcome<int>(*cutOff) : outcomeOf(*reply);
     reply->deleteLater();
+    if (cutOff) {
+        co_await NextTurn{}; // out of the abort() that ended the reply
+    }
     if (const auto *error = std::get_if<HttpError>(&outcome)) {
         qCInfo(lcHttp).noquote() << what << "failed:" << kindName(error->kind)
                                  << QString::fromStdString(error->message);
