@@ -14,3 +14,11 @@ elseif(PENDROWEL_SANITIZE STREQUAL "thread")
 elseif(NOT PENDROWEL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "PENDROWEL_SANITIZE must be empty, address or thread")
 endif()
+
+# Clang's sanitizer runtimes name a report's functions through llvm-symbolizer, which they look up
+# on PATH under its plain name only; Debian installs it as llvm-symbolizer-16. Without the names,
+# suppressions that match a function (tests/support) miss, and reports show bare addresses.
+if(NOT PENDROWEL_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
+    find_program(PENDROWEL_SYMBOLIZER NAMES llvm-symbolizer-${clang_major} llvm-symbolizer REQUIRED)
+endif()

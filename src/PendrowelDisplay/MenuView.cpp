@@ -39,7 +39,7 @@ MenuView::MenuView(Model &model, QWidget *parent)
     // Return reaches the default button from anywhere in the menu.
     setFocusPolicy(Qt::StrongFocus);
 
-    m_sections[link] = new LinkSection(model);
+    m_sections[linking] = new LinkSection(model);
     m_sections[waiting] = new WaitingSection(model);
     m_sections[idle] = new IdleSection(model);
     m_sections[connecting] = new ConnectingSection(model);
@@ -81,7 +81,7 @@ MenuView::Section MenuView::chosenSection() const
     if (model.linkedCount() != 0) {
         return model.waitingRoom() ? waiting : idle;
     }
-    return link;
+    return linking;
 }
 
 void MenuView::sync()

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto oneSecond = 1s;
+constexpr auto sampleEvery = 1s;
 constexpr int statisticsEvery = 5; // seconds, which the figures per second divide by
 
 double wallClockMs(const Clock &clock)
@@ -70,7 +70,7 @@ StatisticsLoop::run(std::weak_ptr<void> holder, StatisticsLoop *loop, CancelToke
         if (const auto held = holder.lock(); !held || !loop->m_session.carriesOn()) {
             break;
         }
-        co_await loop->m_main.sleep(oneSecond, token);
+        co_await loop->m_main.sleep(sampleEvery, token);
         // A cancelled loop ends here: the stop that cancels it is under way.
         const std::shared_ptr<void> held = holder.lock();
         if (token.isCancelled() || !held) {

@@ -212,7 +212,7 @@ class OpenWait : public Proof, public testing::WithParamInterface<OpenCase>
 TEST_P(OpenWait, FailsWhenTheChannelCannotOpen)
 {
     const OpenCase &c = GetParam();
-    stack.prepare = [this](fakeRtc::Connection &made) {
+    stack.prepare = [](fakeRtc::Connection &made) {
         made.refuseChannel = GetParam().name == "refusedChannel";
     };
     toOpenWait();

@@ -86,10 +86,10 @@ void UpdaterFixture::signAndNotarize(const Path &bundle)
 
 void UpdaterFixture::signWith(const Path &bundle,
                               const crypto::Ed25519PrivateKey &key,
-                              std::string_view team,
+                              std::string_view signingTeam,
                               std::string_view identifier)
 {
-    ASSERT_TRUE(signing::signBundle(bundle, identifier, team, key));
+    ASSERT_TRUE(signing::signBundle(bundle, identifier, signingTeam, key));
 }
 
 Updater::Release UpdaterFixture::serve(const std::vector<archives::PackEntry> &entries,

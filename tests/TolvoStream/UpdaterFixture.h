@@ -42,7 +42,7 @@ public:
     static void signAndNotarize(const Path &bundle);
     static void signWith(const Path &bundle,
                          const crypto::Ed25519PrivateKey &key,
-                         std::string_view team,
+                         std::string_view signingTeam,
                          std::string_view identifier = Updater::bundleID);
 
     static void writeFile(const Path &path, const std::string &text);

@@ -19,6 +19,12 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libQt6DBus.so\n";
 }
 
+#ifdef PENDROWEL_SYMBOLIZER
+#define SYMBOLIZER_OPTION ":external_symbolizer_path=" PENDROWEL_SYMBOLIZER
+#else
+#define SYMBOLIZER_OPTION ""
+#endif
+
 // The sanitizer runtime of GCC 12 takes a thread-local block of a loaded library for one with a
 // pre-2.25 glibc header whenever the block starts 16 bytes into a page, which ASan's allocator
 // hands out for small blocks now and then. The leak check then scans the two words before it as a
@@ -26,5 +32,5 @@ extern "C" const char *__lsan_default_suppressions()
 // the interception, such blocks are still found from the thread's own TLS, so no leak goes unseen.
 extern "C" const char *__asan_default_options()
 {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0" SYMBOLIZER_OPTION;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::uint32_t toneRate = 44100;
-constexpr std::uint8_t channels = 2;
+constexpr std::uint8_t streamChannels = 2;
 constexpr pa_usec_t safetyTimeoutUsec = 20 * PA_USEC_PER_SEC; // a net: the wait is for an event
 
 // Runs a request of the backend's, turning its failure into the test's kind.
@@ -46,7 +46,7 @@ void awaitReady(PulseConnection &connection, pa_stream *stream, const char *what
 
 PulseStreamPtr makeStream(PulseConnection &connection, const char *name, std::uint32_t rate)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, channels};
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, streamChannels};
     PulseStreamPtr stream(pa_stream_new(connection.context(), name, &spec, nullptr));
     if (!stream) {
         throw std::runtime_error(std::string("making ") + name);
@@ -100,12 +100,12 @@ private:
     static void onWritable(pa_stream *stream, std::size_t bytes, void *self)
     {
         auto &tone = *static_cast<PlayingTone *>(self);
-        std::vector<float> samples(bytes / sizeof(float) / channels * channels);
-        for (std::size_t i = 0; i < samples.size(); i += channels) {
+        std::vector<float> samples(bytes / sizeof(float) / streamChannels * streamChannels);
+        for (std::size_t i = 0; i < samples.size(); i += streamChannels) {
             const double t = static_cast<double>(tone.m_frame++) / toneRate;
             const auto value = tone.m_amplitude
                 * static_cast<float>(std::sin(2 * std::numbers::pi * tone.m_hertz * t));
-            std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(i), channels, value);
+            std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(i), streamChannels, value);
         }
         pa_stream_write(stream,
                         samples.data(),
@@ -274,7 +274,7 @@ void PulseTestServer::awaitSinkOf(const Tone &tone, const std::string &sink)
 double PulseTestServer::level(const std::string &source, std::chrono::milliseconds duration)
 {
     constexpr std::uint32_t rate = 48000;
-    const auto wanted = static_cast<std::size_t>(duration.count()) * rate / 1000 * channels;
+    const auto wanted = static_cast<std::size_t>(duration.count()) * rate / 1000 * streamChannels;
     Recording recording{m_connection.get(), {}};
     PulseConnection::Lock lock(*m_connection);
     const PulseStreamPtr stream = makeStream(*m_connection, "test level", rate);

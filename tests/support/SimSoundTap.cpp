@@ -71,9 +71,9 @@ public:
 
     ~SimTap() override { m_system.log.push_back("tap gone"); }
 
-    TapStatus readFormat(TapFormat &format) override
+    TapStatus readFormat(TapFormat &reported) override
     {
-        format = m_system.format;
+        reported = m_system.format;
         return m_system.statuses.format;
     }
 

@@ -18,3 +18,11 @@ extern "C" const char *__tsan_default_suppressions()
            "race:invokeMethod\n"
            "mutex:libX11.so\n";
 }
+
+// Suppressions that name a function match only a symbolized report.
+#ifdef PENDROWEL_SYMBOLIZER
+extern "C" const char *__tsan_default_options()
+{
+    return "external_symbolizer_path=" PENDROWEL_SYMBOLIZER;
+}
+#endif

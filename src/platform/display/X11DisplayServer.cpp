@@ -189,8 +189,8 @@ bool X11DisplayServer::isBuiltin(DisplayId display)
     const auto &connectors = m_layout->settings().builtinConnectors;
     return std::any_of(monitor->outputs.begin(), monitor->outputs.end(), [&](XId output) {
         const std::string name = m_layout->screen().outputName(output);
-        return std::any_of(connectors.begin(), connectors.end(), [&](const std::string &prefix) {
-            return !prefix.empty() && name.starts_with(prefix);
+        return std::any_of(connectors.begin(), connectors.end(), [&](const std::string &connectorPrefix) {
+            return !connectorPrefix.empty() && name.starts_with(connectorPrefix);
         });
     });
 }
