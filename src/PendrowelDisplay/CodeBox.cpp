@@ -13,7 +13,7 @@ namespace {
 
 constexpr int codeSide = 112;
 constexpr int padding = 6;
-constexpr qreal cornerRadius = 10;
+constexpr qreal codeBoxCornerRadius = 10;
 
 } // namespace
 
@@ -45,7 +45,7 @@ void CodeBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Shapes::rounded(rect(), cornerRadius), Theme::white);
+    painter.fillPath(Shapes::rounded(rect(), codeBoxCornerRadius), Theme::white);
     if (m_code) {
         // Nearest-neighbour scaling keeps every module a sharp black or white square.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

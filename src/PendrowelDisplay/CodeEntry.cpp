@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int spacing = 10;
+constexpr int codeEntrySpacing = 10;
 
 } // namespace
 
@@ -26,7 +26,7 @@ CodeEntry::CodeEntry(Model &model, QWidget *parent)
     });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    column->setSpacing(codeEntrySpacing);
     column->addWidget(new Row(qText(menuTexts::notYourCar), qText(menuTexts::typeCode), m_toggle));
     column->addWidget(m_field);
 }

@@ -19,18 +19,18 @@
 
 namespace {
 
-constexpr int spacing = 8;
+constexpr int codeFieldSpacing = 8;
 constexpr int boxHeight = 40;
 constexpr int fieldPadding = 12;
 constexpr int buttonPadding = 16;
-constexpr qreal cornerRadius = 9;
+constexpr qreal codeFieldCornerRadius = 9;
 constexpr std::size_t codeLength = 6;
 
 void paintBox(QWidget &widget, const QColor &fill)
 {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    Border::paint(painter, widget.rect(), cornerRadius, Theme::outline, fill);
+    Border::paint(painter, widget.rect(), codeFieldCornerRadius, Theme::outline, fill);
 }
 
 // The rounded box around the borderless text field.
@@ -109,7 +109,7 @@ CodeField::CodeField(Model &model, QWidget *parent)
 
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
+    line->setSpacing(codeFieldSpacing);
     line->addWidget(box, 1);
     line->addWidget(m_start);
 }

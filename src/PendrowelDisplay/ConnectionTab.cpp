@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int sectionSpacing = 20;
-constexpr int spacing = 10;
+constexpr int connectionTabSpacing = 10;
 constexpr int boxInset = 14;
 constexpr qreal boxCornerRadius = 12;
 
@@ -50,7 +50,7 @@ QWidget *column(std::initializer_list<QWidget *> items)
     auto *widget = new QWidget;
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(connectionTabSpacing);
     for (QWidget *item : items) {
         layout->addWidget(item);
     }

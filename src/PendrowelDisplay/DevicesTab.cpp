@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr int sectionSpacing = 20;
-constexpr int spacing = 10;
+constexpr int devicesTabSectionSpacing = 20;
+constexpr int devicesTabSpacing = 10;
 
 QWidget *section(const QString &title, QWidget *card, const QString &footnote)
 {
     auto *widget = new QWidget;
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(devicesTabSpacing);
     layout->addWidget(new SettingsHeading(title, std::nullopt));
     layout->addWidget(card);
     layout->addWidget(
@@ -56,7 +56,7 @@ DevicesTab::DevicesTab(Model &model, SettingsState &state, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(sectionSpacing);
+    layout->setSpacing(devicesTabSectionSpacing);
     layout->addWidget(section(qText(settingsTexts::computers),
                               new SettingsGroup({m_computer}),
                               qText(settingsTexts::otherComputers)));

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int sectionSpacing = 20;
+constexpr int displayTabSectionSpacing = 20;
 
 // In the order of allPictureSettings.
 constexpr std::string_view pictureNotes[] = {
@@ -125,7 +125,7 @@ DisplayTab::DisplayTab(Model &model, SettingsState &state, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(sectionSpacing);
+    layout->setSpacing(displayTabSectionSpacing);
     layout->addWidget(section(qText(settingsTexts::picture), pictures));
     layout->addWidget(section(qText(settingsTexts::onCarScreen), car));
 }

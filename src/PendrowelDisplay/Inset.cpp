@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int padding = 16;
-constexpr int spacing = 14;
+constexpr int insetSpacing = 14;
 constexpr qreal cornerRadius = 12;
 
 } // namespace
@@ -19,7 +19,7 @@ Inset::Inset(QWidget *parent)
     , m_stack(new QVBoxLayout(this))
 {
     m_stack->setContentsMargins(padding, padding, padding, padding);
-    m_stack->setSpacing(spacing);
+    m_stack->setSpacing(insetSpacing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -31,7 +31,7 @@ constexpr int codeSpacing = 16;
 constexpr int statusSpacing = 9;
 constexpr int statusDot = 8;
 constexpr int entrySpacing = 8;
-constexpr int spacing = 8;
+constexpr int linkSectionSpacing = 8;
 
 } // namespace
 
@@ -106,7 +106,7 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     auto *bottom = new QWidget;
     auto *bottomLine = new QHBoxLayout(bottom);
     bottomLine->setContentsMargins(0, 0, 0, 0);
-    bottomLine->setSpacing(spacing);
+    bottomLine->setSpacing(linkSectionSpacing);
     auto *getApp = new LinkButton(qText(menuTexts::getApp));
     connect(getApp, &QAbstractButton::clicked, this, [this] {
         m_model.services().desktop.openURL(m_model.services().origin);

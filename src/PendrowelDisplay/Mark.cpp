@@ -10,7 +10,7 @@ namespace {
 // In multiples of the mark's height.
 constexpr qreal ringFrameWidth = 0.95;
 constexpr qreal ringDiameter = 0.76;
-constexpr qreal ringLine = 0.19;
+constexpr qreal markRingLine = 0.19;
 constexpr qreal gapShare = 0.194; // of the ring's circumference, centred on its rightmost point
 constexpr qreal barSpacing = 0.16;
 constexpr qreal barWidth = 1;
@@ -38,7 +38,7 @@ void Mark::paint(QPainter &painter, QPointF topLeft) const
     QPainterPath arc;
     arc.arcMoveTo(ring, gapDegrees / 2);
     arc.arcTo(ring, gapDegrees / 2, 360 - gapDegrees);
-    QPen pen(color, ringLine * s);
+    QPen pen(color, markRingLine * s);
     pen.setCapStyle(Qt::RoundCap);
     painter.strokePath(arc, pen);
 

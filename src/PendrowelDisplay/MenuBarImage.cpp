@@ -17,8 +17,8 @@ constexpr QPointF ringCentre{9, 9};
 constexpr qreal ringRadius = 6.9;
 constexpr qreal ringFromDegrees = 38;
 constexpr qreal ringToDegrees = 322;
-constexpr qreal ringLine = 2.1;
-constexpr qreal barRadius = 1.3;
+constexpr qreal menuBarImageRingLine = 2.1;
+constexpr qreal menuBarImageBarRadius = 1.3;
 constexpr QRectF liveBar{7.2, 6.2, 13.6, 5.6};
 constexpr QRectF idleBar{7.8, 6.8, 12.4, 4.4}; // stroked: its outer edge is the live bar's
 constexpr qreal idleBarLine = 1.2;
@@ -31,16 +31,16 @@ void draw(QPainter &painter, bool live)
     QPainterPath arc;
     arc.arcMoveTo(ring, -ringFromDegrees);
     arc.arcTo(ring, -ringFromDegrees, -(ringToDegrees - ringFromDegrees));
-    QPen ringPen(Theme::white, ringLine);
+    QPen ringPen(Theme::white, menuBarImageRingLine);
     ringPen.setCapStyle(Qt::RoundCap);
     painter.strokePath(arc, ringPen);
 
     QPainterPath bar;
     if (live) {
-        bar.addRoundedRect(liveBar, barRadius, barRadius);
+        bar.addRoundedRect(liveBar, menuBarImageBarRadius, menuBarImageBarRadius);
         painter.fillPath(bar, Theme::white);
     } else {
-        bar.addRoundedRect(idleBar, barRadius, barRadius);
+        bar.addRoundedRect(idleBar, menuBarImageBarRadius, menuBarImageBarRadius);
         painter.strokePath(bar, QPen(Theme::white, idleBarLine));
     }
 }

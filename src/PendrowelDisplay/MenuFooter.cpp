@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int rowSpacing = 16;
-constexpr int spacing = 8;
+constexpr int menuFooterSpacing = 8;
 constexpr qreal textPixels = 12;
 
 } // namespace
@@ -25,7 +25,7 @@ MenuFooter::MenuFooter(Model &model, QWidget *parent)
     : QWidget(parent)
 {
     auto *line = new QHBoxLayout;
-    line->setSpacing(spacing);
+    line->setSpacing(menuFooterSpacing);
     line->addWidget(new SymbolView(QStringLiteral("iphone"), textPixels, Theme::muted),
                     0,
                     Qt::AlignVCenter);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int spacing = 8;
+constexpr int menuHeaderSpacing = 8;
 constexpr int nameSpacing = 9;
 constexpr qreal markSize = 20;
 constexpr int badgeSpacing = 7;
@@ -115,21 +115,21 @@ MenuHeader::MenuHeader(Model &model, int lineWidth, QWidget *parent)
 
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
+    line->setSpacing(menuHeaderSpacing);
     auto *mark = new MarkView(this);
     QLabel *name = textLabel(qText(menuTexts::appName),
                              Typeface::font(QFont::DemiBold, 15),
                              Theme::text,
                              Wrap::no);
     line->addWidget(mark, 0, Qt::AlignVCenter);
-    line->addSpacing(nameSpacing - spacing);
+    line->addSpacing(nameSpacing - menuHeaderSpacing);
     line->addWidget(name, 0, Qt::AlignVCenter);
     line->addStretch(1);
     line->addWidget(m_badge, 0, Qt::AlignVCenter);
     line->addWidget(m_settings, 0, Qt::AlignVCenter);
 
     // The badge keeps to one line beside the name: a car name too long for it is cut short.
-    m_badgeTextWidth = lineWidth - mark->width() - nameSpacing - name->sizeHint().width() - spacing
+    m_badgeTextWidth = lineWidth - mark->width() - nameSpacing - name->sizeHint().width() - menuHeaderSpacing
                        - badgePadding.left() - badgePadding.right() - badgeDot - badgeSpacing;
 }
 

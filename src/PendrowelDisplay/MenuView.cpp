@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int padding = 18;
-constexpr int rowSpacing = 16;
+constexpr int menuViewRowSpacing = 16;
 
 } // namespace
 
@@ -48,7 +48,7 @@ MenuView::MenuView(Model &model, QWidget *parent)
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(rowSpacing);
+    column->setSpacing(menuViewRowSpacing);
     column->addWidget(m_header);
     column->addWidget(m_banner);
     for (MenuSection *section : m_sections) {

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int padding = 18;
+constexpr int permissionRowPadding = 18;
 constexpr int partsSpacing = 16;
 constexpr int linesSpacing = 4;
-constexpr qreal cornerRadius = 12;
+constexpr qreal permissionRowCornerRadius = 12;
 constexpr int tileSide = 40;
 constexpr qreal tileRadius = 10;
 constexpr qreal tileSymbolPixels = 17;
@@ -88,7 +88,7 @@ PermissionRow::PermissionRow(const QString &symbol,
                                       .cornerRadius = 9}))
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padding, padding, padding, padding);
+    row->setContentsMargins(permissionRowPadding, permissionRowPadding, permissionRowPadding, permissionRowPadding);
     row->setSpacing(partsSpacing);
     row->addWidget(new SymbolTile(symbol, this), 0, Qt::AlignVCenter);
 
@@ -124,7 +124,7 @@ void PermissionRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     Border::paint(painter,
                   rect(),
-                  cornerRadius,
+                  permissionRowCornerRadius,
                   m_allowed ? Theme::line : Theme::outline,
                   Theme::inset);
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr int markSide = 18;
 constexpr qreal dotSide = 7;
 constexpr qreal ringWidth = 2;
-constexpr int markSpacing = 14;
+constexpr int pictureCardMarkSpacing = 14;
 
 // The card's mark; it draws from the card's checked state.
 class PictureMark final : public QWidget
@@ -68,7 +68,7 @@ PictureCard::PictureCard(PictureSetting picture, const QString &note, bool last,
                                   nullptr,
                                   {.titleWeight = QFont::DemiBold,
                                    .leading = new PictureMark(*this),
-                                   .leadingSpacing = markSpacing});
+                                   .leadingSpacing = pictureCardMarkSpacing});
     // The card takes every click over its row, the texts' included.
     cell->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(this);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int spacing = 8;
+constexpr int picturePickerSpacing = 8;
 constexpr int segmentSpacing = 4;
 constexpr int linePadding = 3;
 constexpr qreal lineRadius = 9;
@@ -85,7 +85,7 @@ PicturePicker::PicturePicker(Model &model, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    column->setSpacing(picturePickerSpacing);
     column->addWidget(textLabel(qText(menuTexts::picture),
                                 Typeface::font(QFont::Medium, 13),
                                 Theme::text,

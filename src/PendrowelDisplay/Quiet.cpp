@@ -11,9 +11,9 @@
 namespace {
 
 constexpr qreal verticalPadding = 4;
-constexpr qreal pressedOpacity = 0.6;
+constexpr qreal quietPressedOpacity = 0.6;
 
-QFont labelFont()
+QFont quietLabelFont()
 {
     return Typeface::font(QFont::Normal, 12);
 }
@@ -21,14 +21,14 @@ QFont labelFont()
 } // namespace
 
 Quiet::Quiet(const QString &label, QWidget *parent)
-    : KitButton(label, pressedOpacity, parent)
+    : KitButton(label, quietPressedOpacity, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize Quiet::sizeHint() const
 {
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(quietLabelFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
             static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
 }
@@ -42,7 +42,7 @@ QPainterPath Quiet::hitShape() const
 
 void Quiet::paintFace(QPainter &painter) const
 {
-    painter.setFont(labelFont());
+    painter.setFont(quietLabelFont());
     painter.setPen(Theme::muted);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr qreal pressedOpacity = 0.8;
+constexpr qreal setupButtonPressedOpacity = 0.8;
 constexpr qreal disabledLabelOpacity = 0.45; // a bare label's only sign that it is disabled
 
 } // namespace
 
 SetupButton::SetupButton(const QString &label, Look look, QWidget *parent)
-    : KitButton(label, pressedOpacity, parent)
+    : KitButton(label, setupButtonPressedOpacity, parent)
     , m_look(std::move(look))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

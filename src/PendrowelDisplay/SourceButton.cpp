@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int buttonHeight = 30;
-constexpr qreal sidePadding = 11;
+constexpr qreal sourceButtonSidePadding = 11;
 constexpr qreal cornerRadius = 8;
 constexpr qreal pressedOpacity = 0.7;
 constexpr qreal chevronSide = 9;
@@ -119,7 +119,7 @@ void SourceButton::setSourceName(const QString &name)
 QSize SourceButton::sizeHint() const
 {
     const qreal label = nameRoom(text()) + chevronSpacing + chevronSide;
-    return {static_cast<int>(std::ceil(label + 2 * sidePadding)), buttonHeight};
+    return {static_cast<int>(std::ceil(label + 2 * sourceButtonSidePadding)), buttonHeight};
 }
 
 QPainterPath SourceButton::hitShape() const
@@ -131,7 +131,7 @@ void SourceButton::paintFace(QPainter &painter) const
 {
     Border::paint(painter, rect(), cornerRadius, Theme::outline);
     const qreal room = nameRoom(text());
-    const QRectF nameArea(sidePadding, 0, room, height());
+    const QRectF nameArea(sourceButtonSidePadding, 0, room, height());
     painter.setFont(buttonFont());
     painter.setPen(Theme::text);
     painter.drawText(nameArea,
@@ -139,7 +139,7 @@ void SourceButton::paintFace(QPainter &painter) const
                      QFontMetricsF(buttonFont()).elidedText(text(), Qt::ElideRight, room));
     if (const TemplateImage *chevron = Symbol::image(QStringLiteral("chevron.up.chevron.down"))) {
         chevron->paint(painter,
-                       QRectF(sidePadding + room + chevronSpacing,
+                       QRectF(sourceButtonSidePadding + room + chevronSpacing,
                               (height() - chevronSide) / 2,
                               chevronSide,
                               chevronSide),

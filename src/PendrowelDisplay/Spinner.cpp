@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int side = 16;
+constexpr int spinnerSide = 16;
 constexpr int spokes = 12;
 constexpr int turnMs = 1000;
 constexpr qreal innerRadius = 3.5;
@@ -34,7 +34,7 @@ Spinner::Spinner(const QColor &colour, QWidget *parent)
 
 QSize Spinner::sizeHint() const
 {
-    return {side, side};
+    return {spinnerSide, spinnerSide};
 }
 
 void Spinner::paintEvent(QPaintEvent *)

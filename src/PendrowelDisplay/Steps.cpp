@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int rowSpacing = 10;
+constexpr int stepsRowSpacing = 10;
 constexpr int partSpacing = 12;
 constexpr int numberWidth = 18;
 
@@ -21,7 +21,7 @@ Steps::Steps(const QStringList &items, QWidget *parent)
 {
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(rowSpacing);
+    rows->setSpacing(stepsRowSpacing);
 
     const QFont numberFont = Typeface::font(QFont::DemiBold, 12);
     const QFont itemFont = Typeface::font(QFont::Normal, 13);

@@ -15,7 +15,7 @@ namespace {
 constexpr int barWidth = 4;
 constexpr int barSpacing = 3;
 constexpr int frameHeight = 18;
-constexpr qreal cornerRadius = 1;
+constexpr qreal strengthBarsCornerRadius = 1;
 
 int barHeight(int bar)
 {
@@ -54,7 +54,7 @@ void StrengthBars::paintEvent(QPaintEvent *)
                            frameHeight - barHeight(bar),
                            barWidth,
                            barHeight(bar));
-        painter.fillPath(Shapes::rounded(shape, cornerRadius),
+        painter.fillPath(Shapes::rounded(shape, strengthBarsCornerRadius),
                          m_strength < bar ? Theme::selected : lit);
     }
 }

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int rowHeight = 36;
-constexpr qreal sidePadding = 12;
+constexpr int tabRowHeight = 36;
+constexpr qreal tabRowSidePadding = 12;
 constexpr qreal iconSide = 16;
 constexpr qreal iconSpacing = 10;
-constexpr qreal cornerRadius = 8;
+constexpr qreal tabRowCornerRadius = 8;
 
 } // namespace
 
@@ -29,7 +29,7 @@ TabRow::TabRow(SettingsTab tab, QWidget *parent)
 
 QSize TabRow::sizeHint() const
 {
-    return {static_cast<int>(2 * sidePadding + iconSide + iconSpacing) + 100, rowHeight};
+    return {static_cast<int>(2 * tabRowSidePadding + iconSide + iconSpacing) + 100, tabRowHeight};
 }
 
 void TabRow::paintEvent(QPaintEvent *)
@@ -37,12 +37,12 @@ void TabRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool chosen = isChecked();
-    const QPainterPath background = Shapes::rounded(rect(), cornerRadius);
+    const QPainterPath background = Shapes::rounded(rect(), tabRowCornerRadius);
     if (chosen) {
         painter.fillPath(background, Theme::control);
     }
     const QColor foreground = chosen ? Theme::white : Theme::muted;
-    qreal x = sidePadding;
+    qreal x = tabRowSidePadding;
     // A tab whose drawing does not decode shows its name alone.
     if (const TemplateImage *icon = Glyph::image(m_tab)) {
         icon->paint(painter, QRectF(x, (height() - iconSide) / 2, iconSide, iconSide), foreground);
@@ -50,7 +50,7 @@ void TabRow::paintEvent(QPaintEvent *)
     }
     painter.setFont(Typeface::font(chosen ? QFont::DemiBold : QFont::Normal, 14));
     painter.setPen(foreground);
-    painter.drawText(QRectF(x, 0, width() - x - sidePadding, height()),
+    painter.drawText(QRectF(x, 0, width() - x - tabRowSidePadding, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
     m_focusRing.paint(painter, *this, background);
