@@ -49,14 +49,6 @@ std::optional<std::string> repaired(const char *text)
     return QString::fromUtf8(value.data(), qsizetype(value.size())).toStdString();
 }
 
-std::string lowerAscii(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) {
-        return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return text;
-}
-
 // Times are worked out in whole seconds, which hold any year a file may name; SystemTime
 // (nanoseconds) does not.
 using Instant = std::chrono::sys_seconds;
@@ -202,7 +194,7 @@ public:
         , m_localZone(localZone)
     {
         for (const std::string &address : ownerAddresses) {
-            m_owners.insert(lowerAscii(address));
+            m_owners.insert(asciiLower(address));
         }
     }
 
@@ -338,7 +330,7 @@ private:
     {
         CalendarEvent::Attendee read;
         const char *address = icalproperty_get_attendee(attendee);
-        const std::string lowered = lowerAscii(address != nullptr ? address : "");
+        const std::string lowered = asciiLower(address != nullptr ? address : "");
         constexpr std::string_view mailto = "mailto:";
         read.isCurrentUser =
             lowered.starts_with(mailto) && m_owners.contains(lowered.substr(mailto.size()));
@@ -549,7 +541,7 @@ std::vector<CalendarEvent> IcsCalendarStore::events(SystemTime from, SystemTime 
          entry.increment(error)) {
         std::error_code kindError;
         if (entry->is_regular_file(kindError)
-            && lowerAscii(entry->path().extension().string()) == ".ics") {
+            && asciiLower(entry->path().extension().string()) == ".ics") {
             files.push_back(entry->path());
         }
     }
