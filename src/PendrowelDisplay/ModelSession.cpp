@@ -51,9 +51,10 @@ void Model::start(const std::string &room, bool requireProof)
     cancelling = false;
 
     SessionOptions options(room);
-    options.scale = m_picture == Picture::smooth ? 1 : 2;
-    options.startLevel = m_picture == Picture::automatic ? 3 : 0;
-    options.adapt = m_picture != Picture::sharp;
+    const PictureValues picture = sessionValues(m_picture);
+    options.scale = picture.scale;
+    options.startLevel = picture.startLevel;
+    options.adapt = picture.adapt;
     options.softStart = m_services.defaults.get<bool>(softStartKey).value_or(false);
     options.relayOnly = m_relayOnly;
     options.testPicture = m_testPicture;
