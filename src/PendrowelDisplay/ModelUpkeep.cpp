@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "DerivedValues.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/Power.h"
@@ -19,7 +20,6 @@ constexpr int startTries = 30;
 constexpr std::chrono::seconds startTryPause{3};
 constexpr std::chrono::seconds carSearchPause{4};
 
-constexpr std::int32_t standbyPointsWide = 640;
 constexpr std::int32_t standbyPointsHigh = 400;
 constexpr double standbyRefreshRate = 60;
 constexpr std::uint32_t standbySerial = 900;
@@ -206,7 +206,7 @@ void Model::holdStandby()
         standby = std::make_unique<VirtualDisplay>(
             VirtualDisplay::Platform{.displays = m_services.displays, .main = m_services.main},
             std::string(modeltexts::standbyName),
-            standbyPointsWide,
+            derived::standbyPointsWide,
             standbyPointsHigh,
             standbyRefreshRate,
             standbySerial);
