@@ -27,8 +27,7 @@ std::optional<std::string> text(const std::filesystem::path &bundle)
     if (!bundle.is_absolute() || bundle.native().find_first_of("\n\r") != std::string::npos) {
         return std::nullopt;
     }
-    const std::filesystem::path executable =
-        bundle / "Contents/MacOS" / std::string(Updater::executableName);
+    const std::filesystem::path executable = Updater::executableIn(bundle);
     const std::filesystem::path icon = bundle / "Contents/Resources/pendrowel-display.svg";
     return "[Desktop Entry]\n"
            "Type=Application\n"

@@ -16,6 +16,7 @@
 #include "SystemFont.h"
 #include "Theme.h"
 #include "Typeface.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ CodeField::CodeField(Model &model, QWidget *parent)
 void CodeField::sync()
 {
     showText(*m_field, QString::fromStdString(m_model.room()));
-    m_start->setEnabled(m_model.cleanRoom().size() == codeLength);
+    m_start->setEnabled(graphemeCount(m_model.cleanRoom()) == codeLength);
 }
 
 bool CodeField::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,8 @@ class DisplayServer;
 // The small values the windows show, worked out afresh from the model's state on every read.
 namespace derived {
 
-// Own extra displays this wide or narrower (the standby display) never count as the car's.
-inline constexpr double standbyPointsWide = 640;
+// The standby display's width; own extra displays this wide or narrower never count as the car's.
+inline constexpr std::int32_t standbyPointsWide = 640;
 
 std::string carName(const std::optional<std::string> &carLabel, int linkedCount);
 // One name per linked id, in order.

@@ -19,9 +19,9 @@
 
 namespace {
 
-QCoro::Task<> applyPicture(std::shared_ptr<Session> session, int scale, int level, bool adapt)
+QCoro::Task<> applyPicture(std::shared_ptr<Session> session, PictureValues values)
 {
-    co_await session->setPicture(scale, level, adapt);
+    co_await session->setPicture(values.scale, values.startLevel, values.adapt);
 }
 
 } // namespace
@@ -175,10 +175,7 @@ void Model::setPicture(Picture picture)
     publish(m_picture, picture);
     m_services.defaults.set(pictureKey, std::string(rawValue(picture)));
     if (m_running && session) {
-        const int scale = picture == Picture::smooth ? 1 : 2;
-        const int level = picture == Picture::automatic ? 3 : 0;
-        const bool adapt = picture != Picture::sharp;
-        detach(applyPicture(session, scale, level, adapt), "the picture change");
+        detach(applyPicture(session, sessionValues(picture)), "the picture change");
     }
 }
 

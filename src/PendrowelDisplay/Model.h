@@ -31,6 +31,7 @@
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/OneShot.h"
+#include "core/RecentlySeen.h"
 #include "core/Timer.h"
 #include "platform/system/SystemEvents.h"
 
@@ -235,7 +236,7 @@ public:
     std::unique_ptr<OneShot<bool>> answerCheck;
     std::shared_ptr<Session> session; // set and cleared by the model only, with its sleep delay
     std::unique_ptr<VirtualDisplay> standby;
-    std::vector<std::string> heardNonces; // of the phone's notes already handled
+    RecentlySeen<std::string> heardNonces{50}; // of the phone's notes already handled, the last 50
     bool tending = false;
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed

@@ -15,29 +15,18 @@
 #include "core/Placeholders.h"
 #include "core/Scheduler.h"
 #include "core/ServiceOrigin.h"
+#include "core/Text.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace {
 
 constexpr std::chrono::seconds noticeShown{20};
 
-// Characters, not bytes: a room typed with a letter outside ASCII is still one character each.
-std::size_t characterCount(const std::string &text)
-{
-    std::size_t count = 0;
-    for (const char byte : text) {
-        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 void Model::start(const std::string &room, bool requireProof)
 {
-    if (m_busy || m_running || m_updating || characterCount(room) != 6) {
+    if (m_busy || m_running || m_updating || graphemeCount(room) != 6) {
         return;
     }
     std::optional<DeviceSource::Device> device;
@@ -62,9 +51,10 @@ void Model::start(const std::string &room, bool requireProof)
     cancelling = false;
 
     SessionOptions options(room);
-    options.scale = m_picture == Picture::smooth ? 1 : 2;
-    options.startLevel = m_picture == Picture::automatic ? 3 : 0;
-    options.adapt = m_picture != Picture::sharp;
+    const PictureValues picture = sessionValues(m_picture);
+    options.scale = picture.scale;
+    options.startLevel = picture.startLevel;
+    options.adapt = picture.adapt;
     options.softStart = m_services.defaults.get<bool>(softStartKey).value_or(false);
     options.relayOnly = m_relayOnly;
     options.testPicture = m_testPicture;

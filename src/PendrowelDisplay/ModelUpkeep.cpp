@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "DerivedValues.h"
 #include "Model.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/Power.h"
@@ -14,12 +15,10 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds updateCheckEvery{86'400};
 constexpr int linkCheckEvery = 8; // passes
-constexpr std::size_t noncesKept = 50;
 constexpr int startTries = 30;
 constexpr std::chrono::seconds startTryPause{3};
 constexpr std::chrono::seconds carSearchPause{4};
 
-constexpr std::int32_t standbyPointsWide = 640;
 constexpr std::int32_t standbyPointsHigh = 400;
 constexpr double standbyRefreshRate = 60;
 constexpr std::uint32_t standbySerial = 900;
@@ -97,13 +96,8 @@ QCoro::Task<> Model::tendPass()
     }
     const std::optional<MacLink::Channel::Note> note = co_await m_services.links.hear(*channel);
     // A note that arrives after the link was replaced is the old link's.
-    if (!self || !note || linked.channel() != channel
-        || std::find(heardNonces.begin(), heardNonces.end(), note->nonce) != heardNonces.end()) {
+    if (!self || !note || linked.channel() != channel || !heardNonces.add(note->nonce)) {
         co_return;
-    }
-    heardNonces.push_back(note->nonce);
-    if (heardNonces.size() > noncesKept) {
-        heardNonces.erase(heardNonces.begin());
     }
     if (note->kind == modeltexts::unlinkNote) {
         unlink();
@@ -206,7 +200,7 @@ void Model::holdStandby()
         standby = std::make_unique<VirtualDisplay>(
             VirtualDisplay::Platform{.displays = m_services.displays, .main = m_services.main},
             std::string(modeltexts::standbyName),
-            standbyPointsWide,
+            derived::standbyPointsWide,
             standbyPointsHigh,
             standbyRefreshRate,
             standbySerial);

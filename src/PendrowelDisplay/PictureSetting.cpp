@@ -37,3 +37,16 @@ std::optional<PictureSetting> pictureFromRawValue(std::string_view raw)
     }
     return std::nullopt;
 }
+
+PictureValues sessionValues(PictureSetting picture)
+{
+    switch (picture) {
+    case PictureSetting::smooth:
+        return {.scale = 1, .startLevel = 0, .adapt = true};
+    case PictureSetting::sharp:
+        return {.scale = 2, .startLevel = 0, .adapt = false};
+    case PictureSetting::automatic:
+        break;
+    }
+    return {.scale = 2, .startLevel = 3, .adapt = true};
+}

@@ -22,3 +22,13 @@ std::string_view rawValue(PictureSetting picture);
 std::string_view title(PictureSetting picture);
 // Only the three exact raw values ("Smooth" is not "smooth").
 std::optional<PictureSetting> pictureFromRawValue(std::string_view raw);
+
+// What a setting asks of a streaming session, at its start and live alike.
+struct PictureValues
+{
+    int scale = 2; // sent pixels per point
+    int startLevel = 0; // the ladder's rung to start or go on from
+    bool adapt = true; // whether the automatic adaptation runs
+};
+
+PictureValues sessionValues(PictureSetting picture);

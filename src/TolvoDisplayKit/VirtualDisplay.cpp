@@ -44,7 +44,7 @@ constexpr std::int64_t largestPixel = std::numeric_limits<std::int16_t>::max();
 bool creatable(std::int32_t pointsWide, std::int32_t pointsHigh)
 {
     const auto maxPixels = [](std::int32_t points, std::int32_t floor) {
-        return std::int64_t(std::max(points, floor)) * 2;
+        return std::int64_t(std::max(points, floor)) * VirtualDisplayDescriptor::pixelsPerPoint;
     };
     return pointsWide > 0 && pointsHigh > 0
         && maxPixels(pointsWide, VirtualDisplay::largestPointsWide) <= largestPixel
@@ -82,8 +82,10 @@ VirtualDisplay::VirtualDisplay(Platform platform,
         .vendorId = vendor,
         .productId = productId,
         .serial = serial,
-        .maxPixelsWide = std::uint32_t(std::max(pointsWide, largestPointsWide)) * 2,
-        .maxPixelsHigh = std::uint32_t(std::max(pointsHigh, largestPointsHigh)) * 2,
+        .maxPixelsWide = std::uint32_t(std::max(pointsWide, largestPointsWide))
+            * VirtualDisplayDescriptor::pixelsPerPoint,
+        .maxPixelsHigh = std::uint32_t(std::max(pointsHigh, largestPointsHigh))
+            * VirtualDisplayDescriptor::pixelsPerPoint,
         .widthMm = physicalWidthMm,
         .heightMm = physicalWidthMm * pointsHigh / pointsWide,
         .red = redPrimary,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +24,7 @@
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
+#include "core/RecentlySeen.h"
 #include "core/Scheduler.h"
 
 class PushTokenSource;
@@ -285,7 +285,8 @@ private:
     std::string m_apnsEnv = "production";
 
     // The nonces of the last answers heardFromMac gave, so that no note answers twice.
-    std::deque<std::string> m_answeredNonces;
+    // A note waits in its mailbox until replaced, so the same one may be heard on later calls.
+    RecentlySeen<std::string> m_answeredNonces{16};
     // What the keychain could not tell yet: until it is read, nothing is concluded from its
     // absence, and the stored Mac list is not rewritten.
     bool m_pairingUnread = true;

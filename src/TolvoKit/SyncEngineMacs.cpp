@@ -17,8 +17,6 @@ constexpr std::int64_t namesKeepSeconds = 2592000;
 // Answers older or newer than this are not about a start asked for now.
 constexpr double answerMaxAgeSeconds = 90;
 constexpr std::chrono::seconds answerPollInterval{3};
-// A note waits in its mailbox until replaced, so the same one may be heard on later calls.
-constexpr std::size_t answeredNoncesKept = 16;
 
 // The time `seconds` after `now` on the continuous clock. NaN and anything not above zero give
 // `now`; a time the clock cannot count to (infinity among them) gives its end, so that only
@@ -267,12 +265,8 @@ QCoro::Task<std::optional<std::string>> SyncEngine::heardFromMac(double withinSe
             std::optional<MacLink::Channel::Note> note =
                 MacLink::Channel::open(*sealed, channel, m_clock.wallNow(), answerMaxAgeSeconds);
             if (!note || (note->kind != kinds::sending && note->kind != kinds::noScreen)
-                || std::ranges::find(m_answeredNonces, note->nonce) != m_answeredNonces.end()) {
+                || !m_answeredNonces.add(note->nonce)) {
                 continue;
-            }
-            m_answeredNonces.push_back(note->nonce);
-            if (m_answeredNonces.size() > answeredNoncesKept) {
-                m_answeredNonces.pop_front();
             }
             co_return std::move(note->kind);
         }

@@ -73,6 +73,8 @@ bool offers(const Release &release, const Version &current, const Version &syste
 // The bundle an executable at `executable` belongs to: the folder two levels above it when it
 // lies in "<name>.app/Contents/MacOS/"; none otherwise (a build-tree run).
 std::optional<Path> bundleContaining(const Path &executable);
+// The program's executable in a bundle: <bundle>/Contents/MacOS/<executableName>.
+Path executableIn(const Path &bundle);
 
 // The running bundle and its version, found once at launch: an install removes the running
 // files, after which neither can be read again. The first call must come at launch.

@@ -106,6 +106,11 @@ std::optional<Path> bundleContaining(const Path &executable)
     return bundle;
 }
 
+Path executableIn(const Path &bundle)
+{
+    return bundle / "Contents/MacOS" / executableName;
+}
+
 const std::optional<Path> &runningBundle()
 {
     static const std::optional<Path> bundle = []() -> std::optional<Path> {

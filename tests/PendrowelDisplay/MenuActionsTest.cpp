@@ -2,6 +2,8 @@
 // a code key by key, and Return.
 #include <functional>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -295,6 +297,39 @@ TEST_F(Keys, ReturnInTheFieldStartsWhatItHolds)
     QTest::keyClick(code, Qt::Key_Return);
     ASSERT_EQ(menu.services.sessions.options.size(), 1U);
     EXPECT_EQ(menu.services.sessions.options[0].room, "AB2349");
+}
+
+// Start follows the model's rule of six characters, however many bytes each takes: the field
+// takes letters and digits of any script.
+TEST_F(Keys, StartCountsCharactersNotBytes)
+{
+    menu.link(1);
+    menu.model.setShowCodeEntry(true);
+    QLineEdit *code = field();
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    QAbstractButton *start = menu.button(QStringLiteral("Start"));
+    ASSERT_NE(start, nullptr);
+
+    const struct
+    {
+        QString typed;
+        bool startable;
+    } cases[] = {
+        {QStringLiteral(u"\u00e4bc-12\u00f6"), true}, // six characters in eight bytes
+        {QStringLiteral(u"\uff21\uff22\uff11\uff12\uff13\uff14"), true}, // full width: 18 bytes
+        {QStringLiteral(u"\u00e4\u00f6\u00fc"), false}, // three characters in six bytes
+    };
+    for (const auto &c : cases) {
+        menu.model.setRoom("");
+        // As a keyboard layout that has each character sends it: QTest types ASCII only.
+        for (const QChar character : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            QCoreApplication::sendEvent(code, &press);
+        }
+        EXPECT_EQ(code->text(), c.typed);
+        EXPECT_EQ(start->isEnabled(), c.startable) << c.typed.toStdString();
+    }
 }
 
 struct ReturnCase

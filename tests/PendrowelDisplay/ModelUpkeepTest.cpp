@@ -93,8 +93,9 @@ TEST_F(ModelUpkeep, RemembersTheLastFiftyNonces)
     make();
     passes(102);
     ASSERT_EQ(model->heardNonces.size(), 50U);
-    EXPECT_EQ(model->heardNonces.front(), "n1") << "the first nonce is forgotten";
-    EXPECT_EQ(model->heardNonces.back(), "n50");
+    EXPECT_FALSE(model->heardNonces.contains("n0")) << "the first nonce is not forgotten";
+    EXPECT_TRUE(model->heardNonces.contains("n1"));
+    EXPECT_TRUE(model->heardNonces.contains("n50"));
     EXPECT_TRUE(fixture.sessions.searches.empty()) << "a names note on the mailbox does nothing";
     EXPECT_EQ(model->status(), "Not sending");
     EXPECT_EQ(model->linkedCount(), 1);

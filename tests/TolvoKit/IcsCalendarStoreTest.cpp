@@ -9,6 +9,7 @@
 #include "core/Iso8601.h"
 #include "harness/RunTask.h"
 #include "platform/calendar/IcsCalendarStore.h"
+#include "platform/calendar/IcsReader.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(IcsCalendar, AFrequentSeriesKeepsItsEarliestOccurrences)
 
     const std::vector<CalendarEvent> events = store().events(now, now + std::chrono::hours(48));
 
-    ASSERT_EQ(events.size(), IcsCalendarStore::maxOccurrences);
+    ASSERT_EQ(events.size(), IcsReader::maxOccurrences);
     EXPECT_EQ(events.front().start, now);
     EXPECT_EQ(events.back().start, now + std::chrono::minutes(999));
 }

@@ -23,13 +23,14 @@ std::string readFile(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The waiting shell, found by its arguments: the pid it waits for and the bundle.
+// The waiting shell, found by its arguments: the pid it waits for and the bundle's executable.
 bool relaunchShellRuns(pid_t waitedFor, const fs::path &bundle)
 {
+    const fs::path executable = bundle / "Contents/MacOS" / Updater::executableName;
     std::error_code error;
     for (const auto &entry : fs::directory_iterator("/proc", error)) {
         std::string arguments = readFile(entry.path() / "cmdline");
-        if (arguments.find(std::to_string(waitedFor) + '\0' + bundle.native())
+        if (arguments.find(std::to_string(waitedFor) + '\0' + executable.native())
             != std::string::npos) {
             return true;
         }
@@ -44,7 +45,7 @@ protected:
     void makeBundle(const fs::path &bundle, pid_t old)
     {
         fs::create_directories(bundle / "Contents/MacOS");
-        const fs::path executable = bundle / "Contents/MacOS/pendrowel-display";
+        const fs::path executable = bundle / "Contents/MacOS" / Updater::executableName;
         std::ofstream(executable) << "#!/bin/sh\nif kill -0 " << old
                                   << " 2>/dev/null; then state=early; else state=after; fi\n"
                                   << "echo $state > '" << marker.native() << ".part'\n"

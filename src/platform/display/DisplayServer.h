@@ -17,10 +17,19 @@ struct Chromaticity
     double y = 0;
 };
 
+struct DisplayMode
+{
+    std::int32_t pointsWide = 0;
+    std::int32_t pointsHigh = 0;
+    double refreshRate = 0;
+};
+
 // What a virtual display is made from. Every mode of a virtual display is HiDPI: the pixel
-// maxima count two pixels per point.
+// maxima count `pixelsPerPoint` pixels per point, whatever the window system shows it at.
 struct VirtualDisplayDescriptor
 {
+    static constexpr std::uint32_t pixelsPerPoint = 2;
+
     std::string name{};
     std::uint32_t vendorId = 0;
     std::uint32_t productId = 0;
@@ -33,13 +42,18 @@ struct VirtualDisplayDescriptor
     Chromaticity green{};
     Chromaticity blue{};
     Chromaticity whitePoint{};
-};
 
-struct DisplayMode
-{
-    std::int32_t pointsWide = 0;
-    std::int32_t pointsHigh = 0;
-    double refreshRate = 0;
+    std::uint32_t maxPointsWide() const { return maxPixelsWide / pixelsPerPoint; }
+
+    std::uint32_t maxPointsHigh() const { return maxPixelsHigh / pixelsPerPoint; }
+
+    // Whether the display can take this mode: a size of at least a point, within the maxima.
+    bool allows(const DisplayMode &mode) const
+    {
+        return mode.pointsWide > 0 && mode.pointsHigh > 0
+            && std::uint32_t(mode.pointsWide) <= maxPointsWide()
+            && std::uint32_t(mode.pointsHigh) <= maxPointsHigh();
+    }
 };
 
 // A display this program made. Releasing the handle removes the display.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 // One global coordinate space in points for every display: origin at the top left of the main
 // display's layout, y growing downward.
 struct PointF
@@ -74,4 +78,42 @@ struct PixelRect
     }
 
     friend bool operator==(const PixelRect &, const PixelRect &) = default;
+};
+
+// How many layout pixels one point spans, on every display of a window system alike: 2, as on a
+// HiDPI screen, or 1 on a desktop at scale 1. Never below 1.
+class PointScale
+{
+public:
+    PointScale(int pixels = 2)
+        : m_pixelsPerPoint(std::max(pixels, 1))
+    {}
+
+    int pixelsPerPoint() const { return m_pixelsPerPoint; }
+
+    double toPixels(double points) const { return points * m_pixelsPerPoint; }
+
+    double toPoints(double pixels) const { return pixels / m_pixelsPerPoint; }
+
+    PixelSize toPixels(std::int32_t pointsWide, std::int32_t pointsHigh) const
+    {
+        return {pointsWide * m_pixelsPerPoint, pointsHigh * m_pixelsPerPoint};
+    }
+
+    // The nearest whole pixel.
+    PixelPoint toPixels(PointF point) const
+    {
+        return {static_cast<int>(std::lround(toPixels(point.x))),
+                static_cast<int>(std::lround(toPixels(point.y)))};
+    }
+
+    PointF toPoints(PixelPoint point) const { return {toPoints(point.x), toPoints(point.y)}; }
+
+    RectF toPoints(PixelRect rect) const
+    {
+        return {toPoints(rect.x), toPoints(rect.y), toPoints(rect.width), toPoints(rect.height)};
+    }
+
+private:
+    int m_pixelsPerPoint;
 };

@@ -32,7 +32,7 @@ class MutterDesktop : public std::enable_shared_from_this<MutterDesktop>
 public:
     struct Settings
     {
-        int pointScale = 2;
+        PointScale pointScale{};
         std::string busAddress{}; // empty: the session bus
     };
 

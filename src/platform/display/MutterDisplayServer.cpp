@@ -1,54 +1,14 @@
 #include "MutterDisplayServer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "MutterDesktop.h"
+#include "OwnDisplayHandles.h"
 
 namespace {
 
 // Releasing the handle ends the display's sessions, which removes the monitor.
-class MutterVirtualDisplay final : public VirtualDisplayHandle
-{
-public:
-    MutterVirtualDisplay(std::weak_ptr<MutterDesktop> desktop, DisplayId id)
-        : m_desktop(std::move(desktop))
-        , m_id(id)
-    {}
-
-    ~MutterVirtualDisplay() override
-    {
-        if (const auto desktop = m_desktop.lock()) {
-            desktop->remove(m_id);
-        }
-    }
-
-    DisplayId id() const override { return m_id; }
-
-    bool apply(const DisplayMode &mode) override
-    {
-        const auto desktop = m_desktop.lock();
-        const VirtualDisplayDescriptor *descriptor = desktop ? desktop->descriptor(m_id) : nullptr;
-        // The maxima count two pixels per point.
-        if (!descriptor || mode.pointsWide <= 0 || mode.pointsHigh <= 0
-            || std::uint64_t(mode.pointsWide) * 2 > descriptor->maxPixelsWide
-            || std::uint64_t(mode.pointsHigh) * 2 > descriptor->maxPixelsHigh) {
-            return false;
-        }
-        const int scale = desktop->settings().pointScale;
-        return desktop->resize(m_id, {mode.pointsWide * scale, mode.pointsHigh * scale});
-    }
-
-private:
-    std::weak_ptr<MutterDesktop> m_desktop;
-    DisplayId m_id;
-};
-
-struct Change
-{
-    DisplayId display = 0;
-    std::optional<PointF> origin{}; // empty: out of any mirror set
-};
+using MutterVirtualDisplay = OwnVirtualDisplay<MutterDesktop>;
 
 // Right of everything but `connector`, level with the main display's top.
 PixelPoint besideOthers(const MutterLayout &layout, const std::string &connector)
@@ -70,104 +30,65 @@ PixelPoint besideOthers(const MutterLayout &layout, const std::string &connector
     return place;
 }
 
-// Collects the changes and asks for them in one go at completion; only our displays move.
-class MutterConfiguration final : public DisplayConfiguration
+// Takes our display out of the logical monitor that holds it, or moves that monitor.
+bool placeChange(const MutterLayout &layout,
+                 std::vector<MutterLogicalMonitor> &arrangement,
+                 const std::string &connector,
+                 const LayoutChange &change,
+                 const PointScale &scale)
 {
-public:
-    explicit MutterConfiguration(std::weak_ptr<MutterDesktop> desktop)
-        : m_desktop(std::move(desktop))
-    {}
-
-    bool mirrorNone(DisplayId display) override { return add({display, std::nullopt}); }
-
-    bool setOrigin(DisplayId display, std::int32_t x, std::int32_t y) override
-    {
-        return add({display, PointF{double(x), double(y)}});
+    const auto holder = std::find_if(arrangement.begin(), arrangement.end(), [&](auto &logical) {
+        return std::find(logical.connectors.begin(), logical.connectors.end(), connector)
+            != logical.connectors.end();
+    });
+    if (holder == arrangement.end()) {
+        return false;
     }
-
-    bool completeForSession() override
-    {
-        const auto desktop = m_desktop.lock();
-        const bool open = !m_finished;
-        m_finished = true;
-        if (!desktop || !open) {
-            return false;
-        }
-        const auto layout = desktop->layout();
-        if (!layout) {
-            return false;
-        }
-        std::vector<MutterLogicalMonitor> arrangement = layout->logicalMonitors;
-        for (const Change &change : m_changes) {
-            const auto connector = desktop->connectorOf(change.display);
-            if (!connector || !place(*layout, arrangement, *connector, change, *desktop)) {
-                return false;
-            }
-        }
-        return desktop->arrange(*layout, arrangement);
-    }
-
-    void cancel() override
-    {
-        m_changes.clear();
-        m_finished = true;
-    }
-
-private:
-    bool add(Change change)
-    {
-        const auto desktop = m_desktop.lock();
-        if (m_finished || !desktop || !desktop->descriptor(change.display)) {
-            return false;
-        }
-        m_changes.push_back(change);
+    const bool mirrored = holder->connectors.size() > 1;
+    if (!change.origin && !mirrored) {
         return true;
     }
-
-    static bool place(const MutterLayout &layout,
-                      std::vector<MutterLogicalMonitor> &arrangement,
-                      const std::string &connector,
-                      const Change &change,
-                      const MutterDesktop &desktop)
-    {
-        const auto holder =
-            std::find_if(arrangement.begin(), arrangement.end(), [&](auto &logical) {
-                return std::find(logical.connectors.begin(), logical.connectors.end(), connector)
-                    != logical.connectors.end();
-            });
-        if (holder == arrangement.end()) {
-            return false;
-        }
-        const bool mirrored = holder->connectors.size() > 1;
-        if (!change.origin && !mirrored) {
-            return true;
-        }
-        PixelPoint to = besideOthers(layout, connector);
-        if (change.origin) {
-            const int scale = desktop.settings().pointScale;
-            to = {static_cast<int>(std::lround(change.origin->x * scale)),
-                  static_cast<int>(std::lround(change.origin->y * scale))};
-        }
-        if (!mirrored) {
-            holder->x = to.x;
-            holder->y = to.y;
-            return true;
-        }
-        // Out of the mirror into a region of its own.
-        MutterLogicalMonitor own = *holder;
-        own.x = to.x;
-        own.y = to.y;
-        own.primary = false;
-        own.connectors = {connector};
-        std::erase(holder->connectors, connector);
-        arrangement.push_back(own);
+    const PixelPoint to =
+        change.origin ? scale.toPixels(*change.origin) : besideOthers(layout, connector);
+    if (!mirrored) {
+        holder->x = to.x;
+        holder->y = to.y;
         return true;
     }
+    // Out of the mirror into a region of its own.
+    MutterLogicalMonitor own = *holder;
+    own.x = to.x;
+    own.y = to.y;
+    own.primary = false;
+    own.connectors = {connector};
+    std::erase(holder->connectors, connector);
+    arrangement.push_back(own);
+    return true;
+}
 
-    std::weak_ptr<MutterDesktop> m_desktop;
-    std::vector<Change> m_changes;
-    bool m_finished = false;
-};
+// Asks the compositor for all the changes in one arrangement; only our displays move.
+bool arrangeChanges(MutterDesktop &desktop, const std::vector<LayoutChange> &changes)
+{
+    const auto layout = desktop.layout();
+    if (!layout) {
+        return false;
+    }
+    std::vector<MutterLogicalMonitor> arrangement = layout->logicalMonitors;
+    for (const LayoutChange &change : changes) {
+        const auto connector = desktop.connectorOf(change.display);
+        if (!connector
+            || !placeChange(*layout,
+                            arrangement,
+                            *connector,
+                            change,
+                            desktop.settings().pointScale)) {
+            return false;
+        }
+    }
+    return desktop.arrange(*layout, arrangement);
+}
+
+using MutterConfiguration = CollectedConfiguration<MutterDesktop>;
 
 // A PNP id of three capitals as EDID packs it; 0 for anything else.
 std::uint32_t edidVendor(const std::string &vendor)
@@ -188,7 +109,7 @@ MutterDisplayServer::MutterDisplayServer()
 {}
 
 MutterDisplayServer::MutterDisplayServer(Options options)
-    : m_desktop(MutterDesktop::open({std::max(options.pointScale, 1), options.busAddress}))
+    : m_desktop(MutterDesktop::open({options.pointScale, options.busAddress}))
 {}
 
 MutterDisplayServer::~MutterDisplayServer() = default;
@@ -237,8 +158,7 @@ RectF MutterDisplayServer::bounds(DisplayId display)
     if (!rect) {
         return {};
     }
-    const double scale = m_desktop->settings().pointScale;
-    return {rect->x / scale, rect->y / scale, rect->width / scale, rect->height / scale};
+    return m_desktop->settings().pointScale.toPoints(*rect);
 }
 
 bool MutterDisplayServer::isInMirrorSet(DisplayId display)
@@ -304,7 +224,7 @@ std::unique_ptr<DisplayConfiguration> MutterDisplayServer::beginConfiguration()
     if (!m_desktop) {
         return nullptr;
     }
-    return std::make_unique<MutterConfiguration>(m_desktop);
+    return std::make_unique<MutterConfiguration>(m_desktop, arrangeChanges);
 }
 
 std::optional<PointF> MutterDisplayServer::pointerLocation()
@@ -314,8 +234,8 @@ std::optional<PointF> MutterDisplayServer::pointerLocation()
         return std::nullopt;
     }
     const RectF rect = bounds(place->display);
-    const double scale = m_desktop->settings().pointScale;
-    return PointF{rect.x + place->x / scale, rect.y + place->y / scale};
+    const PointScale &scale = m_desktop->settings().pointScale;
+    return PointF{rect.x + scale.toPoints(place->x), rect.y + scale.toPoints(place->y)};
 }
 
 bool MutterDisplayServer::pointerCanReach(PointF location)
@@ -334,13 +254,13 @@ void MutterDisplayServer::warpPointer(PointF location)
     if (!m_desktop) {
         return;
     }
-    const double scale = m_desktop->settings().pointScale;
+    const PointScale &scale = m_desktop->settings().pointScale;
     for (const DisplayId id : onlineDisplays()) {
         const RectF rect = bounds(id);
         if (m_desktop->descriptor(id) && rect.contains(location)) {
             m_desktop->pointerMotion(id,
-                                     (location.x - rect.x) * scale,
-                                     (location.y - rect.y) * scale);
+                                     scale.toPixels(location.x - rect.x),
+                                     scale.toPixels(location.y - rect.y));
             return;
         }
     }

@@ -25,7 +25,7 @@ public:
     struct Options
     {
         std::string busAddress{}; // empty: the session bus
-        int pointScale = 2;
+        PointScale pointScale{};
     };
 
     // Without the compositor on the bus every query answers empty and nothing can be made.

@@ -7,87 +7,8 @@
 
 namespace {
 
-// Releasing the handle removes the monitor, unless the backend went first.
-class X11VirtualDisplay final : public VirtualDisplayHandle
-{
-public:
-    X11VirtualDisplay(std::weak_ptr<X11Layout> layout, DisplayId id)
-        : m_layout(std::move(layout))
-        , m_id(id)
-    {}
-
-    ~X11VirtualDisplay() override
-    {
-        if (const auto layout = m_layout.lock()) {
-            layout->remove(m_id);
-        }
-    }
-
-    DisplayId id() const override { return m_id; }
-
-    bool apply(const DisplayMode &mode) override
-    {
-        const auto layout = m_layout.lock();
-        const VirtualDisplayDescriptor *descriptor = layout ? layout->descriptor(m_id) : nullptr;
-        // The maxima count two pixels per point.
-        if (!descriptor || mode.pointsWide <= 0 || mode.pointsHigh <= 0
-            || std::uint64_t(mode.pointsWide) * 2 > descriptor->maxPixelsWide
-            || std::uint64_t(mode.pointsHigh) * 2 > descriptor->maxPixelsHigh) {
-            return false;
-        }
-        const int scale = layout->settings().pointScale;
-        return layout->resize(m_id, {mode.pointsWide * scale, mode.pointsHigh * scale});
-    }
-
-private:
-    std::weak_ptr<X11Layout> m_layout;
-    DisplayId m_id;
-};
-
-// Collects the changes and makes them in one go at completion; only our displays can move.
-class X11Configuration final : public DisplayConfiguration
-{
-public:
-    explicit X11Configuration(std::weak_ptr<X11Layout> layout)
-        : m_layout(std::move(layout))
-    {}
-
-    bool mirrorNone(DisplayId display) override { return add({display, std::nullopt}); }
-
-    bool setOrigin(DisplayId display, std::int32_t x, std::int32_t y) override
-    {
-        return add({display, PointF{double(x), double(y)}});
-    }
-
-    bool completeForSession() override
-    {
-        const auto layout = m_layout.lock();
-        const bool done = layout && !m_finished && layout->commit(m_changes);
-        m_finished = true;
-        return done;
-    }
-
-    void cancel() override
-    {
-        m_changes.clear();
-        m_finished = true;
-    }
-
-private:
-    bool add(LayoutChange change)
-    {
-        const auto layout = m_layout.lock();
-        if (m_finished || !layout || !layout->descriptor(change.display)) {
-            return false;
-        }
-        m_changes.push_back(change);
-        return true;
-    }
-
-    std::weak_ptr<X11Layout> m_layout;
-    std::vector<LayoutChange> m_changes;
-    bool m_finished = false;
-};
+using X11VirtualDisplay = OwnVirtualDisplay<X11Layout>;
+using X11Configuration = CollectedConfiguration<X11Layout>;
 
 } // namespace
 
@@ -102,7 +23,7 @@ X11DisplayServer::X11DisplayServer(Options options)
         return;
     }
     m_layout = std::make_shared<X11Layout>(
-        X11Layout::Settings{std::max(options.pointScale, 1), options.builtinConnectors},
+        X11Layout::Settings{options.pointScale, options.builtinConnectors},
         std::move(screen));
     m_watch =
         X11ScreenWatch::start(options.displayName, [layout = std::weak_ptr<X11Layout>(m_layout)] {
@@ -126,11 +47,12 @@ X11DisplayServer::createVirtualDisplay(const VirtualDisplayDescriptor &descripto
     if (!m_layout) {
         return nullptr;
     }
+    // The largest mode must fit the largest screen the server makes.
     const PixelSize largest = m_layout->screen().maxRootSize();
-    const std::uint64_t scale = m_layout->settings().pointScale;
-    if (descriptor.maxPixelsWide == 0 || descriptor.maxPixelsHigh == 0
-        || descriptor.maxPixelsWide / 2 * scale > std::uint64_t(largest.width)
-        || descriptor.maxPixelsHigh / 2 * scale > std::uint64_t(largest.height)) {
+    const PointScale &scale = m_layout->settings().pointScale;
+    if (descriptor.maxPointsWide() == 0 || descriptor.maxPointsHigh() == 0
+        || scale.toPixels(descriptor.maxPointsWide()) > largest.width
+        || scale.toPixels(descriptor.maxPointsHigh()) > largest.height) {
         return nullptr;
     }
     const auto id = m_layout->add(descriptor, std::move(onTerminated));
@@ -158,7 +80,7 @@ RectF X11DisplayServer::bounds(DisplayId display)
     }
     const auto monitors = m_layout->screen().monitors();
     const ScreenMonitor *monitor = findMonitor(monitors, display);
-    return monitor ? m_layout->toPoints(monitor->rect) : RectF{};
+    return monitor ? m_layout->settings().pointScale.toPoints(monitor->rect) : RectF{};
 }
 
 bool X11DisplayServer::isInMirrorSet(DisplayId display)
@@ -189,9 +111,11 @@ bool X11DisplayServer::isBuiltin(DisplayId display)
     const auto &connectors = m_layout->settings().builtinConnectors;
     return std::any_of(monitor->outputs.begin(), monitor->outputs.end(), [&](XId output) {
         const std::string name = m_layout->screen().outputName(output);
-        return std::any_of(connectors.begin(), connectors.end(), [&](const std::string &connectorPrefix) {
-            return !connectorPrefix.empty() && name.starts_with(connectorPrefix);
-        });
+        return std::any_of(connectors.begin(),
+                           connectors.end(),
+                           [&](const std::string &connectorPrefix) {
+                               return !connectorPrefix.empty() && name.starts_with(connectorPrefix);
+                           });
     });
 }
 
@@ -226,7 +150,11 @@ std::unique_ptr<DisplayConfiguration> X11DisplayServer::beginConfiguration()
     if (!m_layout) {
         return nullptr;
     }
-    return std::make_unique<X11Configuration>(m_layout);
+    return std::make_unique<X11Configuration>(
+        m_layout,
+        [](X11Layout &layout, const std::vector<LayoutChange> &changes) {
+            return layout.commit(changes);
+        });
 }
 
 std::optional<std::uint64_t> X11DisplayServer::layoutGeneration()
@@ -244,7 +172,7 @@ std::optional<PointF> X11DisplayServer::pointerLocation()
         return std::nullopt;
     }
     const auto pixel = m_layout->screen().pointer();
-    return pixel ? std::optional(m_layout->toPoints(*pixel)) : std::nullopt;
+    return pixel ? std::optional(m_layout->settings().pointScale.toPoints(*pixel)) : std::nullopt;
 }
 
 bool X11DisplayServer::pointerCanReach(PointF location)
@@ -260,7 +188,7 @@ bool X11DisplayServer::pointerCanReach(PointF location)
         }
         return crtcs;
     });
-    const PixelPoint pixel = m_layout->toPixels(location);
+    const PixelPoint pixel = m_layout->settings().pointScale.toPixels(location);
     return std::any_of(area.begin(), area.end(), [pixel](const PixelRect &rect) {
         return rect.contains(pixel);
     });
@@ -269,6 +197,6 @@ bool X11DisplayServer::pointerCanReach(PointF location)
 void X11DisplayServer::warpPointer(PointF location)
 {
     if (m_layout) {
-        m_layout->screen().warpPointer(m_layout->toPixels(location));
+        m_layout->screen().warpPointer(m_layout->settings().pointScale.toPixels(location));
     }
 }

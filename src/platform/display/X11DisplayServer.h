@@ -37,7 +37,7 @@ public:
     struct Options
     {
         std::string displayName{}; // empty: $DISPLAY
-        int pointScale = 2;
+        PointScale pointScale{};
         // Outputs whose names start with one of these are built into the computer.
         std::vector<std::string> builtinConnectors{"eDP", "LVDS", "DSI"};
     };

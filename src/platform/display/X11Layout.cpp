@@ -13,11 +13,6 @@
 
 namespace {
 
-int toPixel(double points, int scale)
-{
-    return static_cast<int>(std::lround(points * scale));
-}
-
 // Grows `size` to reach the rectangle's right and bottom edges.
 void stretch(PixelSize &size, PixelRect rect)
 {
@@ -75,24 +70,6 @@ X11Layout::~X11Layout()
     sync();
 }
 
-RectF X11Layout::toPoints(PixelRect rect) const
-{
-    const PointF origin = toPoints(PixelPoint{rect.x, rect.y});
-    const double scale = m_settings.pointScale;
-    return {origin.x, origin.y, rect.width / scale, rect.height / scale};
-}
-
-PointF X11Layout::toPoints(PixelPoint point) const
-{
-    const double scale = m_settings.pointScale;
-    return {point.x / scale, point.y / scale};
-}
-
-PixelPoint X11Layout::toPixels(PointF point) const
-{
-    return {toPixel(point.x, m_settings.pointScale), toPixel(point.y, m_settings.pointScale)};
-}
-
 std::optional<DisplayId> X11Layout::add(const VirtualDisplayDescriptor &descriptor,
                                         DisplayServer::TerminationHandler onTerminated)
 {
@@ -148,7 +125,7 @@ bool X11Layout::commit(const std::vector<LayoutChange> &changes)
         PixelRect &placed = *found->second.placed;
         PixelPoint to{placed.x, placed.y};
         if (change.origin) {
-            to = toPixels(*change.origin);
+            to = m_settings.pointScale.toPixels(*change.origin);
         } else if (isMirrored(monitors, change.display)) {
             to = besideOthers(change.display, monitors);
         }

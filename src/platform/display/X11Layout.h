@@ -8,15 +8,8 @@
 #include <vector>
 
 #include "DisplayServer.h"
+#include "OwnDisplayHandles.h"
 #include "X11Screen.h"
-
-// A change a display configuration asks of one of our displays.
-struct LayoutChange
-{
-    DisplayId display = 0;
-    // Its new top-left corner in global points; empty: out of any mirror set.
-    std::optional<PointF> origin{};
-};
 
 // The registry of our displays and the layout of the X screen around them.
 //
@@ -30,7 +23,7 @@ class X11Layout
 public:
     struct Settings
     {
-        int pointScale = 2;
+        PointScale pointScale{};
         std::vector<std::string> builtinConnectors{};
     };
 
@@ -46,10 +39,6 @@ public:
     X11Screen &screen() { return *m_screen; }
 
     const Settings &settings() const { return m_settings; }
-
-    RectF toPoints(PixelRect rect) const;
-    PointF toPoints(PixelPoint point) const;
-    PixelPoint toPixels(PointF point) const;
 
     // Empty when the server refuses the name.
     std::optional<DisplayId> add(const VirtualDisplayDescriptor &descriptor,

@@ -25,11 +25,10 @@ bool MutterPointerEvents::postMouse(Mouse kind, DisplayId display, PointF point)
     const auto &desktop = m_displays.desktop();
     const RectF bounds = desktop ? m_displays.bounds(display) : RectF{};
     const bool ours = desktop && desktop->descriptor(display) && bounds.contains(point);
-    const double scale = desktop ? desktop->settings().pointScale : 1;
     const bool landed = ours
         && desktop->pointerMotion(display,
-                                  (point.x - bounds.x) * scale,
-                                  (point.y - bounds.y) * scale);
+                                  desktop->settings().pointScale.toPixels(point.x - bounds.x),
+                                  desktop->settings().pointScale.toPixels(point.y - bounds.y));
     if (kind == Mouse::leftDown && landed && !m_pressed) {
         m_pressed = desktop->pointerButton(display, true);
         m_pressedOn = display;

@@ -36,29 +36,8 @@ using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
 
-// Owns the GError a call may report. Errors are only told apart from success, never logged: a
-// secret may stand beside them.
-class ErrorSlot
-{
-public:
-    ErrorSlot() = default;
-    ErrorSlot(const ErrorSlot &) = delete;
-    ErrorSlot &operator=(const ErrorSlot &) = delete;
-
-    ~ErrorSlot()
-    {
-        if (m_error) {
-            g_error_free(m_error);
-        }
-    }
-
-    GError **out() { return &m_error; }
-
-    bool failed() const { return m_error != nullptr; }
-
-private:
-    GError *m_error = nullptr;
-};
+// A call's GError is owned at once (GErrorPtr) and only told apart from success, never logged: a
+// secret may stand beside it.
 
 // The schema name stands in for the item class: our searches never reach other programs' items.
 const SecretSchema &schema()
@@ -100,7 +79,7 @@ ValuePtr secretValue(ByteView value)
 std::optional<bool> lockedNow(SecretService *service, SecretCollection *collection)
 {
     GDBusProxy *serviceProxy = G_DBUS_PROXY(service);
-    ErrorSlot error;
+    GError *raw = nullptr;
     const glib::GVariantPtr reply(g_dbus_connection_call_sync(
         g_dbus_proxy_get_connection(serviceProxy),
         g_dbus_proxy_get_name(serviceProxy),
@@ -112,7 +91,8 @@ std::optional<bool> lockedNow(SecretService *service, SecretCollection *collecti
         G_DBUS_CALL_FLAGS_NONE,
         -1,
         nullptr,
-        error.out()));
+        &raw));
+    const glib::GErrorPtr error(raw);
     if (!reply) {
         return std::nullopt;
     }
@@ -134,9 +114,9 @@ struct LibsecretStore::Private
     SecretService *connected()
     {
         if (!service) {
-            ErrorSlot error;
-            service.reset(
-                secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+            GError *raw = nullptr;
+            service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+            const glib::GErrorPtr error(raw);
         }
         return service.get();
     }
@@ -150,12 +130,13 @@ struct LibsecretStore::Private
         if (!connection) {
             return nullptr;
         }
-        ErrorSlot error;
+        GError *raw = nullptr;
         CollectionPtr collection(secret_collection_for_alias_sync(connection,
                                                                   SECRET_COLLECTION_DEFAULT,
                                                                   SECRET_COLLECTION_NONE,
                                                                   nullptr,
-                                                                  error.out()));
+                                                                  &raw));
+        const glib::GErrorPtr error(raw);
         if (!collection || lockedNow(connection, collection.get()).value_or(true)) {
             return nullptr;
         }
@@ -172,14 +153,15 @@ struct LibsecretStore::Private
         }
         // Never SECRET_SEARCH_UNLOCK: that would put an unlock prompt in front of the user.
         const HashTablePtr attributes = attributesOf(query);
-        ErrorSlot error;
+        GError *raw = nullptr;
         ItemListPtr items(secret_service_search_sync(connection,
                                                      &schema(),
                                                      attributes.get(),
                                                      flags,
                                                      nullptr,
-                                                     error.out()));
-        if (error.failed()) {
+                                                     &raw));
+        const glib::GErrorPtr error(raw);
+        if (error) {
             return std::nullopt;
         }
         return items;
@@ -228,9 +210,13 @@ SecretStore::UpdateResult LibsecretStore::update(const SecretQuery &query, ByteV
     const ValuePtr secret = secretValue(value);
     for (GList *entry = items->get(); entry; entry = entry->next) {
         auto *item = static_cast<SecretItem *>(entry->data);
-        ErrorSlot error;
-        if (secret_item_get_locked(item)
-            || !secret_item_set_secret_sync(item, secret.get(), nullptr, error.out())) {
+        if (secret_item_get_locked(item)) {
+            return UpdateResult::failed;
+        }
+        GError *raw = nullptr;
+        const bool set = secret_item_set_secret_sync(item, secret.get(), nullptr, &raw) != FALSE;
+        const glib::GErrorPtr error(raw);
+        if (!set) {
             return UpdateResult::failed;
         }
     }
@@ -251,7 +237,7 @@ bool LibsecretStore::add(const SecretQuery &query, ByteView value)
     const HashTablePtr attributes = attributesOf(query);
     const std::string label = *query.account + " (" + query.service + ")";
     const ValuePtr secret = secretValue(value);
-    ErrorSlot error;
+    GError *raw = nullptr;
     const ItemPtr item(secret_item_create_sync(collection.get(),
                                                &schema(),
                                                attributes.get(),
@@ -259,7 +245,8 @@ bool LibsecretStore::add(const SecretQuery &query, ByteView value)
                                                secret.get(),
                                                SECRET_ITEM_CREATE_NONE,
                                                nullptr,
-                                               error.out()));
+                                               &raw));
+    const glib::GErrorPtr error(raw);
     return item != nullptr;
 }
 
@@ -271,8 +258,9 @@ void LibsecretStore::remove(const SecretQuery &query)
         return;
     }
     const HashTablePtr attributes = attributesOf(query);
-    ErrorSlot error;
-    secret_service_clear_sync(connection, &schema(), attributes.get(), nullptr, error.out());
+    GError *raw = nullptr;
+    secret_service_clear_sync(connection, &schema(), attributes.get(), nullptr, &raw);
+    const glib::GErrorPtr error(raw);
 }
 
 std::unique_ptr<SecretStore::Watch> LibsecretStore::watchUnlocks(std::function<void()> mayRead)

@@ -13,6 +13,7 @@
 #include "core/Json.h"
 #include "core/Text.h"
 #include "platform/calendar/IcsCalendarStore.h"
+#include "platform/calendar/IcsReader.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const SystemTime to = from + CalendarReader::lookBack + CalendarReader::lookAhead;
     static const QTimeZone local("Europe/Berlin");
     const std::vector<CalendarEvent> events =
-        IcsCalendarStore::read(std::string_view(reinterpret_cast<const char *>(data), size),
-                               from,
-                               to,
-                               {"owner@example.com"},
-                               local);
+        IcsReader::read(std::string_view(reinterpret_cast<const char *>(data), size),
+                        from,
+                        to,
+                        {"owner@example.com"},
+                        local);
     std::vector<CalendarReader::RawEvent> raw;
     for (const CalendarEvent &event : events) {
         require(event.start < to && event.end > from && event.start <= event.end);
