@@ -18,9 +18,11 @@
 
 #include "AppWindows.h"
 #include "LinkService.h"
+#include "LinkingFlow.h"
 #include "ModelServices.h"
 #include "PictureSetting.h"
 #include "Session.h"
+#include "StoredSettings.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoKit/MacLink.h"
 #include "TolvoStream/DeviceSource.h"
@@ -46,28 +48,11 @@ class Model final : public QObject
 public:
     using Picture = PictureSetting;
 
-    enum class Kind {
-        live, // watches the system, schedules its offers and opens windows
-        preview, // the same fields and defaults, and nothing else
-    };
-
-    // Keys of the stored settings.
-    static constexpr std::string_view pictureKey = "picture";
-    static constexpr std::string_view relayOnlyKey = "relayOnly";
-    static constexpr std::string_view touchKey = "touch";
-    static constexpr std::string_view matchWindowKey = "matchWindow";
-    static constexpr std::string_view soundKey = "sound";
-    static constexpr std::string_view sourceKey = "source";
-    static constexpr std::string_view stayReadyKey = "stayReady";
-    static constexpr std::string_view autoUpdateCheckKey = "autoUpdateCheck";
-    static constexpr std::string_view setupDoneKey = "setupDone";
-    static constexpr std::string_view softStartKey = "softStart";
-
     static constexpr std::chrono::milliseconds setupDelay{1000};
     static constexpr std::chrono::milliseconds moveOfferDelay{300};
     static constexpr std::chrono::seconds tendEvery{4};
 
-    Model(ModelServices services, Kind kind);
+    explicit Model(ModelServices services);
     ~Model() override;
 
     Model(const Model &) = delete;
@@ -80,12 +65,12 @@ public:
 
     void setRoom(std::string room) { publish(m_room, std::move(room)); }
 
-    Picture picture() const { return m_picture; }
+    Picture picture() const { return m_stored.picture(); }
 
     // Stored, and applied to a running session.
     void setPicture(Picture picture);
 
-    bool relayOnly() const { return m_relayOnly; }
+    bool relayOnly() const { return m_stored.relayOnly(); }
 
     void setRelayOnly(bool on);
 
@@ -93,7 +78,7 @@ public:
 
     void setTestPicture(bool on) { publish(m_testPicture, on); }
 
-    bool acceptTouch() const { return m_acceptTouch; }
+    bool acceptTouch() const { return m_stored.acceptTouch(); }
 
     // Stored, and applied to a running session; a refusal sets touchRefused.
     void setAcceptTouch(bool on);
@@ -102,15 +87,15 @@ public:
 
     void setTouchRefused(bool refused) { publish(m_touchRefused, refused); }
 
-    bool matchWindow() const { return m_matchWindow; }
+    bool matchWindow() const { return m_stored.matchWindow(); }
 
     void setMatchWindow(bool on);
 
-    bool sound() const { return m_sound; }
+    bool sound() const { return m_stored.sound(); }
 
     void setSound(bool on);
 
-    const std::string &sourceID() const { return m_sourceID; }
+    const std::string &sourceID() const { return m_stored.sourceID(); }
 
     void setSourceID(std::string sourceID);
 
@@ -171,7 +156,7 @@ public:
 
     void setCanHear(bool canHear) { publish(m_canHear, canHear); }
 
-    bool stayReady() const { return m_stayReady; }
+    bool stayReady() const { return m_stored.stayReady(); }
 
     void setStayReady(bool on);
 
@@ -224,7 +209,7 @@ public:
 
     void setUpdating(bool updating) { publish(m_updating, updating); }
 
-    bool autoUpdateCheck() const { return m_autoUpdateCheck; }
+    bool autoUpdateCheck() const { return m_stored.autoUpdateCheck(); }
 
     void setAutoUpdateCheck(bool on);
 
@@ -239,11 +224,6 @@ public:
     bool tending = false;
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
-    LinkedScreens linked;
-    std::shared_ptr<LinkAttempt> linker; // shared with the attempt's own task
-    std::optional<MacLink::Secrets> pending;
-    std::optional<Bytes> pendingChannel;
-    MacLink::Names pendingNames;
     bool cancelling = false; // the owner ended the start, so a failure reads as not sending
     // Long ago: the Unix epoch rather than the clock's minimum, so that "now" minus it stays in
     // range.
@@ -285,8 +265,6 @@ public:
     void finishLinking(bool matches);
     void cancelLinking();
     void unlink();
-    // The QR code of a text, shown at 220 × 220 points; none when the text does not fit.
-    static std::optional<QImage> qr(const std::string &text);
 
     // Updates: a look for a release (shown in the note only when `manual`), installing the
     // release on offer, and the offer to move a translocated copy into Applications.
@@ -297,9 +275,6 @@ public:
     // Ends the application, after stopping a session or, during an install, once the install
     // has ended at its next safe point.
     void quit();
-
-    // Appends a line to the program's log file; usable without a model.
-    static void keep(std::string_view message);
 
     // Derived values, worked out on every read.
     std::string carName() const;
@@ -326,8 +301,6 @@ private:
 
     // A line in this model's log file.
     void log(std::string_view message);
-    // The one change handler of the stored Booleans without further effects.
-    void publishStored(bool &field, std::string_view key, bool on);
     void watchSystem();
     void screenLocked();
     void screenUnlocked();
@@ -351,23 +324,17 @@ private:
     QCoro::Task<> settleStandby(const VirtualDisplay *display);
     void standbyRemoved(const VirtualDisplay *display);
 
-    QCoro::Task<> runLinking(std::shared_ptr<LinkAttempt> attempt);
+    LinkingFlow::Owner linkingCalls();
     QCoro::Task<> runInstall(Updater::Release release, CancelToken cancel);
     QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
     QCoro::Task<> launch();
 
     ModelServices m_services;
-    Kind m_kind;
+    StoredSettings m_stored;
 
     std::string m_room;
-    Picture m_picture = Picture::automatic;
-    bool m_relayOnly = false;
     bool m_testPicture = false;
-    bool m_acceptTouch = false;
     bool m_touchRefused = false;
-    bool m_matchWindow = true;
-    bool m_sound = false;
-    std::string m_sourceID;
     std::vector<DeviceSource::Device> m_captureDevices;
     std::optional<std::string> m_sendingDevice;
     SessionNumbers m_numbers;
@@ -380,7 +347,6 @@ private:
     std::optional<std::string> m_notice;
     std::optional<std::string> m_checkNumber;
     bool m_canHear = false;
-    bool m_stayReady = false;
     bool m_removed = false;
     std::optional<std::string> m_carLabel;
     std::optional<std::string> m_waitingRoom;
@@ -391,11 +357,12 @@ private:
     std::optional<Updater::Release> m_update;
     std::string m_updateNote;
     bool m_updating = false;
-    bool m_autoUpdateCheck = true;
     // From start() until its start task has returned: the session may call itself running
     // before that, but the menu shows it live only once the start is through.
     bool m_starting = false;
 
+    LinkedScreens m_linked;
+    LinkingFlow m_linking;
     AppWindows m_windows{*this};
     std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks

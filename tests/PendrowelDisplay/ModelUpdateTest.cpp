@@ -37,8 +37,8 @@ protected:
     {
         makeBundle(bundle, "1.0.0");
         signAndNotarize(bundle);
-        models.defaults->set(Model::setupDoneKey, true);
-        models.defaults->set(Model::autoUpdateCheckKey, false);
+        models.defaults->set(StoredSettings::setupDoneKey, true);
+        models.defaults->set(StoredSettings::autoUpdateCheckKey, false);
     }
 
     void TearDown() override { models.settle(model); }
@@ -57,7 +57,7 @@ protected:
                                return relaunchStarts && Updater::relaunch(target, standIn.pid());
                            }});
         model =
-            std::make_unique<Model>(models.services(models.system, *updates), Model::Kind::live);
+            std::make_unique<Model>(models.services(models.system, *updates));
     }
 
     void make() { make(v100, bundle); }

@@ -1,0 +1,38 @@
+// How the parts call back into the model, and the model's operations that they carry out.
+#include "Model.h"
+
+LinkingFlow::Owner Model::linkingCalls()
+{
+    return {.showCode = [this](std::optional<QImage> code) { setLinkCode(std::move(code)); },
+            .showStatus = [this](std::string status) { setLinkStatus(std::move(status)); },
+            .showNumber =
+                [this](std::optional<std::string> number) { setLinkNumber(std::move(number)); },
+            .storeChanged =
+                [this] {
+                    setLinkedCount(static_cast<int>(m_linked.ids().size()));
+                    setCanHear(m_linked.channel().has_value());
+                },
+            .clearRemoved = [this] { setRemoved(false); },
+            .words = [](const std::exception_ptr &error) { return words(error); }};
+}
+
+void Model::startLinking()
+{
+    m_linking.start();
+}
+
+void Model::finishLinking(bool matches)
+{
+    m_linking.finish(matches);
+}
+
+void Model::cancelLinking()
+{
+    m_linking.cancel();
+}
+
+void Model::unlink()
+{
+    m_linking.unlink();
+    standby.reset();
+}
