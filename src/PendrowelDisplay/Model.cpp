@@ -32,6 +32,11 @@ Model::Model(ModelServices services)
     , m_status(modeltexts::notSending)
     , m_linked(m_services.secrets, m_services.defaults)
     , m_linking(m_services.links, m_linked, m_services.computerName, linkingCalls())
+    , m_updates(m_services.updates,
+                m_services.desktop,
+                m_services.main,
+                m_services.clock,
+                updateCalls())
 {
     m_linkedCount = static_cast<int>(m_linked.ids().size());
     m_canHear = m_linked.channel().has_value();
@@ -42,13 +47,6 @@ Model::Model(ModelServices services)
         // The timer goes with the model, so the offer never outlives it.
         m_setupOffer =
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
-    }
-    const UpdateServices &updates = m_services.updates;
-    if (updates.bundle) {
-        Updater::removeLeftovers(*updates.bundle, updates.context);
-    }
-    if (updates.bundle && Updater::isTranslocated(*updates.bundle, updates.context)) {
-        m_moveOffer = m_services.main.after(moveOfferDelay, [this] { offerMove(); });
     }
     detach(launch(), "the launch task");
 }
@@ -92,10 +90,7 @@ QCoro::Task<> Model::launch()
 
 void Model::quit()
 {
-    if (m_updating) {
-        // The install task ends the program once the install has ended.
-        m_quitting = true;
-        m_install.cancel();
+    if (m_updates.quitDuringInstall()) {
         return;
     }
     if (!session) {

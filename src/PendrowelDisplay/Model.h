@@ -29,6 +29,7 @@
 #include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/SessionNumbers.h"
 #include "TolvoStream/UpdaterRelease.h"
+#include "UpdateFlow.h"
 #include "core/Bytes.h"
 #include "core/CancelToken.h"
 #include "core/Clock.h"
@@ -49,7 +50,6 @@ public:
     using Picture = PictureSetting;
 
     static constexpr std::chrono::milliseconds setupDelay{1000};
-    static constexpr std::chrono::milliseconds moveOfferDelay{300};
     static constexpr std::chrono::seconds tendEvery{4};
 
     explicit Model(ModelServices services);
@@ -225,9 +225,6 @@ public:
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
     bool cancelling = false; // the owner ended the start, so a failure reads as not sending
-    // Long ago: the Unix epoch rather than the clock's minimum, so that "now" minus it stays in
-    // range.
-    SystemTime lastUpdateCheck{};
 
     // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
     void show(const std::string &key);
@@ -325,7 +322,7 @@ private:
     void standbyRemoved(const VirtualDisplay *display);
 
     LinkingFlow::Owner linkingCalls();
-    QCoro::Task<> runInstall(Updater::Release release, CancelToken cancel);
+    UpdateFlow::Owner updateCalls();
     QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
     QCoro::Task<> launch();
 
@@ -367,8 +364,6 @@ private:
     std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
-    Timer m_moveOffer;
     CancelToken m_launch; // ends the launch task's loop with the model
-    CancelToken m_install; // of the install under way
-    bool m_quitting = false; // the owner quit while an install ran: it ends, then the program
+    UpdateFlow m_updates;
 };

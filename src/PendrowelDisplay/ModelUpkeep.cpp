@@ -12,7 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::seconds updateCheckEvery{86'400};
 constexpr int linkCheckEvery = 8; // passes
 constexpr std::size_t noncesKept = 50;
 constexpr int startTries = 30;
@@ -61,8 +60,8 @@ QCoro::Task<> Model::tendPass()
     if (m_running || m_busy) {
         co_return;
     }
-    if (autoUpdateCheck() && m_services.clock.wallNow() - lastUpdateCheck > updateCheckEvery) {
-        co_await checkForUpdate(false);
+    if (autoUpdateCheck()) {
+        co_await m_updates.checkWhenDue();
         if (!self) {
             co_return;
         }
