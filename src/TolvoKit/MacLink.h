@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "TolvoKit/Labels.h"
 #include "core/Bytes.h"
+#include "core/Failure.h"
 #include "core/Clock.h"
 
 namespace crypto {
@@ -35,7 +35,7 @@ inline constexpr std::size_t secretSize = 32;
 inline constexpr std::size_t maxOpenedEntries = 20;
 inline constexpr std::size_t maxScreenIdCharacters = 64;
 
-class Failure : public std::exception
+class Failure : public ::Failure
 {
 public:
     enum class Case {
@@ -43,13 +43,9 @@ public:
         badMessage, // a piece of the hand-over cannot be read, or an entry breaks a limit
     };
 
-    explicit Failure(Case which)
-        : kind(which)
-    {}
+    explicit Failure(Case which);
 
     Case kind;
-
-    const char *what() const noexcept override;
 
     friend bool operator==(const Failure &a, const Failure &b) { return a.kind == b.kind; }
 };

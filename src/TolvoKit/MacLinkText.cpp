@@ -78,16 +78,10 @@ std::optional<std::string> nameField(const std::optional<std::string> &field)
 
 } // namespace
 
-const char *Failure::what() const noexcept
-{
-    switch (kind) {
-    case Case::badKey:
-        return "the link key cannot be used";
-    case Case::badMessage:
-        return "the hand-over cannot be read";
-    }
-    return "the link failed";
-}
+Failure::Failure(Case which)
+    : ::Failure(which == Case::badKey ? "the link key cannot be used" : "the hand-over cannot be read")
+    , kind(which)
+{}
 
 std::string newID()
 {

@@ -3,8 +3,8 @@
 #include "PhoneTexts.h"
 
 TolvoError::TolvoError(Case kind, std::string description)
-    : m_kind(kind)
-    , m_description(std::move(description))
+    : Failure(std::move(description))
+    , m_kind(kind)
 {}
 
 TolvoError TolvoError::server(std::string text)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <exception>
+#include "core/Failure.h"
+
 #include <string>
 
 // The error of every call of the phone's service client, and of the agenda sealing; carries the
 // sentence shown to the owner.
-class TolvoError : public std::exception
+class TolvoError : public Failure
 {
 public:
     enum class Case {
@@ -25,19 +26,16 @@ public:
     Case kind() const { return m_kind; }
 
     // Never empty for the fixed cases; for `server`, the text it was made with.
-    const std::string &errorDescription() const { return m_description; }
-
-    const char *what() const noexcept override { return m_description.c_str(); }
+    const std::string &errorDescription() const { return description(); }
 
     // The same case and, for `server`, the same text.
     friend bool operator==(const TolvoError &a, const TolvoError &b)
     {
-        return a.m_kind == b.m_kind && a.m_description == b.m_description;
+        return a.m_kind == b.m_kind && a.description() == b.description();
     }
 
 private:
     TolvoError(Case kind, std::string description);
 
     Case m_kind;
-    std::string m_description;
 };
