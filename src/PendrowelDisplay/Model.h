@@ -61,156 +61,73 @@ public:
     const ModelServices &services() const { return m_services; }
 
     // Published fields.
-    const std::string &room() const { return m_room; }
-
-    void setRoom(std::string room) { publish(m_room, std::move(room)); }
-
-    Picture picture() const { return m_stored.picture(); }
-
+    const std::string &room() const;
+    void setRoom(std::string room);
+    Picture picture() const;
     // Stored, and applied to a running session.
     void setPicture(Picture picture);
-
-    bool relayOnly() const { return m_stored.relayOnly(); }
-
+    bool relayOnly() const;
     void setRelayOnly(bool on);
-
-    bool testPicture() const { return m_testPicture; }
-
-    void setTestPicture(bool on) { publish(m_testPicture, on); }
-
-    bool acceptTouch() const { return m_stored.acceptTouch(); }
-
+    bool testPicture() const;
+    void setTestPicture(bool on);
+    bool acceptTouch() const;
     // Stored, and applied to a running session; a refusal sets touchRefused.
     void setAcceptTouch(bool on);
-
-    bool touchRefused() const { return m_touchRefused; }
-
-    void setTouchRefused(bool refused) { publish(m_touchRefused, refused); }
-
-    bool matchWindow() const { return m_stored.matchWindow(); }
-
+    bool touchRefused() const;
+    void setTouchRefused(bool refused);
+    bool matchWindow() const;
     void setMatchWindow(bool on);
-
-    bool sound() const { return m_stored.sound(); }
-
+    bool sound() const;
     void setSound(bool on);
-
-    const std::string &sourceID() const { return m_stored.sourceID(); }
-
+    const std::string &sourceID() const;
     void setSourceID(std::string sourceID);
-
-    const std::vector<DeviceSource::Device> &captureDevices() const { return m_captureDevices; }
-
-    void setCaptureDevices(std::vector<DeviceSource::Device> devices)
-    {
-        publish(m_captureDevices, std::move(devices));
-    }
-
-    const std::optional<std::string> &sendingDevice() const { return m_sendingDevice; }
-
-    void setSendingDevice(std::optional<std::string> name)
-    {
-        publish(m_sendingDevice, std::move(name));
-    }
-
-    const SessionNumbers &numbers() const { return m_numbers; }
-
-    void setNumbers(SessionNumbers numbers) { publish(m_numbers, std::move(numbers)); }
-
-    bool showDetails() const { return m_showDetails; }
-
-    void setShowDetails(bool show) { publish(m_showDetails, show); }
-
-    bool showCodeEntry() const { return m_showCodeEntry; }
-
-    void setShowCodeEntry(bool show) { publish(m_showCodeEntry, show); }
-
-    bool running() const { return m_running; }
-
-    void setRunning(bool running) { publish(m_running, running); }
-
-    bool busy() const { return m_busy; }
-
-    void setBusy(bool busy) { publish(m_busy, busy); }
-
-    const std::string &status() const { return m_status; }
-
-    void setStatus(std::string status) { publish(m_status, std::move(status)); }
-
-    const std::string &detail() const { return m_detail; }
-
-    void setDetail(std::string detail) { publish(m_detail, std::move(detail)); }
-
-    const std::optional<std::string> &notice() const { return m_notice; }
-
-    void setNotice(std::optional<std::string> notice) { publish(m_notice, std::move(notice)); }
-
-    const std::optional<std::string> &checkNumber() const { return m_checkNumber; }
-
-    void setCheckNumber(std::optional<std::string> number)
-    {
-        publish(m_checkNumber, std::move(number));
-    }
-
-    bool canHear() const { return m_canHear; }
-
-    void setCanHear(bool canHear) { publish(m_canHear, canHear); }
-
-    bool stayReady() const { return m_stored.stayReady(); }
-
+    const std::vector<DeviceSource::Device> &captureDevices() const;
+    void setCaptureDevices(std::vector<DeviceSource::Device> devices);
+    const std::optional<std::string> &sendingDevice() const;
+    void setSendingDevice(std::optional<std::string> name);
+    const SessionNumbers &numbers() const;
+    void setNumbers(SessionNumbers numbers);
+    bool showDetails() const;
+    void setShowDetails(bool show);
+    bool showCodeEntry() const;
+    void setShowCodeEntry(bool show);
+    bool running() const;
+    void setRunning(bool running);
+    bool busy() const;
+    void setBusy(bool busy);
+    const std::string &status() const;
+    void setStatus(std::string status);
+    const std::string &detail() const;
+    void setDetail(std::string detail);
+    const std::optional<std::string> &notice() const;
+    void setNotice(std::optional<std::string> notice);
+    const std::optional<std::string> &checkNumber() const;
+    void setCheckNumber(std::optional<std::string> number);
+    bool canHear() const;
+    void setCanHear(bool canHear);
+    bool stayReady() const;
     void setStayReady(bool on);
-
-    bool removed() const { return m_removed; }
-
-    void setRemoved(bool removed) { publish(m_removed, removed); }
-
-    const std::optional<std::string> &carLabel() const { return m_carLabel; }
-
-    void setCarLabel(std::optional<std::string> label) { publish(m_carLabel, std::move(label)); }
-
-    const std::optional<std::string> &waitingRoom() const { return m_waitingRoom; }
-
-    void setWaitingRoom(std::optional<std::string> room)
-    {
-        publish(m_waitingRoom, std::move(room));
-    }
-
-    int linkedCount() const { return m_linkedCount; }
-
-    void setLinkedCount(int count) { publish(m_linkedCount, count); }
-
-    const std::optional<QImage> &linkCode() const { return m_linkCode; }
-
-    void setLinkCode(std::optional<QImage> code) { publish(m_linkCode, std::move(code)); }
-
-    const std::string &linkStatus() const { return m_linkStatus; }
-
-    void setLinkStatus(std::string status) { publish(m_linkStatus, std::move(status)); }
-
-    const std::optional<std::string> &linkNumber() const { return m_linkNumber; }
-
-    void setLinkNumber(std::optional<std::string> number)
-    {
-        publish(m_linkNumber, std::move(number));
-    }
-
-    const std::optional<Updater::Release> &update() const { return m_update; }
-
-    void setUpdate(std::optional<Updater::Release> release)
-    {
-        publish(m_update, std::move(release));
-    }
-
-    const std::string &updateNote() const { return m_updateNote; }
-
-    void setUpdateNote(std::string note) { publish(m_updateNote, std::move(note)); }
-
-    bool updating() const { return m_updating; }
-
-    void setUpdating(bool updating) { publish(m_updating, updating); }
-
-    bool autoUpdateCheck() const { return m_stored.autoUpdateCheck(); }
-
+    bool removed() const;
+    void setRemoved(bool removed);
+    const std::optional<std::string> &carLabel() const;
+    void setCarLabel(std::optional<std::string> label);
+    const std::optional<std::string> &waitingRoom() const;
+    void setWaitingRoom(std::optional<std::string> room);
+    int linkedCount() const;
+    void setLinkedCount(int count);
+    const std::optional<QImage> &linkCode() const;
+    void setLinkCode(std::optional<QImage> code);
+    const std::string &linkStatus() const;
+    void setLinkStatus(std::string status);
+    const std::optional<std::string> &linkNumber() const;
+    void setLinkNumber(std::optional<std::string> number);
+    const std::optional<Updater::Release> &update() const;
+    void setUpdate(std::optional<Updater::Release> release);
+    const std::string &updateNote() const;
+    void setUpdateNote(std::string note);
+    bool updating() const;
+    void setUpdating(bool updating);
+    bool autoUpdateCheck() const;
     void setAutoUpdateCheck(bool on);
 
     // Plain fields.
