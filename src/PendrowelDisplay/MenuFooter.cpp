@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int rowSpacing = 16;
+constexpr int menuFooterRowSpacing = 16;
 constexpr int menuFooterSpacing = 8;
 constexpr qreal textPixels = 12;
 
@@ -42,7 +42,7 @@ MenuFooter::MenuFooter(Model &model, QWidget *parent)
 
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(rowSpacing);
+    rows->setSpacing(menuFooterRowSpacing);
     rows->addWidget(new Rule);
     rows->addLayout(line);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int rowSpacing = 16;
+constexpr int menuSectionRowSpacing = 16;
 constexpr int glyphSpacing = 14;
 constexpr int textSpacing = 4;
 constexpr QSize glyphFrame{64, 40};
@@ -17,7 +17,7 @@ MenuSection::MenuSection(QWidget *parent)
     , m_rows(new QVBoxLayout(this))
 {
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(rowSpacing);
+    m_rows->setSpacing(menuSectionRowSpacing);
 }
 
 void MenuSection::addRow(QWidget *row)

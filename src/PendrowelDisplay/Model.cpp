@@ -26,43 +26,27 @@ QCoro::Task<> applyPicture(std::shared_ptr<Session> session, PictureValues value
 
 } // namespace
 
-Model::Model(ModelServices services, Kind kind)
-    : linked(services.secrets, services.defaults)
-    , m_services(std::move(services))
-    , m_kind(kind)
+Model::Model(ModelServices services)
+    : m_services(std::move(services))
+    , m_stored(m_services.defaults, PointerInjector::isAllowed(m_services.pointerEvents))
     , m_status(modeltexts::notSending)
+    , m_linked(m_services.secrets, m_services.defaults)
+    , m_linking(m_services.links, m_linked, m_services.computerName, linkingCalls())
+    , m_updates(m_services.updates,
+                m_services.desktop,
+                m_services.main,
+                m_services.clock,
+                updateCalls())
 {
-    const UserDefaults &defaults = m_services.defaults;
-    m_picture = pictureFromRawValue(defaults.get<std::string>(pictureKey).value_or(""))
-                    .value_or(Picture::automatic);
-    m_relayOnly = defaults.get<bool>(relayOnlyKey).value_or(false);
-    const std::optional<bool> touch = defaults.get<bool>(touchKey);
-    m_acceptTouch = touch ? *touch : PointerInjector::isAllowed(m_services.pointerEvents);
-    m_matchWindow = defaults.get<bool>(matchWindowKey).value_or(true);
-    m_sound = defaults.get<bool>(soundKey).value_or(false);
-    m_sourceID = defaults.get<std::string>(sourceKey).value_or("");
-    m_stayReady = defaults.get<bool>(stayReadyKey).value_or(false);
-    m_linkedCount = static_cast<int>(linked.ids().size());
-    m_autoUpdateCheck = defaults.get<bool>(autoUpdateCheckKey).value_or(true);
-    if (kind == Kind::preview) {
-        return;
-    }
-
-    m_canHear = linked.channel().has_value();
+    m_linkedCount = static_cast<int>(m_linked.ids().size());
+    m_canHear = m_linked.channel().has_value();
     m_keychainWatch =
-        linked.keychain.watchUnlocks([this] { setCanHear(linked.channel().has_value()); });
+        m_linked.keychain.watchUnlocks([this] { setCanHear(m_linked.channel().has_value()); });
     watchSystem();
-    if (!defaults.get<bool>(setupDoneKey).value_or(false)) {
+    if (!m_stored.setupDone()) {
         // The timer goes with the model, so the offer never outlives it.
         m_setupOffer =
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
-    }
-    const UpdateServices &updates = m_services.updates;
-    if (updates.bundle) {
-        Updater::removeLeftovers(*updates.bundle, updates.context);
-    }
-    if (updates.bundle && Updater::isTranslocated(*updates.bundle, updates.context)) {
-        m_moveOffer = m_services.main.after(moveOfferDelay, [this] { offerMove(); });
     }
     detach(launch(), "the launch task");
 }
@@ -106,10 +90,7 @@ QCoro::Task<> Model::launch()
 
 void Model::quit()
 {
-    if (m_updating) {
-        // The install task ends the program once the install has ended.
-        m_quitting = true;
-        m_install.cancel();
+    if (m_updates.quitDuringInstall()) {
         return;
     }
     if (!session) {
@@ -172,8 +153,8 @@ void Model::woke()
 
 void Model::setPicture(Picture picture)
 {
-    publish(m_picture, picture);
-    m_services.defaults.set(pictureKey, std::string(rawValue(picture)));
+    m_stored.setPicture(picture);
+    Q_EMIT changed();
     if (m_running && session) {
         detach(applyPicture(session, sessionValues(picture)), "the picture change");
     }
@@ -181,56 +162,53 @@ void Model::setPicture(Picture picture)
 
 void Model::setAcceptTouch(bool on)
 {
-    publish(m_acceptTouch, on);
-    m_services.defaults.set(touchKey, on);
+    m_stored.setAcceptTouch(on);
+    Q_EMIT changed();
     if (m_running && session && session->setTouch(on) != on) {
         setTouchRefused(true);
     }
 }
 
-void Model::publishStored(bool &field, std::string_view key, bool on)
-{
-    publish(field, on);
-    m_services.defaults.set(key, on);
-}
-
 void Model::setRelayOnly(bool on)
 {
-    publishStored(m_relayOnly, relayOnlyKey, on);
+    m_stored.setRelayOnly(on);
+    Q_EMIT changed();
 }
 
 void Model::setMatchWindow(bool on)
 {
-    publishStored(m_matchWindow, matchWindowKey, on);
+    m_stored.setMatchWindow(on);
+    Q_EMIT changed();
 }
 
 void Model::setSound(bool on)
 {
-    publishStored(m_sound, soundKey, on);
+    m_stored.setSound(on);
+    Q_EMIT changed();
 }
 
 void Model::setAutoUpdateCheck(bool on)
 {
-    publishStored(m_autoUpdateCheck, autoUpdateCheckKey, on);
+    m_stored.setAutoUpdateCheck(on);
+    Q_EMIT changed();
 }
 
 void Model::setSourceID(std::string sourceID)
 {
-    publish(m_sourceID, std::move(sourceID));
-    m_services.defaults.set(sourceKey, m_sourceID);
+    m_stored.setSourceID(std::move(sourceID));
+    Q_EMIT changed();
 }
 
 void Model::setStayReady(bool on)
 {
-    publishStored(m_stayReady, stayReadyKey, on);
-    if (m_kind == Kind::live) {
-        const QPointer<Model> self(this);
-        m_services.main.post([self] {
-            if (self) {
-                detach(self->tend(), "the upkeep pass");
-            }
-        });
-    }
+    m_stored.setStayReady(on);
+    Q_EMIT changed();
+    const QPointer<Model> self(this);
+    m_services.main.post([self] {
+        if (self) {
+            detach(self->tend(), "the upkeep pass");
+        }
+    });
 }
 
 void Model::show(const std::string &key)
@@ -257,11 +235,6 @@ void Model::lookForDevices()
     }
 }
 
-void Model::keep(std::string_view message)
-{
-    logfile::append(logfile::standardPath(), message, std::chrono::system_clock::now());
-}
-
 void Model::log(std::string_view message)
 {
     logfile::append(m_services.logFile, message, m_services.clock.wallNow());
@@ -274,7 +247,7 @@ std::string Model::carName() const
 
 std::vector<std::string> Model::carNames() const
 {
-    return derived::carNames(linked.ids(), linked.names());
+    return derived::carNames(m_linked.ids(), m_linked.names());
 }
 
 int Model::strength() const
@@ -289,7 +262,7 @@ const std::array<std::string_view, 5> &Model::strengthWords()
 
 std::string Model::pictureWords() const
 {
-    return derived::pictureWords(m_picture, m_numbers);
+    return derived::pictureWords(picture(), m_numbers);
 }
 
 std::string Model::carSide() const
@@ -304,5 +277,5 @@ std::string Model::cleanRoom() const
 
 std::optional<std::string> Model::sourceName() const
 {
-    return derived::sourceName(m_sourceID, m_captureDevices);
+    return derived::sourceName(sourceID(), m_captureDevices);
 }

@@ -18,15 +18,18 @@
 
 #include "AppWindows.h"
 #include "LinkService.h"
+#include "LinkingFlow.h"
 #include "ModelServices.h"
 #include "PictureSetting.h"
 #include "Session.h"
+#include "StoredSettings.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoKit/MacLink.h"
 #include "TolvoStream/DeviceSource.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/SessionNumbers.h"
 #include "TolvoStream/UpdaterRelease.h"
+#include "UpdateFlow.h"
 #include "core/Bytes.h"
 #include "core/CancelToken.h"
 #include "core/Clock.h"
@@ -47,28 +50,10 @@ class Model final : public QObject
 public:
     using Picture = PictureSetting;
 
-    enum class Kind {
-        live, // watches the system, schedules its offers and opens windows
-        preview, // the same fields and defaults, and nothing else
-    };
-
-    // Keys of the stored settings.
-    static constexpr std::string_view pictureKey = "picture";
-    static constexpr std::string_view relayOnlyKey = "relayOnly";
-    static constexpr std::string_view touchKey = "touch";
-    static constexpr std::string_view matchWindowKey = "matchWindow";
-    static constexpr std::string_view soundKey = "sound";
-    static constexpr std::string_view sourceKey = "source";
-    static constexpr std::string_view stayReadyKey = "stayReady";
-    static constexpr std::string_view autoUpdateCheckKey = "autoUpdateCheck";
-    static constexpr std::string_view setupDoneKey = "setupDone";
-    static constexpr std::string_view softStartKey = "softStart";
-
     static constexpr std::chrono::milliseconds setupDelay{1000};
-    static constexpr std::chrono::milliseconds moveOfferDelay{300};
     static constexpr std::chrono::seconds tendEvery{4};
 
-    Model(ModelServices services, Kind kind);
+    explicit Model(ModelServices services);
     ~Model() override;
 
     Model(const Model &) = delete;
@@ -77,156 +62,73 @@ public:
     const ModelServices &services() const { return m_services; }
 
     // Published fields.
-    const std::string &room() const { return m_room; }
-
-    void setRoom(std::string room) { publish(m_room, std::move(room)); }
-
-    Picture picture() const { return m_picture; }
-
+    const std::string &room() const;
+    void setRoom(std::string room);
+    Picture picture() const;
     // Stored, and applied to a running session.
     void setPicture(Picture picture);
-
-    bool relayOnly() const { return m_relayOnly; }
-
+    bool relayOnly() const;
     void setRelayOnly(bool on);
-
-    bool testPicture() const { return m_testPicture; }
-
-    void setTestPicture(bool on) { publish(m_testPicture, on); }
-
-    bool acceptTouch() const { return m_acceptTouch; }
-
+    bool testPicture() const;
+    void setTestPicture(bool on);
+    bool acceptTouch() const;
     // Stored, and applied to a running session; a refusal sets touchRefused.
     void setAcceptTouch(bool on);
-
-    bool touchRefused() const { return m_touchRefused; }
-
-    void setTouchRefused(bool refused) { publish(m_touchRefused, refused); }
-
-    bool matchWindow() const { return m_matchWindow; }
-
+    bool touchRefused() const;
+    void setTouchRefused(bool refused);
+    bool matchWindow() const;
     void setMatchWindow(bool on);
-
-    bool sound() const { return m_sound; }
-
+    bool sound() const;
     void setSound(bool on);
-
-    const std::string &sourceID() const { return m_sourceID; }
-
+    const std::string &sourceID() const;
     void setSourceID(std::string sourceID);
-
-    const std::vector<DeviceSource::Device> &captureDevices() const { return m_captureDevices; }
-
-    void setCaptureDevices(std::vector<DeviceSource::Device> devices)
-    {
-        publish(m_captureDevices, std::move(devices));
-    }
-
-    const std::optional<std::string> &sendingDevice() const { return m_sendingDevice; }
-
-    void setSendingDevice(std::optional<std::string> name)
-    {
-        publish(m_sendingDevice, std::move(name));
-    }
-
-    const SessionNumbers &numbers() const { return m_numbers; }
-
-    void setNumbers(SessionNumbers numbers) { publish(m_numbers, std::move(numbers)); }
-
-    bool showDetails() const { return m_showDetails; }
-
-    void setShowDetails(bool show) { publish(m_showDetails, show); }
-
-    bool showCodeEntry() const { return m_showCodeEntry; }
-
-    void setShowCodeEntry(bool show) { publish(m_showCodeEntry, show); }
-
-    bool running() const { return m_running; }
-
-    void setRunning(bool running) { publish(m_running, running); }
-
-    bool busy() const { return m_busy; }
-
-    void setBusy(bool busy) { publish(m_busy, busy); }
-
-    const std::string &status() const { return m_status; }
-
-    void setStatus(std::string status) { publish(m_status, std::move(status)); }
-
-    const std::string &detail() const { return m_detail; }
-
-    void setDetail(std::string detail) { publish(m_detail, std::move(detail)); }
-
-    const std::optional<std::string> &notice() const { return m_notice; }
-
-    void setNotice(std::optional<std::string> notice) { publish(m_notice, std::move(notice)); }
-
-    const std::optional<std::string> &checkNumber() const { return m_checkNumber; }
-
-    void setCheckNumber(std::optional<std::string> number)
-    {
-        publish(m_checkNumber, std::move(number));
-    }
-
-    bool canHear() const { return m_canHear; }
-
-    void setCanHear(bool canHear) { publish(m_canHear, canHear); }
-
-    bool stayReady() const { return m_stayReady; }
-
+    const std::vector<DeviceSource::Device> &captureDevices() const;
+    void setCaptureDevices(std::vector<DeviceSource::Device> devices);
+    const std::optional<std::string> &sendingDevice() const;
+    void setSendingDevice(std::optional<std::string> name);
+    const SessionNumbers &numbers() const;
+    void setNumbers(SessionNumbers numbers);
+    bool showDetails() const;
+    void setShowDetails(bool show);
+    bool showCodeEntry() const;
+    void setShowCodeEntry(bool show);
+    bool running() const;
+    void setRunning(bool running);
+    bool busy() const;
+    void setBusy(bool busy);
+    const std::string &status() const;
+    void setStatus(std::string status);
+    const std::string &detail() const;
+    void setDetail(std::string detail);
+    const std::optional<std::string> &notice() const;
+    void setNotice(std::optional<std::string> notice);
+    const std::optional<std::string> &checkNumber() const;
+    void setCheckNumber(std::optional<std::string> number);
+    bool canHear() const;
+    void setCanHear(bool canHear);
+    bool stayReady() const;
     void setStayReady(bool on);
-
-    bool removed() const { return m_removed; }
-
-    void setRemoved(bool removed) { publish(m_removed, removed); }
-
-    const std::optional<std::string> &carLabel() const { return m_carLabel; }
-
-    void setCarLabel(std::optional<std::string> label) { publish(m_carLabel, std::move(label)); }
-
-    const std::optional<std::string> &waitingRoom() const { return m_waitingRoom; }
-
-    void setWaitingRoom(std::optional<std::string> room)
-    {
-        publish(m_waitingRoom, std::move(room));
-    }
-
-    int linkedCount() const { return m_linkedCount; }
-
-    void setLinkedCount(int count) { publish(m_linkedCount, count); }
-
-    const std::optional<QImage> &linkCode() const { return m_linkCode; }
-
-    void setLinkCode(std::optional<QImage> code) { publish(m_linkCode, std::move(code)); }
-
-    const std::string &linkStatus() const { return m_linkStatus; }
-
-    void setLinkStatus(std::string status) { publish(m_linkStatus, std::move(status)); }
-
-    const std::optional<std::string> &linkNumber() const { return m_linkNumber; }
-
-    void setLinkNumber(std::optional<std::string> number)
-    {
-        publish(m_linkNumber, std::move(number));
-    }
-
-    const std::optional<Updater::Release> &update() const { return m_update; }
-
-    void setUpdate(std::optional<Updater::Release> release)
-    {
-        publish(m_update, std::move(release));
-    }
-
-    const std::string &updateNote() const { return m_updateNote; }
-
-    void setUpdateNote(std::string note) { publish(m_updateNote, std::move(note)); }
-
-    bool updating() const { return m_updating; }
-
-    void setUpdating(bool updating) { publish(m_updating, updating); }
-
-    bool autoUpdateCheck() const { return m_autoUpdateCheck; }
-
+    bool removed() const;
+    void setRemoved(bool removed);
+    const std::optional<std::string> &carLabel() const;
+    void setCarLabel(std::optional<std::string> label);
+    const std::optional<std::string> &waitingRoom() const;
+    void setWaitingRoom(std::optional<std::string> room);
+    int linkedCount() const;
+    void setLinkedCount(int count);
+    const std::optional<QImage> &linkCode() const;
+    void setLinkCode(std::optional<QImage> code);
+    const std::string &linkStatus() const;
+    void setLinkStatus(std::string status);
+    const std::optional<std::string> &linkNumber() const;
+    void setLinkNumber(std::optional<std::string> number);
+    const std::optional<Updater::Release> &update() const;
+    void setUpdate(std::optional<Updater::Release> release);
+    const std::string &updateNote() const;
+    void setUpdateNote(std::string note);
+    bool updating() const;
+    void setUpdating(bool updating);
+    bool autoUpdateCheck() const;
     void setAutoUpdateCheck(bool on);
 
     // Plain fields.
@@ -240,15 +142,7 @@ public:
     bool tending = false;
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
-    LinkedScreens linked;
-    std::shared_ptr<LinkAttempt> linker; // shared with the attempt's own task
-    std::optional<MacLink::Secrets> pending;
-    std::optional<Bytes> pendingChannel;
-    MacLink::Names pendingNames;
     bool cancelling = false; // the owner ended the start, so a failure reads as not sending
-    // Long ago: the Unix epoch rather than the clock's minimum, so that "now" minus it stays in
-    // range.
-    SystemTime lastUpdateCheck{};
 
     // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
     void show(const std::string &key);
@@ -286,8 +180,6 @@ public:
     void finishLinking(bool matches);
     void cancelLinking();
     void unlink();
-    // The QR code of a text, shown at 220 × 220 points; none when the text does not fit.
-    static std::optional<QImage> qr(const std::string &text);
 
     // Updates: a look for a release (shown in the note only when `manual`), installing the
     // release on offer, and the offer to move a translocated copy into Applications.
@@ -298,9 +190,6 @@ public:
     // Ends the application, after stopping a session or, during an install, once the install
     // has ended at its next safe point.
     void quit();
-
-    // Appends a line to the program's log file; usable without a model.
-    static void keep(std::string_view message);
 
     // Derived values, worked out on every read.
     std::string carName() const;
@@ -327,8 +216,6 @@ private:
 
     // A line in this model's log file.
     void log(std::string_view message);
-    // The one change handler of the stored Booleans without further effects.
-    void publishStored(bool &field, std::string_view key, bool on);
     void watchSystem();
     void screenLocked();
     void screenUnlocked();
@@ -352,23 +239,17 @@ private:
     QCoro::Task<> settleStandby(const VirtualDisplay *display);
     void standbyRemoved(const VirtualDisplay *display);
 
-    QCoro::Task<> runLinking(std::shared_ptr<LinkAttempt> attempt);
-    QCoro::Task<> runInstall(Updater::Release release, CancelToken cancel);
+    LinkingFlow::Owner linkingCalls();
+    UpdateFlow::Owner updateCalls();
     QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
     QCoro::Task<> launch();
 
     ModelServices m_services;
-    Kind m_kind;
+    StoredSettings m_stored;
 
     std::string m_room;
-    Picture m_picture = Picture::automatic;
-    bool m_relayOnly = false;
     bool m_testPicture = false;
-    bool m_acceptTouch = false;
     bool m_touchRefused = false;
-    bool m_matchWindow = true;
-    bool m_sound = false;
-    std::string m_sourceID;
     std::vector<DeviceSource::Device> m_captureDevices;
     std::optional<std::string> m_sendingDevice;
     SessionNumbers m_numbers;
@@ -381,7 +262,6 @@ private:
     std::optional<std::string> m_notice;
     std::optional<std::string> m_checkNumber;
     bool m_canHear = false;
-    bool m_stayReady = false;
     bool m_removed = false;
     std::optional<std::string> m_carLabel;
     std::optional<std::string> m_waitingRoom;
@@ -392,17 +272,16 @@ private:
     std::optional<Updater::Release> m_update;
     std::string m_updateNote;
     bool m_updating = false;
-    bool m_autoUpdateCheck = true;
     // From start() until its start task has returned: the session may call itself running
     // before that, but the menu shows it live only once the start is through.
     bool m_starting = false;
 
+    LinkedScreens m_linked;
+    LinkingFlow m_linking;
     AppWindows m_windows{*this};
     std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
-    Timer m_moveOffer;
     CancelToken m_launch; // ends the launch task's loop with the model
-    CancelToken m_install; // of the install under way
-    bool m_quitting = false; // the owner quit while an install ran: it ends, then the program
+    UpdateFlow m_updates;
 };

@@ -30,9 +30,9 @@ void Model::start(const std::string &room, bool requireProof)
         return;
     }
     std::optional<DeviceSource::Device> device;
-    if (!m_sourceID.empty()) {
+    if (!sourceID().empty()) {
         for (DeviceSource::Device &present : DeviceSource::available(m_services.captureDevices)) {
-            if (present.id == m_sourceID) {
+            if (present.id == sourceID()) {
                 device = std::move(present);
                 break;
             }
@@ -51,17 +51,17 @@ void Model::start(const std::string &room, bool requireProof)
     cancelling = false;
 
     SessionOptions options(room);
-    const PictureValues picture = sessionValues(m_picture);
-    options.scale = picture.scale;
-    options.startLevel = picture.startLevel;
-    options.adapt = picture.adapt;
-    options.softStart = m_services.defaults.get<bool>(softStartKey).value_or(false);
-    options.relayOnly = m_relayOnly;
+    const PictureValues values = sessionValues(picture());
+    options.scale = values.scale;
+    options.startLevel = values.startLevel;
+    options.adapt = values.adapt;
+    options.softStart = m_stored.softStart();
+    options.relayOnly = relayOnly();
     options.testPicture = m_testPicture;
-    options.acceptTouch = m_acceptTouch;
-    options.matchWindow = m_matchWindow;
-    options.sound = m_sound;
-    options.screenSecrets = linked.secrets();
+    options.acceptTouch = acceptTouch();
+    options.matchWindow = matchWindow();
+    options.sound = sound();
+    options.screenSecrets = m_linked.secrets();
     options.requireProof = requireProof;
     if (device) {
         options.source = SessionOptions::Source::device(device->id);
@@ -72,7 +72,7 @@ void Model::start(const std::string &room, bool requireProof)
     }
 
     setSendingDevice(device ? std::optional(device->name) : std::nullopt);
-    setTouchRefused(!device && m_acceptTouch
+    setTouchRefused(!device && acceptTouch()
                     && !PointerInjector::isAllowed(m_services.pointerEvents));
 
     std::shared_ptr<Session> started = m_services.sessions.make(std::move(options));
@@ -222,7 +222,7 @@ void Model::sessionChanged(Session &changed)
     }
     setStatus(std::string(modeltexts::sendingToCar));
     setDetail(changed.summary());
-    if (!toldPhone && linked.channel()) {
+    if (!toldPhone && m_linked.channel()) {
         toldPhone = true;
         tell(std::string(modeltexts::sendingNote));
     }
@@ -230,7 +230,7 @@ void Model::sessionChanged(Session &changed)
 
 void Model::tell(std::string kind)
 {
-    if (const std::optional<Bytes> channel = linked.channel()) {
+    if (const std::optional<Bytes> channel = m_linked.channel()) {
         detach(m_services.links.say(std::move(kind), *channel), "a note to the phone");
     }
 }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::seconds updateCheckEvery{86'400};
 constexpr int linkCheckEvery = 8; // passes
 constexpr int startTries = 30;
 constexpr std::chrono::seconds startTryPause{3};
@@ -29,7 +28,7 @@ constexpr auto standbyParkAfter = 500ms;
 
 bool Model::wantsStandby() const
 {
-    return m_stayReady && m_canHear && m_services.power.onAC()
+    return stayReady() && m_canHear && m_services.power.onAC()
         && !m_services.power.hasOtherMonitor();
 }
 
@@ -60,8 +59,8 @@ QCoro::Task<> Model::tendPass()
     if (m_running || m_busy) {
         co_return;
     }
-    if (m_autoUpdateCheck && m_services.clock.wallNow() - lastUpdateCheck > updateCheckEvery) {
-        co_await checkForUpdate(false);
+    if (autoUpdateCheck()) {
+        co_await m_updates.checkWhenDue();
         if (!self) {
             co_return;
         }
@@ -90,13 +89,13 @@ QCoro::Task<> Model::tendPass()
 
     const bool lidClosed = m_services.power.lidClosed();
     const bool listen = m_canHear && !lidClosed ? ticks % 2 == 0 : wanted && lidClosed;
-    const std::optional<Bytes> channel = linked.channel();
+    const std::optional<Bytes> channel = m_linked.channel();
     if (!listen || !channel) {
         co_return;
     }
     const std::optional<MacLink::Channel::Note> note = co_await m_services.links.hear(*channel);
     // A note that arrives after the link was replaced is the old link's.
-    if (!self || !note || linked.channel() != channel || !heardNonces.add(note->nonce)) {
+    if (!self || !note || m_linked.channel() != channel || !heardNonces.add(note->nonce)) {
         co_return;
     }
     if (note->kind == modeltexts::unlinkNote) {
@@ -118,12 +117,12 @@ QCoro::Task<> Model::startOnRequest()
             continue;
         }
         const std::optional<rendezvous::WaitingScreen> found =
-            co_await m_services.sessions.findWaitingScreen(linked.secrets());
+            co_await m_services.sessions.findWaitingScreen(m_linked.secrets());
         if (!self) {
             co_return;
         }
         if (found) {
-            setCarLabel(linked.nameForSecret(found->secret));
+            setCarLabel(m_linked.nameForSecret(found->secret));
             start(found->room, true);
             co_return;
         }
@@ -143,26 +142,26 @@ QCoro::Task<> Model::startOnRequest()
 QCoro::Task<> Model::checkLink()
 {
     const QPointer<Model> self(this);
-    const std::optional<Bytes> channel = linked.channel();
+    const std::optional<Bytes> channel = m_linked.channel();
     if (m_running || m_busy || !channel) {
         co_return;
     }
     const std::optional<MacLinker::HeardNames> heard =
         co_await m_services.links.hearNames(*channel);
     // Answers that arrive after the link was replaced are about the old link.
-    if (!self || linked.channel() != channel) {
+    if (!self || m_linked.channel() != channel) {
         co_return;
     }
     if (heard) {
         if (heard->screens) {
-            linked.keepOnly(*heard->screens);
-            setLinkedCount(static_cast<int>(linked.ids().size()));
+            m_linked.keepOnly(*heard->screens);
+            setLinkedCount(static_cast<int>(m_linked.ids().size()));
         }
-        linked.setNames(heard->names);
+        m_linked.setNames(heard->names);
         Q_EMIT changed(); // the screens' names are read through the link store
     }
     const std::optional<MacLinker::Status> status = co_await m_services.links.status(*channel);
-    if (self && status && status->removed && linked.channel() == channel) {
+    if (self && status && status->removed && m_linked.channel() == channel) {
         unlink();
         setRemoved(true);
         setLinkStatus({});
@@ -176,13 +175,13 @@ QCoro::Task<> Model::watchForCar(CancelToken token)
     while (self && !token.isCancelled()) {
         if (!m_running && !m_busy && m_linkedCount > 0) {
             const std::optional<rendezvous::WaitingScreen> found =
-                co_await m_services.sessions.findWaitingScreen(linked.secrets());
+                co_await m_services.sessions.findWaitingScreen(m_linked.secrets());
             if (!self || token.isCancelled()) {
                 co_return;
             }
             setWaitingRoom(found ? std::optional(found->room) : std::nullopt);
             if (found) {
-                setCarLabel(linked.nameForSecret(found->secret));
+                setCarLabel(m_linked.nameForSecret(found->secret));
             }
         } else {
             setWaitingRoom(std::nullopt);

@@ -87,7 +87,7 @@ void preview::renderAll(const std::vector<State> &states,
 {
     for (const State &state : states) {
         PreviewServices services(state.conditions);
-        Model model(services.services(), Model::Kind::preview);
+        Model model(services.services());
         state.set(model);
         const std::unique_ptr<QWidget> view = state.view(model);
         const std::optional<QByteArray> picture = png(*view);

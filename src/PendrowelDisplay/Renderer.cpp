@@ -154,7 +154,7 @@ std::vector<preview::State> Renderer::states()
         {"menu-link",
          [](Model &model) {
              model.setLinkedCount(0);
-             model.setLinkCode(Model::qr(model.services().origin + "/l/preview"));
+             model.setLinkCode(LinkingFlow::qr(model.services().origin + "/l/preview"));
          },
          preview::menu},
         {"menu-link-number",

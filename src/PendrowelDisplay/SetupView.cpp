@@ -16,6 +16,7 @@
 #include "SetupSidebar.h"
 #include "SetupTexts.h"
 #include "ShownText.h"
+#include "StoredSettings.h"
 #include "Symbol.h"
 #include "TextLabel.h"
 #include "Theme.h"
@@ -199,9 +200,9 @@ void SetupView::askForPointerControl()
 void SetupView::finish()
 {
     UserDefaults &defaults = m_model.services().defaults;
-    defaults.set(Model::setupDoneKey, true);
+    defaults.set(StoredSettings::setupDoneKey, true);
     // A touch setting the owner stored, on or off, stays as it is.
-    if (m_pointerAllowed && !defaults.has(Model::touchKey)) {
+    if (m_pointerAllowed && !defaults.has(StoredSettings::touchKey)) {
         m_model.setAcceptTouch(true);
     }
     m_model.close(std::string(AppWindows::setupKey));

@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     logfile::makeStandardFolder();
 
     LiveServices live;
-    Model model(live.services(), Model::Kind::live);
+    Model model(live.services());
     registerWindowContents(model);
     TrayShell shell(model);
     QObject::connect(instance.get(), &SingleInstance::menuAsked, &shell, &TrayShell::openMenu);

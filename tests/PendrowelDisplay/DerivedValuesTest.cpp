@@ -25,7 +25,7 @@ TEST_P(Strength, CountsTheBarsFromTheJitterBuffer)
     const StrengthCase &c = GetParam();
     EXPECT_EQ(derived::strength(c.receiver), c.strength);
     ModelFixture fixture;
-    Model model(fixture.services(), Model::Kind::preview);
+    Model model(fixture.services());
     SessionNumbers numbers;
     numbers.receiver = c.receiver;
     model.setNumbers(numbers);
@@ -75,7 +75,7 @@ TEST(DerivedValues, NamesTheCars)
     ModelFixture fixture;
     fixture.defaults->set("linkedScreenIds", Json::array_t{"A", "B"});
     fixture.defaults->set("linkedScreenNames", Json::object_t{{"B", "X"}});
-    Model model(fixture.services(), Model::Kind::preview);
+    Model model(fixture.services());
     EXPECT_EQ(model.carNames(), (std::vector<std::string>{"Car screen 1", "X"}));
     EXPECT_EQ(model.carName(), "One of your cars");
 }

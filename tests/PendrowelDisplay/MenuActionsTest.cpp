@@ -460,21 +460,20 @@ TEST_F(Linking, NotTheSameKeepsNothingAndOffersAnotherTry)
     ASSERT_NE(tryAgain, nullptr);
     QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
     EXPECT_EQ(menu.services.links.attempts.size(), 2U);
-    EXPECT_NE(menu.model.linker, nullptr);
+    EXPECT_EQ(menu.services.links.cancels, 1) << "the new attempt was cancelled";
 }
 
 TEST_F(Linking, TryAgainCancelsTheAttemptBeforeStartingAnother)
 {
     // An attempt still held, whose status is a failure the owner wants to retry.
-    const std::shared_ptr<LinkAttempt> first = menu.model.linker;
+    ASSERT_EQ(menu.services.links.attempts.size(), 1U);
     menu.model.setLinkCode(std::nullopt);
     menu.model.setLinkStatus("Could not reach pendrowel.example");
     QAbstractButton *tryAgain = menu.button(QStringLiteral("Try again"));
     ASSERT_NE(tryAgain, nullptr);
     QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
-    EXPECT_TRUE(static_cast<FakeLinkAttempt *>(first.get())->cancelled);
+    EXPECT_EQ(menu.services.links.cancels, 1) << "the first attempt goes on";
     EXPECT_EQ(menu.services.links.attempts.size(), 2U);
-    EXPECT_NE(menu.model.linker, first);
 }
 
 TEST_F(Linking, ReturnInTheFieldStartsInsteadOfAnswering)

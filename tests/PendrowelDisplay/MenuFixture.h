@@ -13,12 +13,12 @@
 #include "support/VisibleTexts.h"
 #include "support/WidgetPicture.h"
 
-// A menu on a preview model over simulated services in virtual time, laid out at the height its
+// A menu on a model over simulated services in virtual time, laid out at the height its
 // content asks for, as the popup shows it.
 struct MenuFixture
 {
     ModelFixture services;
-    Model model{services.services(), Model::Kind::preview};
+    Model model{services.services()};
     MenuView view{model};
 
     // Ends what a test left waiting, so that no session's task outlives the model.

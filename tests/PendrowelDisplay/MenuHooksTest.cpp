@@ -46,7 +46,7 @@ TEST_F(MenuHooks, ShownWithNothingLinkedStartsLinking)
     show();
     EXPECT_EQ(attempts(), 1U);
     EXPECT_EQ(menu.model.captureDevices().size(), 1U) << "no look for capture devices";
-    EXPECT_NE(menu.model.linker, nullptr);
+    EXPECT_EQ(menu.services.links.cancels, 0);
 }
 
 TEST_F(MenuHooks, ShownWithAScreenLinkedOnlyLooksForDevices)
@@ -62,14 +62,13 @@ TEST_F(MenuHooks, LosingEveryLinkWhileShownStartsAFreshAttempt)
 {
     show();
     ASSERT_EQ(attempts(), 1U);
-    const std::shared_ptr<LinkAttempt> first = menu.model.linker;
 
     menu.model.setLinkedCount(2);
-    EXPECT_EQ(menu.model.linker, first) << "a rise to 2 touched linking";
+    EXPECT_EQ(menu.services.links.cancels, 0) << "a rise to 2 touched linking";
+    EXPECT_EQ(attempts(), 1U) << "a rise to 2 touched linking";
     menu.model.setLinkedCount(0);
-    EXPECT_TRUE(static_cast<FakeLinkAttempt *>(first.get())->cancelled);
+    EXPECT_EQ(menu.services.links.cancels, 1) << "the first attempt goes on";
     EXPECT_EQ(attempts(), 2U);
-    EXPECT_NE(menu.model.linker, first);
 
     menu.model.setLinkedCount(1);
     EXPECT_EQ(attempts(), 2U);

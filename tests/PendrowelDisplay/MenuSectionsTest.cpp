@@ -329,7 +329,7 @@ std::vector<TextCase> textCases()
         {"LinkCodeShown",
          [](MenuFixture &f) {
              f.model.setLinkStatus("Scan this with Pendrowel on your iPhone");
-             f.model.setLinkCode(Model::qr("https://pendrowel.example/l/A#k=b"));
+             f.model.setLinkCode(LinkingFlow::qr("https://pendrowel.example/l/A#k=b"));
          },
          {"Scan this code.", "Waiting for your iPhone"},
          {"Try again", "Scan this with Pendrowel on your iPhone"}},
@@ -343,7 +343,7 @@ std::vector<TextCase> textCases()
          {}},
         {"LinkNumberShown",
          [](MenuFixture &f) {
-             f.model.setLinkCode(Model::qr("https://pendrowel.example/l/A#k=b"));
+             f.model.setLinkCode(LinkingFlow::qr("https://pendrowel.example/l/A#k=b"));
              f.model.setLinkStatus("Your iPhone should show this number");
              f.model.setLinkNumber("123 456");
          },
@@ -671,7 +671,7 @@ TEST(MenuLooks, ACaptureDeviceShowsTheCarBoxAlone)
 TEST(MenuLooks, TheCodeIsOnlyBlackAndWhite)
 {
     MenuFixture menu;
-    menu.model.setLinkCode(Model::qr("https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key"));
+    menu.model.setLinkCode(LinkingFlow::qr("https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key"));
     auto *box = menu.view.findChild<CodeBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), QStringLiteral("Code to scan with your iPhone"));

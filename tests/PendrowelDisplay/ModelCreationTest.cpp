@@ -1,5 +1,5 @@
 // What making the model starts: the Set-up offer a second later, the observers of the system's
-// events, and nothing at all for a preview; the device list and the wake handler.
+// events; the device list and the wake handler.
 #include <chrono>
 #include <memory>
 
@@ -28,7 +28,7 @@ TEST(ModelCreation, OffersSetUpOneSecondLaterOnlyWhenSetUpIsNotDone)
 {
     {
         ModelFixture fixture;
-        Model model(fixture.services(), Model::Kind::live);
+        Model model(fixture.services());
         fixture.time.advance(999ms);
         EXPECT_EQ(model.windows().window("setup"), nullptr) << "shown before 1.0 s";
         fixture.time.advance(1ms);
@@ -39,39 +39,32 @@ TEST(ModelCreation, OffersSetUpOneSecondLaterOnlyWhenSetUpIsNotDone)
     {
         ModelFixture fixture;
         fixture.defaults->set("setupDone", true);
-        Model model(fixture.services(), Model::Kind::live);
+        Model model(fixture.services());
         fixture.time.advance(5s);
         EXPECT_EQ(model.windows().window("setup"), nullptr);
     }
     {
         // The offer goes with the model.
         ModelFixture fixture;
-        auto model = std::make_unique<Model>(fixture.services(), Model::Kind::live);
+        auto model = std::make_unique<Model>(fixture.services());
         model.reset();
         EXPECT_EQ(fixture.time.pendingTimers(), 0U);
     }
 }
 
-TEST(ModelCreation, APreviewRegistersNothingSchedulesNothingAndCannotHear)
+TEST(ModelCreation, HearsThePhoneOnlyWithAStoredChannel)
 {
     ModelFixture fixture;
-    storeChannel(fixture);
     fixture.defaults->set("linkedScreenIds", Json::array_t{"A", "B"});
-    Model preview(fixture.services(), Model::Kind::preview);
-    EXPECT_EQ(fixture.time.pendingTimers(), 0U);
-    EXPECT_FALSE(preview.canHear());
-    EXPECT_EQ(preview.linkedCount(), 2);
-
-    preview.session = std::make_shared<FakeSession>();
-    Q_EMIT fixture.system.screenLocked();
-    Q_EMIT fixture.system.didWake();
-    fixture.time.advance(5s);
-    EXPECT_TRUE(fixture.loggedMessages().empty());
-    EXPECT_EQ(preview.windows().window("setup"), nullptr);
-
-    Model live(fixture.services(), Model::Kind::live);
-    EXPECT_TRUE(live.canHear());
-    EXPECT_EQ(live.linkedCount(), 2);
+    {
+        Model model(fixture.services());
+        EXPECT_FALSE(model.canHear());
+        EXPECT_EQ(model.linkedCount(), 2);
+    }
+    storeChannel(fixture);
+    Model model(fixture.services());
+    EXPECT_TRUE(model.canHear());
+    EXPECT_EQ(model.linkedCount(), 2);
 }
 
 // A keyring still locked at launch holds the link's channel all the same: the model hears the
@@ -81,7 +74,7 @@ TEST(ModelCreation, HearsThePhoneOnceALockedKeyringUnlocks)
     ModelFixture fixture;
     storeChannel(fixture);
     fixture.secrets.locked = true;
-    Model live(fixture.services(), Model::Kind::live);
+    Model live(fixture.services());
     EXPECT_FALSE(live.canHear());
 
     fixture.secrets.unlock();
@@ -93,7 +86,7 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
 {
     ModelFixture fixture;
     fixture.defaults->set("setupDone", true);
-    auto model = std::make_unique<Model>(fixture.services(), Model::Kind::live);
+    auto model = std::make_unique<Model>(fixture.services());
 
     Q_EMIT fixture.system.screenLocked();
     auto session = std::make_shared<FakeSession>();
@@ -129,7 +122,7 @@ TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
          {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
         ModelFixture fixture;
         fixture.displays.addDisplay({0, 0, 1440, 900}, true);
-        Model model(fixture.services(), Model::Kind::live);
+        Model model(fixture.services());
         model.standby = std::make_unique<VirtualDisplay>(
             VirtualDisplay::Platform{fixture.displays, fixture.time},
             "Pendrowel Standby",
@@ -150,7 +143,7 @@ TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
 TEST(ModelCreation, LookingForDevicesAnnouncesOnlyAChangedList)
 {
     ModelFixture fixture;
-    Model model(fixture.services(), Model::Kind::live);
+    Model model(fixture.services());
     QSignalSpy changes(&model, &Model::changed);
     const auto device = [](std::string id, std::string name) {
         return SimCaptureDevices::Device{.info = {.id = std::move(id),

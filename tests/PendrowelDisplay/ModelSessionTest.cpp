@@ -27,7 +27,7 @@ protected:
 
     ModelSession()
     {
-        fixture.defaults->set(Model::setupDoneKey, true);
+        fixture.defaults->set(StoredSettings::setupDoneKey, true);
         // Every start waits until the test ends it.
         fixture.sessions.prepare = [](FakeSession &session) {
             session.startOutcome.reset();
@@ -53,7 +53,7 @@ protected:
     }
 
     ModelFixture fixture;
-    std::unique_ptr<Model> model = std::make_unique<Model>(fixture.services(), Model::Kind::live);
+    std::unique_ptr<Model> model = std::make_unique<Model>(fixture.services());
 };
 
 TEST_F(ModelSession, PassesThroughTheStatesOfOneSession)
@@ -144,7 +144,7 @@ TEST_P(ModelSessionOptions, FillTheOptionsFromTheSettings)
                                                                          .modelID = "",
                                                                          .connected = true,
                                                                          .hasVideo = true}}};
-    fixture.defaults->set(Model::softStartKey, true);
+    fixture.defaults->set(StoredSettings::softStartKey, true);
     model->setPicture(expected.picture);
     model->setRelayOnly(true);
     model->setTestPicture(true);

@@ -1,7 +1,6 @@
-// The stored settings as the model reads them at creation, and the change handlers that write
-// them back and reach a running session.
-#include <map>
-#include <optional>
+// The change handlers of the stored settings: announced, and reaching a running session.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,152 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/Model.h"
-#include "support/CaseName.h"
 #include "support/ModelFixture.h"
 
 namespace {
 
 using Picture = Model::Picture;
-using testCases::PrintTo;
-
-const std::vector<std::string_view> settingKeys{
-    Model::pictureKey,
-    Model::relayOnlyKey,
-    Model::touchKey,
-    Model::matchWindowKey,
-    Model::soundKey,
-    Model::sourceKey,
-    Model::stayReadyKey,
-    Model::autoUpdateCheckKey,
-};
-
-struct Expected
-{
-    Picture picture = Picture::automatic;
-    bool relayOnly = false;
-    bool acceptTouch = false;
-    bool matchWindow = true;
-    bool sound = false;
-    std::string sourceID{};
-    bool stayReady = false;
-    bool autoUpdateCheck = true;
-};
-
-struct StoredCase
-{
-    std::string name;
-    std::map<std::string, DefaultsValue> stored;
-    bool pointerAllowed = true;
-    Expected expected;
-};
-
-class StoredSettings : public testing::TestWithParam<StoredCase>
-{};
-
-TEST_P(StoredSettings, AreReadOnceAndNothingIsWrittenBack)
-{
-    const StoredCase &c = GetParam();
-    ModelFixture fixture;
-    for (const auto &[key, value] : c.stored) {
-        fixture.defaults->set(key, value);
-    }
-    fixture.pointerEvents.trusted = c.pointerAllowed;
-
-    for (const Model::Kind kind : {Model::Kind::live, Model::Kind::preview}) {
-        Model model(fixture.services(), kind);
-        EXPECT_EQ(model.picture(), c.expected.picture);
-        EXPECT_EQ(model.relayOnly(), c.expected.relayOnly);
-        EXPECT_EQ(model.acceptTouch(), c.expected.acceptTouch);
-        EXPECT_EQ(model.matchWindow(), c.expected.matchWindow);
-        EXPECT_EQ(model.sound(), c.expected.sound);
-        EXPECT_EQ(model.sourceID(), c.expected.sourceID);
-        EXPECT_EQ(model.stayReady(), c.expected.stayReady);
-        EXPECT_EQ(model.autoUpdateCheck(), c.expected.autoUpdateCheck);
-        EXPECT_EQ(model.status(), "Not sending");
-        EXPECT_FALSE(model.testPicture());
-        EXPECT_FALSE(model.touchRefused());
-    }
-
-    for (const std::string_view key : settingKeys) {
-        const auto stored = c.stored.find(std::string(key));
-        if (stored == c.stored.end()) {
-            EXPECT_FALSE(fixture.defaults->has(key)) << key << " was written at creation";
-        } else {
-            std::visit(
-                [&](const auto &value) {
-                    using T = std::decay_t<decltype(value)>;
-                    EXPECT_EQ(fixture.defaults->get<T>(key), value) << key << " was rewritten";
-                },
-                stored->second);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Model,
-    StoredSettings,
-    testing::Values(StoredCase{.name = "NothingStoredPointerAllowed",
-                               .stored = {},
-                               .pointerAllowed = true,
-                               .expected = {.acceptTouch = true}},
-                    StoredCase{.name = "NothingStoredPointerNotAllowed",
-                               .stored = {},
-                               .pointerAllowed = false,
-                               .expected = {.acceptTouch = false}},
-                    StoredCase{.name = "PictureCapitalisedReadsAutomatic",
-                               .stored = {{"picture", std::string("Smooth")}},
-                               .expected = {.picture = Picture::automatic, .acceptTouch = true}},
-                    StoredCase{.name = "PictureSharp",
-                               .stored = {{"picture", std::string("sharp")}},
-                               .expected = {.picture = Picture::sharp, .acceptTouch = true}},
-                    StoredCase{.name = "PictureSmooth",
-                               .stored = {{"picture", std::string("smooth")}},
-                               .expected = {.picture = Picture::smooth, .acceptTouch = true}},
-                    StoredCase{.name = "PictureOfAnotherKind",
-                               .stored = {{"picture", std::int64_t{1}}},
-                               .expected = {.picture = Picture::automatic, .acceptTouch = true}},
-                    StoredCase{.name = "TouchAsTextReadsAsAbsent",
-                               .stored = {{"touch", std::string("true")}},
-                               .pointerAllowed = false,
-                               .expected = {.acceptTouch = false}},
-                    StoredCase{.name = "TouchAsBooleanBeatsThePermission",
-                               .stored = {{"touch", false}},
-                               .pointerAllowed = true,
-                               .expected = {.acceptTouch = false}},
-                    StoredCase{.name = "TouchStoredOnWithoutPermission",
-                               .stored = {{"touch", true}},
-                               .pointerAllowed = false,
-                               .expected = {.acceptTouch = true}},
-                    StoredCase{.name = "EveryBooleanStoredAgainstItsDefault",
-                               .stored = {{"relayOnly", true},
-                                          {"matchWindow", false},
-                                          {"sound", true},
-                                          {"source", std::string("0x01400000046d0825")},
-                                          {"stayReady", true},
-                                          {"autoUpdateCheck", false}},
-                               .pointerAllowed = false,
-                               .expected = {.relayOnly = true,
-                                            .matchWindow = false,
-                                            .sound = true,
-                                            .sourceID = "0x01400000046d0825",
-                                            .stayReady = true,
-                                            .autoUpdateCheck = false}},
-                    StoredCase{.name = "OtherKindsReadAsAbsent",
-                               .stored = {{"relayOnly", std::string("true")},
-                                          {"matchWindow", std::int64_t{0}},
-                                          {"sound", std::int64_t{1}},
-                                          {"source", true},
-                                          {"autoUpdateCheck", std::string("false")}},
-                               .pointerAllowed = false,
-                               .expected = {}}),
-    CaseName());
 
 // A model whose session runs (or not) with the fake session.
 class ChangeHandlers : public testing::Test
 {
 protected:
     ModelFixture fixture;
-    Model model{fixture.services(), Model::Kind::live};
+    Model model{fixture.services()};
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
 
     void runSession()

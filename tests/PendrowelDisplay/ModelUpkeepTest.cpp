@@ -30,7 +30,7 @@ protected:
 
     ModelUpkeep()
     {
-        fixture.defaults->set(Model::setupDoneKey, true);
+        fixture.defaults->set(StoredSettings::setupDoneKey, true);
         fixture.displays.addDisplay({0, 0, 1440, 900}, true);
     }
 
@@ -42,7 +42,7 @@ protected:
     }
 
     // The first pass runs at once, the next every 4 s after it.
-    void make() { model = std::make_unique<Model>(fixture.services(), Model::Kind::live); }
+    void make() { model = std::make_unique<Model>(fixture.services()); }
 
     void passes(int count) { fixture.time.advance(4s * (count - 1)); }
 
@@ -123,7 +123,7 @@ TEST_P(ModelListening, HearsThePhoneAsPowerLidAndParityAllow)
 {
     const ListeningCase &given = GetParam();
     link();
-    fixture.defaults->set(Model::stayReadyKey, given.stayReady);
+    fixture.defaults->set(StoredSettings::stayReadyKey, given.stayReady);
     fixture.laptop.onMains = given.onMains;
     fixture.laptop.closed = given.lidClosed;
     make();
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModelUpkeep, UnpluggingEndsTheStandbyAndTheListening)
 {
     link();
-    fixture.defaults->set(Model::stayReadyKey, true);
+    fixture.defaults->set(StoredSettings::stayReadyKey, true);
     fixture.laptop.onMains = true;
     fixture.laptop.closed = true;
     make();
@@ -164,7 +164,7 @@ TEST_F(ModelUpkeep, UnpluggingEndsTheStandbyAndTheListening)
 
 TEST_F(ModelUpkeep, NothingIsHeardWithoutAChannelKey)
 {
-    fixture.defaults->set(Model::stayReadyKey, true);
+    fixture.defaults->set(StoredSettings::stayReadyKey, true);
     fixture.laptop.onMains = true;
     fixture.laptop.closed = true;
     fixture.links.names = MacLinker::HeardNames{};
@@ -225,7 +225,7 @@ TEST_F(ModelUpkeep, TheLinkRefreshTakesNamesAndTheRemoval)
         MacLinker::HeardNames{.names = {{"car", "Blue car"}}, .screens = std::nullopt};
     make();
     EXPECT_EQ(model->linkedCount(), 2) << "names without a list keep every screen";
-    EXPECT_EQ(model->linked.names(), (MacLink::Names{{"car", "Blue car"}}));
+    EXPECT_EQ(LinkedScreens(fixture.secrets, *fixture.defaults).names(), (MacLink::Names{{"car", "Blue car"}}));
 
     fixture.links.names->screens = std::vector<std::string>{"van"};
     model->setLinkStatus("Linked");
@@ -261,10 +261,10 @@ TEST_F(ModelUpkeep, APassThatThrowsEndsOnlyItself)
 TEST_F(ModelUpkeep, LateAnswersAboutAReplacedLinkLeaveTheNewOneAlone)
 {
     const auto relink = [this](const std::string &screen, std::uint8_t channel) {
-        ASSERT_TRUE(model->linked.replace({{screen, carSecret}}, Bytes(32, channel), {}));
+        ASSERT_TRUE(LinkedScreens(fixture.secrets, *fixture.defaults).replace({{screen, carSecret}}, Bytes(32, channel), {}));
     };
     const auto screens = [this] {
-        return model->linked.ids();
+        return LinkedScreens(fixture.secrets, *fixture.defaults).ids();
     };
     link();
     fixture.links.holdAnswers = true;

@@ -28,7 +28,7 @@ protected:
     }
 
     ModelFixture fixture;
-    Model model{fixture.services(), Model::Kind::live};
+    Model model{fixture.services()};
 };
 
 TEST_F(ModelWindows, TheSameKeyTwiceRaisesTheOneWindow)

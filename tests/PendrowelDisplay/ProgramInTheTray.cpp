@@ -61,7 +61,7 @@ void ProgramInTheTray::finishSetup()
 {
     const QString folder = m_home.filePath(QStringLiteral(".config/pendrowel-display"));
     UserDefaults::atPath(QDir(folder).filePath(QStringLiteral("defaults.json")).toStdString())
-        ->set(Model::setupDoneKey, true);
+        ->set(StoredSettings::setupDoneKey, true);
 }
 
 void ProgramInTheTray::launch(const QProcessEnvironment &added)

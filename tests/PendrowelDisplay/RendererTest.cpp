@@ -68,7 +68,7 @@ TEST(PreviewServices, APreviewModelShowsOneUnnamedCarOnAFixedMachine)
     for (const Case &given : cases) {
         SCOPED_TRACE(testing::Message() << given.lidClosed << given.allowed);
         PreviewServices previews(given.conditions);
-        const Model model(previews.services(), Model::Kind::preview);
+        const Model model(previews.services());
         const ModelServices &services = model.services();
 
         EXPECT_EQ(model.linkedCount(), 1);
@@ -106,7 +106,7 @@ TEST(PreviewServices, TimeStandsStill)
 struct StateModel
 {
     PreviewServices previews;
-    Model model{previews.services(), Model::Kind::preview};
+    Model model{previews.services()};
 
     explicit StateModel(const std::string &name)
     {

@@ -3,6 +3,7 @@
 #include "PendrowelDisplay/Outline.h"
 #include "PendrowelDisplay/SettingsPieces.h"
 #include "PendrowelDisplay/Theme.h"
+#include "TolvoStream/LinkedScreens.h"
 #include "SettingsFixture.h"
 #include "support/CaseName.h"
 
@@ -29,7 +30,7 @@ TEST_P(DevicesTabCars, ListEveryLinkedCarWithRulesBetween)
 {
     const CarsCase &c = GetParam();
     makeView(SettingsTab::devices);
-    model->linked.replace(c.screens, Bytes(32, 9), c.names);
+    LinkedScreens(fixture.secrets, *fixture.defaults).replace(c.screens, Bytes(32, 9), c.names);
     model->setLinkedCount(static_cast<int>(c.screens.size()));
     view->show();
     EXPECT_EQ(tabTexts(), c.texts);
@@ -110,7 +111,7 @@ class DevicesTabTest : public SettingsTest
 protected:
     void linkOneCar()
     {
-        model->linked.replace({{"a", Bytes(32, 1)}}, Bytes(32, 9), {{"a", "Family car"}});
+        LinkedScreens(fixture.secrets, *fixture.defaults).replace({{"a", Bytes(32, 1)}}, Bytes(32, 9), {{"a", "Family car"}});
         model->setLinkedCount(1);
     }
 
@@ -126,7 +127,7 @@ TEST_F(DevicesTabTest, AComputerWithoutANameIsThisMac)
 {
     ModelServices services = fixture.services();
     services.computerName.clear();
-    model = std::make_unique<Model>(services, Model::Kind::preview);
+    model = std::make_unique<Model>(services);
     makeView(SettingsTab::devices);
     const auto all = texts();
     EXPECT_EQ(std::count(all.begin(), all.end(), "This computer"), 1) << "the title";
@@ -171,7 +172,7 @@ TEST_F(DevicesTabTest, UnlinkForgetsTheCars)
     fixture.desktop.answers = {0};
     clickUnlink();
     EXPECT_EQ(model->linkedCount(), 0);
-    EXPECT_TRUE(model->linked.ids().empty());
+    EXPECT_TRUE(LinkedScreens(fixture.secrets, *fixture.defaults).ids().empty());
     EXPECT_TRUE(shows("No cars yet"));
     EXPECT_FALSE(shows("Family car"));
     EXPECT_FALSE(shows("Unlink…"));

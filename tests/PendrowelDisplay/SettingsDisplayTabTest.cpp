@@ -168,7 +168,7 @@ TEST_P(PageEnd, ShowsTheLastCardWithItsPaddingUnderIt)
 {
     if (GetParam()) {
         plug({{"cam", "Elgato Cam Link 4K with a very long name"}});
-        model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+        model = std::make_unique<Model>(fixture.services());
         model->setSourceID("cam");
     }
     makeView();

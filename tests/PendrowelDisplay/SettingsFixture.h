@@ -17,11 +17,13 @@
 #include "support/VisibleTexts.h"
 #include "support/WidgetPicture.h"
 
-// A Settings view on a preview model over simulated services, made by each test once it has set
-// the services up.
+// A Settings view on a model over simulated services, made by each test once it has set the
+// services up. The owner has been through set-up, so that no Set-up window comes up on its own.
 class SettingsTest : public ::testing::Test
 {
 protected:
+    SettingsTest() { fixture.defaults->set(StoredSettings::setupDoneKey, true); }
+
     ~SettingsTest() override
     {
         view.reset();
@@ -32,7 +34,7 @@ protected:
     SettingsView &makeView(SettingsTab tab = SettingsTab::display)
     {
         if (!model) {
-            model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+            model = std::make_unique<Model>(fixture.services());
         }
         view = std::make_unique<SettingsView>(*model);
         view->setTab(tab);

@@ -196,7 +196,7 @@ TEST_F(SettingsRefresh, LooksAtOnceWhenShown)
 TEST(WindowContents, SettingsKeysGetTheSettingsViewAndSetupTheSetupView)
 {
     ModelFixture fixture;
-    auto model = std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+    auto model = std::make_unique<Model>(fixture.services());
     registerWindowContents(*model);
     model->show("settings");
     model->show("setup");

@@ -38,8 +38,7 @@ protected:
                                                       .systemSound = services.systemSound,
                                                       .origin = services.origin,
                                                       .computerName = services.computerName,
-                                                      .logFile = services.logFile},
-                                        Model::Kind::preview);
+                                                      .logFile = services.logFile});
     }
 
     fs::path folder() const { return AutostartLoginItem::standardFolder(); }

@@ -22,7 +22,7 @@ struct SetupFixture
     // The model is made after the test has set the system's permissions.
     Model &makeModel()
     {
-        model = std::make_unique<Model>(services.services(), Model::Kind::preview);
+        model = std::make_unique<Model>(services.services());
         model->setWindowContent(AppWindows::Kind::setup,
                                 [](Model &given) { return std::make_unique<SetupView>(given); });
         return *model;

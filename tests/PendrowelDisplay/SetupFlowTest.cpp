@@ -99,7 +99,7 @@ TEST_P(SetupFinish, StoresSetupDoneAndTurnsTouchOnOnlyWhenNeverStored)
     SetupFixture fixture;
     fixture.setPermissions(true, c.pointer);
     if (c.storedTouch) {
-        fixture.services.defaults->set(Model::touchKey, *c.storedTouch);
+        fixture.services.defaults->set(StoredSettings::touchKey, *c.storedTouch);
     }
     Model &model = fixture.makeModel();
     SetupView &view = fixture.show();
@@ -110,8 +110,8 @@ TEST_P(SetupFinish, StoresSetupDoneAndTurnsTouchOnOnlyWhenNeverStored)
     ASSERT_TRUE(end->isEnabled());
     QTest::mouseClick(end, Qt::LeftButton);
 
-    EXPECT_EQ(fixture.services.defaults->get<bool>(Model::setupDoneKey), true);
-    EXPECT_EQ(fixture.services.defaults->get<bool>(Model::touchKey), c.touchAfter);
+    EXPECT_EQ(fixture.services.defaults->get<bool>(StoredSettings::setupDoneKey), true);
+    EXPECT_EQ(fixture.services.defaults->get<bool>(StoredSettings::touchKey), c.touchAfter);
     EXPECT_EQ(model.acceptTouch(), c.acceptTouchAfter);
     EXPECT_FALSE(fixture.window()->isVisible());
 }
@@ -134,8 +134,8 @@ TEST(SetupEnd, TheWindowsOwnCloseButtonStoresNothing)
     fixture.show();
     fixture.window()->close();
     EXPECT_FALSE(fixture.window()->isVisible());
-    EXPECT_FALSE(fixture.services.defaults->has(Model::setupDoneKey));
-    EXPECT_FALSE(fixture.services.defaults->has(Model::touchKey));
+    EXPECT_FALSE(fixture.services.defaults->has(StoredSettings::setupDoneKey));
+    EXPECT_FALSE(fixture.services.defaults->has(StoredSettings::touchKey));
 }
 
 struct ReturnCase
@@ -162,7 +162,7 @@ TEST_P(SetupReturn, EndsSetUpOnlyWhileContinueIsEnabled)
     button(view, QStringLiteral("Skip touch for now"))->setFocus();
 
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_EQ(fixture.services.defaults->has(Model::setupDoneKey), c.ends);
+    EXPECT_EQ(fixture.services.defaults->has(StoredSettings::setupDoneKey), c.ends);
     EXPECT_EQ(window->isVisible(), !c.ends);
 }
 

@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
     Typeface::registerFonts();
 
     ModelFixture fixture;
+    // The probe shows the menu only: no Set-up window comes up on its own.
+    fixture.defaults->set(StoredSettings::setupDoneKey, true);
     EventLoopScheduler scheduler;
     SystemClock clock;
     LiveDesktop desktop;
@@ -126,8 +128,7 @@ int main(int argc, char *argv[])
                  .systemSound = simulated.systemSound,
                  .origin = simulated.origin,
                  .computerName = simulated.computerName,
-                 .logFile = simulated.logFile},
-                Model::Kind::preview);
+                 .logFile = simulated.logFile});
     registerWindowContents(model);
     // A phone linked already: the menu opens on its idle section, which holds the code entry.
     model.setLinkedCount(1);

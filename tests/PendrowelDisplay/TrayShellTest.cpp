@@ -31,7 +31,7 @@ protected:
 
     ModelFixture fixture;
     std::unique_ptr<Model> model =
-        std::make_unique<Model>(fixture.services(), Model::Kind::preview);
+        std::make_unique<Model>(fixture.services());
 };
 
 TEST_F(TrayShellWithoutTray, TheMenuOpensAsAWindowAndClosingItQuits)

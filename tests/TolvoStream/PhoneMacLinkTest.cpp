@@ -5,6 +5,7 @@
 #include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneStore.h"
 #include "TolvoKit/SyncEngine.h"
+#include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/MacLinker.h"
 #include "core/Base64.h"
 #include "harness/RunTask.h"
@@ -120,13 +121,55 @@ TEST_F(PhoneAndMac, LinkThenTalkBothWays)
     EXPECT_TRUE(phone->macs().empty());
 }
 
+// The real link service, keeping the last attempt it made so that the phone can scan its link.
+class AttemptsKept final : public LinkService
+{
+public:
+    explicit AttemptsKept(LinkService &real)
+        : m_real(real)
+    {}
+
+    LinkAttempt *last = nullptr; // owned by the model
+
+    std::unique_ptr<LinkAttempt> attempt(std::optional<std::string> macName) override
+    {
+        std::unique_ptr<LinkAttempt> made = m_real.attempt(std::move(macName));
+        last = made.get();
+        return made;
+    }
+
+    QCoro::Task<std::optional<MacLink::Channel::Note>> hear(Bytes channel) override
+    {
+        return m_real.hear(std::move(channel));
+    }
+
+    QCoro::Task<std::optional<MacLinker::HeardNames>> hearNames(Bytes channel) override
+    {
+        return m_real.hearNames(std::move(channel));
+    }
+
+    QCoro::Task<> say(std::string kind, Bytes channel) override
+    {
+        return m_real.say(std::move(kind), std::move(channel));
+    }
+
+    QCoro::Task<std::optional<MacLinker::Status>> status(Bytes channel) override
+    {
+        return m_real.status(std::move(channel));
+    }
+
+private:
+    LinkService &m_real;
+};
+
 TEST_F(PhoneAndMac, LinkThroughTheAppModel)
 {
     // The Mac is the app model, simulated but for its link: the real one on the shared clock.
     ModelFixture macSide;
-    macSide.defaults->set(Model::setupDoneKey, true);
-    LiveLinkService links(mac);
-    auto model = std::make_unique<Model>(macSide.services(links), Model::Kind::live);
+    macSide.defaults->set(StoredSettings::setupDoneKey, true);
+    LiveLinkService live(mac);
+    AttemptsKept links(live);
+    auto model = std::make_unique<Model>(macSide.services(links));
     EventWait changed;
     QObject::connect(model.get(), &Model::changed, [&changed] { changed.wake(); });
 
@@ -134,7 +177,8 @@ TEST_F(PhoneAndMac, LinkThroughTheAppModel)
     model->startLinking();
     ASSERT_TRUE(changed.until([&] { return model->linkCode().has_value(); }, 20s))
         << model->linkStatus();
-    phone->requestPairing(model->linker->link());
+    ASSERT_NE(links.last, nullptr);
+    phone->requestPairing(links.last->link());
     ASSERT_TRUE(phone->pendingMacLink().has_value()) << phone->lastError().value_or("");
     runTask(phone->confirmMacLink(*phone->pendingMacLink()));
     ASSERT_EQ(phone->lastError(), std::nullopt);
@@ -147,8 +191,9 @@ TEST_F(PhoneAndMac, LinkThroughTheAppModel)
     model->finishLinking(true);
     EXPECT_EQ(model->linkStatus(), "Linked");
     EXPECT_TRUE(model->canHear());
-    EXPECT_EQ(model->linked.ids(), std::vector<std::string>{std::string(screenId)});
-    const std::optional<Bytes> channel = model->linked.channel();
+    const LinkedScreens stored(macSide.secrets, *macSide.defaults);
+    EXPECT_EQ(stored.ids(), std::vector<std::string>{std::string(screenId)});
+    const std::optional<Bytes> channel = stored.channel();
     ASSERT_NE(channel, std::nullopt);
     ASSERT_EQ(phone->macs().size(), 1u);
     EXPECT_EQ(phone->macs()[0].id(), MacLink::Channel::mailbox(*channel));

@@ -154,6 +154,9 @@ QCoro::Task<MacLinker::Received> FakeLinkAttempt::wait()
 void FakeLinkAttempt::cancel()
 {
     cancelled = true;
+    if (onCancel) {
+        onCancel();
+    }
     if (cancelEndsWait) {
         m_wait->fire(std::string("linking was cancelled"));
     }
@@ -164,6 +167,7 @@ std::unique_ptr<LinkAttempt> FakeLinkService::attempt(std::optional<std::string>
     attemptNames.push_back(std::move(macName));
     auto made = std::make_unique<FakeLinkAttempt>();
     made->cancelEndsWait = cancelEndsWait;
+    made->onCancel = [this] { ++cancels; };
     attempts.push_back(made.get());
     return made;
 }

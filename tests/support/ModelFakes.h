@@ -93,6 +93,7 @@ public:
     std::optional<std::string> openFailure;
     bool cancelled = false;
     bool cancelEndsWait = true; // false: the wait goes on until the test finishes it
+    std::function<void()> onCancel;
 
     void finishWait(WaitResult result);
 
@@ -112,6 +113,7 @@ class FakeLinkService final : public LinkService
 public:
     std::vector<std::optional<std::string>> attemptNames; // the computer names of the attempts
     std::vector<FakeLinkAttempt *> attempts; // owned by whoever took them
+    int cancels = 0; // of the attempts made, which outlive neither their owner nor the test
     bool cancelEndsWait = true; // given to the attempts made
     std::deque<MacLink::Channel::Note> notes;
     std::optional<MacLinker::HeardNames> names;

@@ -46,9 +46,16 @@ struct ModelFixture
     FakeLoginItem loginItem;
     SimSoundTap systemSound;
     PosixFileOperations files;
-    // A copy built for development, run from no bundle, until a test says otherwise.
+    // A copy built for development, run from no bundle, until a test says otherwise. The service
+    // cannot be reached, so that a copy given a version finds nothing when upkeep looks.
     UpdateServices updates{
-        .context = {.makeTransport = [] { return std::make_unique<FakeHttpTransport>(); },
+        .context = {.makeTransport =
+                        [] {
+                            auto transport = std::make_unique<FakeHttpTransport>();
+                            transport->enqueue(
+                                HttpError{HttpError::Kind::network, "the network is down"});
+                            return transport;
+                        },
                     .files = files,
                     .origin = "https://pendrowel.example",
                     .team = {},
@@ -113,7 +120,7 @@ struct ModelFixture
     // timers, and then the model, so that no task outlives the test.
     void settle(std::unique_ptr<Model> &model)
     {
-        if (model && model->linker) {
+        if (model && links.attempts.size() > static_cast<std::size_t>(links.cancels)) {
             model->cancelLinking();
         }
         for (const auto &session : sessions.made) {

@@ -175,7 +175,7 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
                               "Pendrowel Display");
     EXPECT_EQ(standIn.calls.values(),
               std::vector<std::string>{"GetSessionByPID " + std::to_string(::getpid())});
-    Model model(fixture.services(events), Model::Kind::live);
+    Model model(fixture.services(events));
     auto session = std::make_shared<FakeSession>();
     model.session = session;
 
@@ -240,7 +240,7 @@ TEST_F(SystemEventsOnABus, SleepWaitsUntilTheSessionHasStopped)
     LogindSystemEvents events(QDBusConnection::sessionBus(),
                               QDBusConnection::sessionBus(),
                               "Pendrowel Display");
-    Model model(fixture.services(events), Model::Kind::live);
+    Model model(fixture.services(events));
     model.start("ABC123", false);
     ASSERT_EQ(fixture.sessions.made.size(), 1U);
     FakeSession &session = *fixture.sessions.made.front();
@@ -275,7 +275,7 @@ TEST_F(SystemEventsOnABus, TheLidSwitchIsHeldWhileTheStandbyIsWanted)
     LogindSystemEvents events(QDBusConnection::sessionBus(),
                               QDBusConnection::sessionBus(),
                               "Pendrowel Display");
-    auto model = std::make_unique<Model>(fixture.services(events), Model::Kind::live);
+    auto model = std::make_unique<Model>(fixture.services(events));
     const std::vector<int> readEnds = standIn.readEnds.values();
     ASSERT_EQ(readEnds.size(), 1U) << "taken before the lid closes";
     EXPECT_EQ(standIn.calls.values().back(),
@@ -339,7 +339,7 @@ TEST(SystemEventsWithoutServices, WithoutABusTheModelStartsAllTheSame)
     EXPECT_EQ(events.lidSwitchBlock("Listening for the phone"), nullptr);
 
     ModelFixture fixture;
-    Model model(fixture.services(events), Model::Kind::live);
+    Model model(fixture.services(events));
     fixture.time.advance(1s);
     EXPECT_NE(model.windows().window("setup"), nullptr);
     EXPECT_EQ(model.status(), "Not sending");

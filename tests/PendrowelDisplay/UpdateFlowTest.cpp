@@ -1,24 +1,29 @@
-// The update flow through the model against the updater's loopback service: what a check shows,
-// when an install is refused, how it fails, installs and relaunches, and the move offer.
+// The update flow alone against the updater's loopback service: what a check shows, when an
+// install is refused, how it fails, installs and relaunches, quitting during an install, and the
+// move offer.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QObject>
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/UpdateFlow.h"
 #include "PendrowelDisplay/UpdateServices.h"
 #include "TolvoStream/UpdaterFixture.h"
 #include "core/Detached.h"
 #include "core/Json.h"
 #include "support/CaseName.h"
 #include "support/LookUntil.h"
-#include "support/ModelFixture.h"
+#include "support/ModelFakes.h"
 #include "support/StandInProcess.h"
+#include "support/VirtualTime.h"
 
 namespace {
 
@@ -30,20 +35,22 @@ using Updater::Version;
 const Version v100{{1, 0, 0}};
 const Version v101{{1, 0, 1}};
 
-class ModelUpdate : public UpdaterFixture
+class UpdateFlowTest : public UpdaterFixture
 {
 protected:
     void SetUp() override
     {
         makeBundle(bundle, "1.0.0");
         signAndNotarize(bundle);
-        models.defaults->set(Model::setupDoneKey, true);
-        models.defaults->set(Model::autoUpdateCheckKey, false);
     }
 
-    void TearDown() override { models.settle(model); }
+    void TearDown() override
+    {
+        flow.reset();
+        time.runPosted();
+    }
 
-    // The model of a copy at `current` running from `running`.
+    // The flow of a copy at `current` running from `running`.
     void make(std::optional<Version> current, fs::path running)
     {
         updates = std::make_unique<UpdateServices>(
@@ -56,8 +63,28 @@ protected:
                                relaunched = target;
                                return relaunchStarts && Updater::relaunch(target, standIn.pid());
                            }});
-        model =
-            std::make_unique<Model>(models.services(models.system, *updates), Model::Kind::live);
+        flow = std::make_unique<UpdateFlow>(
+            *updates,
+            desktop,
+            time,
+            time,
+            UpdateFlow::Owner{
+                .offered = [this]() -> const std::optional<Updater::Release> & {
+                    return shown.update;
+                },
+                .offer =
+                    [this](std::optional<Updater::Release> release) {
+                        shown.update = std::move(release);
+                    },
+                .showNote = [this](std::string note) { shown.note = std::move(note); },
+                .updating = [this] { return shown.updating; },
+                .setUpdating = [this](bool updating) { shown.updating = updating; },
+                .idle = [this] { return shown.idle; },
+                .installed = [this] { ++shown.installed; },
+                .log =
+                    [this](std::string_view line) {
+                        shown.logged.emplace_back(line);
+                    }});
     }
 
     void make() { make(v100, bundle); }
@@ -65,11 +92,11 @@ protected:
     void check(bool manual)
     {
         bool done = false;
-        const auto checking = [](Model &checked, bool isManual, bool &ended) -> QCoro::Task<> {
-            co_await checked.checkForUpdate(isManual);
+        const auto checking = [](UpdateFlow &checked, bool isManual, bool &ended) -> QCoro::Task<> {
+            co_await checked.check(isManual);
             ended = true;
         };
-        detach(checking(*model, manual, done), "the test's check");
+        detach(checking(*flow, manual, done), "the test's check");
         ASSERT_TRUE(lookUntil([&] { return done; }));
     }
 
@@ -105,50 +132,62 @@ protected:
     // The install task ended, or the application was told to end for the relaunch.
     bool installEnded()
     {
-        return lookUntil([&] { return !model->updating() || models.desktop.terminated > 0; });
+        return lookUntil([&] { return !shown.updating || desktop.terminated > 0; });
     }
 
-    ModelFixture models;
+    // What the flow showed through the model, as the model keeps it.
+    struct Shown
+    {
+        std::optional<Updater::Release> update;
+        std::string note;
+        bool updating = false;
+        bool idle = true;
+        int installed = 0;
+        std::vector<std::string> logged;
+    };
+
+    VirtualTime time;
+    FakeDesktop desktop;
+    Shown shown;
     std::unique_ptr<UpdateServices> updates;
-    std::unique_ptr<Model> model;
+    std::unique_ptr<UpdateFlow> flow;
     StandInProcess standIn;
     std::optional<fs::path> relaunched;
     bool relaunchStarts = true;
     Path marker = root / "marker";
 };
 
-TEST_F(ModelUpdate, ADevelopmentCopyNeverLooks)
+TEST_F(UpdateFlowTest, ADevelopmentCopyNeverLooks)
 {
     make(std::nullopt, bundle);
-    const SystemTime before = model->lastUpdateCheck;
+    const SystemTime before = flow->lastCheck();
     check(false);
-    EXPECT_EQ(model->updateNote(), "");
+    EXPECT_EQ(shown.note, "");
     check(true);
-    EXPECT_EQ(model->updateNote(),
-              "This copy was built for development and does not update itself.");
-    EXPECT_EQ(model->lastUpdateCheck, before);
+    EXPECT_EQ(shown.note, "This copy was built for development and does not update itself.");
+    EXPECT_EQ(flow->lastCheck(), before);
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ModelUpdate, ChecksShowWhatIsOffered)
+TEST_F(UpdateFlowTest, ChecksShowWhatIsOffered)
 {
     make();
     server.answer("/mac/latest.json", {.status = 200, .body = "<html>"});
     check(true);
-    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::noRelease, serviceHost));
-    EXPECT_GT(model->lastUpdateCheck, SystemTime{});
+    EXPECT_EQ(shown.note, Updater::words(Updater::Failure::noRelease, serviceHost));
+    EXPECT_GT(flow->lastCheck(), SystemTime{});
 
     serveNewer();
     check(true);
-    ASSERT_NE(model->update(), std::nullopt);
-    EXPECT_EQ(model->update()->version, v101);
-    EXPECT_EQ(model->updateNote(), "");
+    ASSERT_NE(shown.update, std::nullopt);
+    EXPECT_EQ(shown.update->version, v101);
+    EXPECT_EQ(shown.note, "");
 
-    model->setUpdateNote("Checking");
+    shown.note = "Checking";
     server.answer("/mac/latest.json", {.status = 404, .body = "no"});
     check(false);
-    EXPECT_EQ(model->update(), std::nullopt) << "an automatic miss clears the offer";
-    EXPECT_EQ(model->updateNote(), "Checking") << "and keeps the note";
+    EXPECT_EQ(shown.update, std::nullopt) << "an automatic miss clears the offer";
+    EXPECT_EQ(shown.note, "Checking") << "and keeps the note";
 
     serveManifest({.version = v100,
                    .url = "https://pendrowel.example/mac/download/Pendrowel-Display-1.0.0.zip",
@@ -157,85 +196,86 @@ TEST_F(ModelUpdate, ChecksShowWhatIsOffered)
                    .notes = "",
                    .minOS = std::nullopt});
     check(true);
-    EXPECT_EQ(model->update(), std::nullopt);
-    EXPECT_EQ(model->updateNote(), "Pendrowel Display is up to date.");
+    EXPECT_EQ(shown.update, std::nullopt);
+    EXPECT_EQ(shown.note, "Pendrowel Display is up to date.");
 }
 
-TEST_F(ModelUpdate, InstallsAndRelaunches)
+TEST_F(UpdateFlowTest, InstallsAndRelaunches)
 {
     make();
     serveNewer();
     check(true);
-    ASSERT_NE(model->update(), std::nullopt);
+    ASSERT_NE(shown.update, std::nullopt);
 
-    model->installUpdate();
-    EXPECT_TRUE(model->updating());
-    EXPECT_EQ(model->updateNote(), "Downloading version 1.0.1");
+    flow->install();
+    EXPECT_TRUE(shown.updating);
+    EXPECT_EQ(shown.note, "Downloading version 1.0.1");
     ASSERT_TRUE(installEnded());
-    EXPECT_EQ(models.desktop.terminated, 1);
+    EXPECT_EQ(desktop.terminated, 1);
+    EXPECT_EQ(shown.installed, 1) << "the model was not told before the relaunch";
     EXPECT_EQ(Updater::version(bundle), v101);
     EXPECT_EQ(relaunched, bundle);
     EXPECT_FALSE(fs::exists(marker)) << "started before the old process ended";
     standIn.end();
     ASSERT_TRUE(lookUntil([&] { return fs::exists(marker); }));
     EXPECT_EQ(readFile(marker), "started\n");
-    const auto logged = models.loggedMessages();
+    const auto logged = shown.logged;
     EXPECT_NE(std::find(logged.begin(), logged.end(), "update: installing 1.0.1 over 1.0.0"),
               logged.end());
 }
 
-TEST_F(ModelUpdate, WithoutARelaunchTheNewVersionWaitsInPlace)
+TEST_F(UpdateFlowTest, WithoutARelaunchTheNewVersionWaitsInPlace)
 {
     relaunchStarts = false;
     make();
     serveNewer();
     check(true);
-    model->installUpdate();
+    flow->install();
     ASSERT_TRUE(installEnded());
-    EXPECT_EQ(model->updateNote(),
+    EXPECT_EQ(shown.note,
               "Version 1.0.1 is in place. Quit Pendrowel Display and open it again to use it.");
-    EXPECT_EQ(model->update(), std::nullopt);
-    EXPECT_EQ(models.desktop.terminated, 0);
+    EXPECT_EQ(shown.update, std::nullopt);
+    EXPECT_EQ(desktop.terminated, 0);
 }
 
-TEST_F(ModelUpdate, AReleaseNotOursFailsAndStaysOnOffer)
+TEST_F(UpdateFlowTest, AReleaseNotOursFailsAndStaysOnOffer)
 {
     make();
     serveNewer(false);
     check(true);
-    model->installUpdate();
+    flow->install();
     ASSERT_TRUE(installEnded());
-    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::notOurs, serviceHost));
-    EXPECT_NE(model->update(), std::nullopt);
+    EXPECT_EQ(shown.note, Updater::words(Updater::Failure::notOurs, serviceHost));
+    EXPECT_NE(shown.update, std::nullopt);
     EXPECT_EQ(Updater::version(bundle), v100);
-    const auto logged = models.loggedMessages();
+    const auto logged = shown.logged;
     EXPECT_NE(std::find(logged.begin(), logged.end(), "update: failed, notOurs"), logged.end());
 }
 
-TEST_F(ModelUpdate, RefusedInstallsDownloadNothing)
+TEST_F(UpdateFlowTest, RefusedInstallsDownloadNothing)
 {
     make();
     serveNewer();
     check(true);
     const std::size_t requests = server.requests().size();
 
-    model->setRunning(true);
-    model->installUpdate();
-    EXPECT_FALSE(model->updating()) << "installed while a session runs";
-    model->setRunning(false);
-    model->setBusy(true);
-    model->installUpdate();
-    EXPECT_FALSE(model->updating());
-    model->setBusy(false);
+    shown.idle = false;
+    flow->install();
+    EXPECT_FALSE(shown.updating) << "installed while a session runs";
+    shown.idle = true;
+    shown.idle = false;
+    flow->install();
+    EXPECT_FALSE(shown.updating);
+    shown.idle = true;
 
-    const Updater::Release offered = *model->update();
-    model.reset();
+    const Updater::Release offered = *shown.update;
+    flow.reset();
     make(v100, root / "elsewhere" / "Pendrowel Display.app"); // a folder that cannot be replaced
-    model->setUpdate(offered);
-    model->installUpdate();
-    EXPECT_FALSE(model->updating());
-    EXPECT_EQ(model->updateNote(), Updater::words(Updater::Failure::cannotReplace, serviceHost));
-    EXPECT_EQ(models.desktop.opened, std::vector<std::string>{"https://pendrowel.example/mac"});
+    shown.update = offered;
+    flow->install();
+    EXPECT_FALSE(shown.updating);
+    EXPECT_EQ(shown.note, Updater::words(Updater::Failure::cannotReplace, serviceHost));
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{"https://pendrowel.example/mac"});
     EXPECT_EQ(server.requests().size(), requests);
 }
 
@@ -246,12 +286,12 @@ struct QuitCase
     Version installed; // the bundle's version afterwards
 };
 
-class ModelQuitWhileUpdating : public ModelUpdate, public testing::WithParamInterface<QuitCase>
+class UpdateFlowQuit : public UpdateFlowTest, public testing::WithParamInterface<QuitCase>
 {};
 
 // Quit during an install ends the program once the install has ended, cut short at its next
 // safe point: nothing is left beside the bundle and nothing is started again.
-TEST_P(ModelQuitWhileUpdating, EndsOnceTheInstallHasEndedAndLeavesNothingBehind)
+TEST_P(UpdateFlowQuit, EndsOnceTheInstallHasEndedAndLeavesNothingBehind)
 {
     const QuitCase &given = GetParam();
     make();
@@ -263,17 +303,17 @@ TEST_P(ModelQuitWhileUpdating, EndsOnceTheInstallHasEndedAndLeavesNothingBehind)
     } else {
         server.answer(path, {.delivery = LoopbackHttpsServer::Reply::Delivery::never});
     }
-    model->installUpdate();
+    flow->install();
     ASSERT_TRUE(lookUntil(
         [&] { return given.heldAt ? files.holding() : !server.requestsFor(path).empty(); }));
 
-    model->quit();
+    EXPECT_TRUE(flow->quitDuringInstall());
     if (given.heldAt) {
-        EXPECT_EQ(models.desktop.terminated, 0) << "ended while the install still ran";
+        EXPECT_EQ(desktop.terminated, 0) << "ended while the install still ran";
     }
     files.letGo();
-    ASSERT_TRUE(lookUntil([&] { return models.desktop.terminated > 0; }));
-    EXPECT_EQ(models.desktop.terminated, 1);
+    ASSERT_TRUE(lookUntil([&] { return desktop.terminated > 0; }));
+    EXPECT_EQ(desktop.terminated, 1);
     EXPECT_EQ(Updater::version(bundle), given.installed);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_EQ(relaunched, std::nullopt);
@@ -281,7 +321,7 @@ TEST_P(ModelQuitWhileUpdating, EndsOnceTheInstallHasEndedAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Stages,
-    ModelQuitWhileUpdating,
+    UpdateFlowQuit,
     testing::Values(QuitCase{"downloading", std::nullopt, v100},
                     QuitCase{"checking", ScriptedFileOperations::Step::digest, v100},
                     QuitCase{"swapping", ScriptedFileOperations::Step::rename, v101}),
@@ -289,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What an install that never ended left beside the bundle goes at the next launch; nothing else
 // there does.
-TEST_F(ModelUpdate, AnEndedInstallsFolderGoesAtLaunch)
+TEST_F(UpdateFlowTest, AnEndedInstallsFolderGoesAtLaunch)
 {
     const Path stale = folder / ".Pendrowel Display.update.x7Qa2B";
     fs::create_directories(stale / "unpacked/Pendrowel Display.app/Contents");
@@ -302,33 +342,32 @@ TEST_F(ModelUpdate, AnEndedInstallsFolderGoesAtLaunch)
     EXPECT_EQ(left, (std::vector<std::string>{".Pendrowel Display.updated", "Other.app"}));
 }
 
-TEST_F(ModelUpdate, ATranslocatedCopyIsOfferedTheMove)
+TEST_F(UpdateFlowTest, ATranslocatedCopyIsOfferedTheMove)
 {
     const Path translocated = root / "AppTranslocation" / "A1" / "Pendrowel Display.app";
     makeBundle(translocated, "1.0.0");
     signAndNotarize(translocated);
     const Path applications = root / "Applications folder";
     fs::create_directories(applications);
-    models.desktop.answers = {1}; // "Not Now"
+    desktop.answers = {1}; // "Not Now"
     make(v100, translocated);
-    models.time.advance(299ms);
-    EXPECT_TRUE(models.desktop.alerts.empty());
-    models.time.advance(1ms);
-    ASSERT_EQ(models.desktop.alerts.size(), 1U);
-    EXPECT_EQ(models.desktop.alerts[0].message,
-              "Move Pendrowel Display to your Applications folder?");
-    EXPECT_EQ(models.desktop.alerts[0].buttons,
+    time.advance(299ms);
+    EXPECT_TRUE(desktop.alerts.empty());
+    time.advance(1ms);
+    ASSERT_EQ(desktop.alerts.size(), 1U);
+    EXPECT_EQ(desktop.alerts[0].message, "Move Pendrowel Display to your Applications folder?");
+    EXPECT_EQ(desktop.alerts[0].buttons,
               (std::vector<std::string>{"Move to Applications", "Not Now"}));
     EXPECT_TRUE(fs::is_empty(applications)) << "moved after Not Now";
     EXPECT_EQ(relaunched, std::nullopt);
 
-    models.desktop.answers = {0};
+    desktop.answers = {0};
     relaunchStarts = false;
-    model->offerMove();
-    ASSERT_EQ(models.desktop.alerts.size(), 3U);
-    EXPECT_EQ(models.desktop.alerts[2].message, "Pendrowel Display could not move itself");
+    flow->offerMove();
+    ASSERT_EQ(desktop.alerts.size(), 3U);
+    EXPECT_EQ(desktop.alerts[2].message, "Pendrowel Display could not move itself");
     EXPECT_EQ(relaunched, applications / "Pendrowel Display.app");
-    EXPECT_EQ(models.desktop.terminated, 0);
+    EXPECT_EQ(desktop.terminated, 0);
 }
 
 } // namespace
