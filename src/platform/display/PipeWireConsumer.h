@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,11 +11,14 @@
 #include "Geometry.h"
 #include "platform/glib/GstHandles.h"
 
-// A consumer of one screen-cast stream of the compositor, at one size, through GStreamer's
-// PipeWire source. The compositor gives a virtual monitor the size its consumer asks for, and
-// takes pointer events on it only while a consumer streams, so the display keeps one for its
-// whole life. The compositor sends a picture only when something changed; the newest one waits
-// here for whoever pulls it, older ones are dropped.
+struct spa_buffer;
+
+// A consumer of one screen-cast stream of the compositor, at one size, on a PipeWire connection
+// of its own. The compositor gives a virtual monitor the size its consumer asks for, and takes
+// pointer events on it only while a consumer streams, so the display keeps one for its whole
+// life. The compositor sends a picture only when something changed; each is copied out of the
+// compositor's buffer at once, and the newest waits here for whoever pulls it, older ones are
+// dropped.
 class PipeWireConsumer
 {
 public:
@@ -24,9 +28,10 @@ public:
         std::optional<std::string> ended{}; // set: the stream has ended, and why
     };
 
-    // Null, with the reason in `failure`, when the pipeline cannot be made.
+    // Null, with the reason in `failure`, when the stream cannot be made.
     static std::unique_ptr<PipeWireConsumer>
     start(std::uint32_t node, PixelSize size, std::string &failure);
+    // Ends the stream, which takes the compositor's monitor with it.
     ~PipeWireConsumer();
 
     PipeWireConsumer(const PipeWireConsumer &) = delete;
@@ -42,11 +47,21 @@ public:
     glib::GstSamplePtr newest();
 
 private:
-    PipeWireConsumer(glib::GObjectPtr<GstElement> pipeline, GstElement *sink, PixelSize size);
+    struct Connection;
 
-    glib::GObjectPtr<GstElement> m_pipeline;
-    GstElement *m_sink; // owned by the pipeline
+    explicit PipeWireConsumer(PixelSize size);
+
+    bool connect(std::uint32_t node, std::string &failure);
+    // On PipeWire's threads.
+    void take(const spa_buffer &buffer);
+    void end(std::string reason);
+
     PixelSize m_size;
+    glib::GstCapsPtr m_caps;
+    std::unique_ptr<Connection> m_connection;
     std::mutex m_mutex;
-    glib::GstSamplePtr m_last; // guarded by m_mutex
+    std::condition_variable m_arrived;
+    glib::GstSamplePtr m_fresh; // not pulled yet; guarded by m_mutex
+    glib::GstSamplePtr m_last; // pulled; guarded by m_mutex
+    std::optional<std::string> m_ended; // guarded by m_mutex
 };
