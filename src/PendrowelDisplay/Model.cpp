@@ -1,6 +1,7 @@
 #include "Model.h"
 
 #include <chrono>
+#include <system_error>
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -10,21 +11,15 @@
 #include "LogFile.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/PointerInjector.h"
+#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/Rendezvous.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
 #include "core/Placeholders.h"
 #include "core/Scheduler.h"
+#include "core/ServiceOrigin.h"
 #include "platform/defaults/UserDefaults.h"
-
-namespace {
-
-QCoro::Task<> applyPicture(std::shared_ptr<Session> session, PictureValues values)
-{
-    co_await session->setPicture(values.scale, values.startLevel, values.adapt);
-}
-
-} // namespace
 
 Model::Model(ModelServices services)
     : m_services(std::move(services))
@@ -32,6 +27,7 @@ Model::Model(ModelServices services)
     , m_status(modeltexts::notSending)
     , m_linked(m_services.secrets, m_services.defaults)
     , m_linking(m_services.links, m_linked, m_services.computerName, linkingCalls())
+    , m_sessions(m_services, m_stored, m_linked, sessionCalls())
     , m_updates(m_services.updates,
                 m_services.desktop,
                 m_services.main,
@@ -93,54 +89,19 @@ void Model::quit()
     if (m_updates.quitDuringInstall()) {
         return;
     }
-    if (!session) {
-        m_services.desktop.terminate();
-        return;
-    }
-    answer(false);
-    cancelling = true;
-    detach(stopAndQuit(session), "the stop before quitting");
-}
-
-QCoro::Task<> Model::stopAndQuit(std::shared_ptr<Session> stopping)
-{
-    Desktop &desktop = m_services.desktop;
-    co_await stopping->stop();
-    desktop.terminate();
+    m_sessions.quit();
 }
 
 void Model::watchSystem()
 {
     // With the model as the context, nothing is delivered once it is gone.
     SystemEvents &system = m_services.system;
-    connect(&system, &SystemEvents::screenLocked, this, &Model::screenLocked);
-    connect(&system, &SystemEvents::screenUnlocked, this, &Model::screenUnlocked);
-    connect(&system, &SystemEvents::willSleep, this, &Model::willSleep);
+    connect(&system, &SystemEvents::screenLocked, this, [this] { m_sessions.screenLocked(true); });
+    connect(&system, &SystemEvents::screenUnlocked, this, [this] {
+        m_sessions.screenLocked(false);
+    });
+    connect(&system, &SystemEvents::willSleep, this, [this] { m_sessions.willSleep(); });
     connect(&system, &SystemEvents::didWake, this, &Model::woke);
-}
-
-void Model::screenLocked()
-{
-    log(modeltexts::screenLocked);
-    if (session) {
-        session->setLocked(true);
-    }
-}
-
-void Model::screenUnlocked()
-{
-    log(modeltexts::screenUnlocked);
-    if (session) {
-        session->setLocked(false);
-    }
-}
-
-void Model::willSleep()
-{
-    log(modeltexts::goingToSleep);
-    if (session) {
-        stop(std::string(modeltexts::wentToSleep));
-    }
 }
 
 void Model::woke()
@@ -155,18 +116,14 @@ void Model::setPicture(Picture picture)
 {
     m_stored.setPicture(picture);
     Q_EMIT changed();
-    if (m_running && session) {
-        detach(applyPicture(session, sessionValues(picture)), "the picture change");
-    }
+    m_sessions.pictureChanged(picture);
 }
 
 void Model::setAcceptTouch(bool on)
 {
     m_stored.setAcceptTouch(on);
     Q_EMIT changed();
-    if (m_running && session && session->setTouch(on) != on) {
-        setTouchRefused(true);
-    }
+    m_sessions.touchChanged(on);
 }
 
 void Model::setRelayOnly(bool on)
@@ -232,6 +189,31 @@ void Model::lookForDevices()
     std::vector<DeviceSource::Device> present = DeviceSource::available(m_services.captureDevices);
     if (present != m_captureDevices) {
         setCaptureDevices(std::move(present));
+    }
+}
+
+std::string Model::words(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const rendezvous::TransportFailure &) {
+    } catch (const MacLinker::TransportFailure &) {
+    } catch (const std::system_error &failure) {
+        return failure.what();
+    } catch (const ::Failure &failure) {
+        return failure.description();
+    } catch (const std::exception &failure) {
+        return failure.what();
+    } catch (...) {
+        return std::string(modeltexts::unknownError);
+    }
+    return fillIn(modeltexts::couldNotReach, {{"host", hostOf(serviceOrigin())}});
+}
+
+void Model::tell(std::string kind)
+{
+    if (const std::optional<Bytes> channel = m_linked.channel()) {
+        detach(m_services.links.say(std::move(kind), *channel), "a note to the phone");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "ModelServices.h"
 #include "PictureSetting.h"
 #include "Session.h"
+#include "SessionControl.h"
 #include "StoredSettings.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoKit/MacLink.h"
@@ -132,17 +133,11 @@ public:
     void setAutoUpdateCheck(bool on);
 
     // Plain fields.
-    bool toldPhone = false; // the phone was told "sending" during the current start
-    int noticeCount = 0; // lets a notice's timed clear remove only the latest
-    // The session's pending confirmation; dropped unanswered, it answers no.
-    std::unique_ptr<OneShot<bool>> answerCheck;
-    std::shared_ptr<Session> session; // set and cleared by the model only, with its sleep delay
     std::unique_ptr<VirtualDisplay> standby;
     RecentlySeen<std::string> heardNonces{50}; // of the phone's notes already handled, the last 50
     bool tending = false;
     int ticks = 0;
     std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
-    bool cancelling = false; // the owner ended the start, so a failure reads as not sending
 
     // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
     void show(const std::string &key);
@@ -217,21 +212,6 @@ private:
     // A line in this model's log file.
     void log(std::string_view message);
     void watchSystem();
-    void screenLocked();
-    void screenUnlocked();
-    void willSleep();
-
-    void adoptSession(std::shared_ptr<Session> started);
-    void letGoOfSession();
-    Session::Callbacks sessionCallbacks(const std::shared_ptr<Session> &started);
-    void sessionChanged(Session &changed);
-    void sessionNotice(const std::string &text);
-    void sessionEnded(const std::string &reason);
-    void dropPendingAnswer();
-    QCoro::Task<> runStart(std::shared_ptr<Session> started, bool onDisplay);
-    QCoro::Task<> runStop(std::shared_ptr<Session> stopping, std::string reason);
-    static QCoro::Task<bool> askOwner(QPointer<Model> self, std::string number);
-    QCoro::Task<> clearNoticeLater(int count);
     void tell(std::string kind);
 
     QCoro::Task<> tendPass();
@@ -240,8 +220,8 @@ private:
     void standbyRemoved(const VirtualDisplay *display);
 
     LinkingFlow::Owner linkingCalls();
+    SessionControl::Owner sessionCalls();
     UpdateFlow::Owner updateCalls();
-    QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
     QCoro::Task<> launch();
 
     ModelServices m_services;
@@ -272,14 +252,11 @@ private:
     std::optional<Updater::Release> m_update;
     std::string m_updateNote;
     bool m_updating = false;
-    // From start() until its start task has returned: the session may call itself running
-    // before that, but the menu shows it live only once the start is through.
-    bool m_starting = false;
 
     LinkedScreens m_linked;
     LinkingFlow m_linking;
+    SessionControl m_sessions;
     AppWindows m_windows{*this};
-    std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
     CancelToken m_launch; // ends the launch task's loop with the model

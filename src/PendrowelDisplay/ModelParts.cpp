@@ -40,6 +40,60 @@ void Model::unlink()
     standby.reset();
 }
 
+SessionControl::Owner Model::sessionCalls()
+{
+    return {
+        .running = [this] { return m_running; },
+        .busy = [this] { return m_busy; },
+        .updating = [this] { return m_updating; },
+        .testPicture = [this] { return m_testPicture; },
+        .setRunning = [this](bool running) { setRunning(running); },
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .setStatus = [this](std::string status) { setStatus(std::move(status)); },
+        .setDetail = [this](std::string detail) { setDetail(std::move(detail)); },
+        .setNotice = [this](std::optional<std::string> notice) { setNotice(std::move(notice)); },
+        .setCheckNumber =
+            [this](std::optional<std::string> number) { setCheckNumber(std::move(number)); },
+        .setNumbers = [this](SessionNumbers numbers) { setNumbers(std::move(numbers)); },
+        .setSendingDevice =
+            [this](std::optional<std::string> name) { setSendingDevice(std::move(name)); },
+        .setTouchRefused = [this](bool refused) { setTouchRefused(refused); },
+        .startBegan =
+            [this] {
+                setWaitingRoom(std::nullopt);
+                setShowCodeEntry(false);
+            },
+        .showSetup = [this] { show(std::string(AppWindows::setupKey)); },
+        .keepStandby =
+            [this] {
+                if (wantsStandby()) {
+                    holdStandby();
+                }
+            },
+        .dropStandby = [this] { standby.reset(); },
+        .tell = [this](std::string kind) { tell(std::move(kind)); },
+        .words = [](const std::exception_ptr &error) { return words(error); },
+        .log =
+            [this](std::string_view line) {
+                log(line);
+            }};
+}
+
+void Model::start(const std::string &room, bool requireProof)
+{
+    m_sessions.start(room, requireProof);
+}
+
+void Model::answer(bool yes)
+{
+    m_sessions.answer(yes);
+}
+
+void Model::stop(const std::string &reason)
+{
+    m_sessions.stop(reason);
+}
+
 UpdateFlow::Owner Model::updateCalls()
 {
     return {

@@ -89,8 +89,8 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
     auto model = std::make_unique<Model>(fixture.services());
 
     Q_EMIT fixture.system.screenLocked();
-    auto session = std::make_shared<FakeSession>();
-    model->session = session;
+    model->start("ABC123", false);
+    FakeSession &session = *fixture.sessions.made.back();
     Q_EMIT fixture.system.screenLocked();
     Q_EMIT fixture.system.screenUnlocked();
     Q_EMIT fixture.system.willSleep();
@@ -101,7 +101,8 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
                                         "the computer was unlocked",
                                         "the computer is going to sleep",
                                         "the computer woke"}));
-    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0", "stop"}))
+    EXPECT_EQ(session.calls,
+              (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "stop"}))
         << "going to sleep stops the session";
 
     model.reset();
