@@ -33,6 +33,7 @@ Model::Model(ModelServices services)
                 m_services.main,
                 m_services.clock,
                 updateCalls())
+    , m_upkeep(m_services, m_stored, m_linked, upkeepCalls())
 {
     m_linkedCount = static_cast<int>(m_linked.ids().size());
     m_canHear = m_linked.channel().has_value();
@@ -44,45 +45,18 @@ Model::Model(ModelServices services)
         m_setupOffer =
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
-    detach(launch(), "the launch task");
-}
-
-Model::~Model()
-{
-    m_launch.cancel();
-}
-
-QCoro::Task<> Model::launch()
-{
-    const QPointer<Model> self(this);
-    const CancelToken token = m_launch;
-    co_await checkLink();
-    if (!self) {
-        co_return;
-    }
+    // The link is checked again whenever one of the program's windows comes forward.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
             if (window) {
-                detach(checkLink(), "the link check");
+                detach(m_upkeep.checkLink(), "the link check");
             }
         });
     }
-    while (self && !token.isCancelled()) {
-        // A pass that fails ends only itself: upkeep goes on for the program's life.
-        try {
-            co_await tend();
-        } catch (...) {
-            if (self) {
-                log(fillIn(modeltexts::upkeepFailed,
-                           {{"reason", oneLine(words(std::current_exception()))}}));
-            }
-        }
-        if (!self || token.isCancelled()) {
-            co_return;
-        }
-        co_await m_services.main.sleep(tendEvery, token);
-    }
+    detach(m_upkeep.run(), "upkeep");
 }
+
+Model::~Model() = default;
 
 void Model::quit()
 {
@@ -101,15 +75,7 @@ void Model::watchSystem()
         m_sessions.screenLocked(false);
     });
     connect(&system, &SystemEvents::willSleep, this, [this] { m_sessions.willSleep(); });
-    connect(&system, &SystemEvents::didWake, this, &Model::woke);
-}
-
-void Model::woke()
-{
-    log(modeltexts::woke);
-    if (!m_running && !m_busy) {
-        standby.reset();
-    }
+    connect(&system, &SystemEvents::didWake, this, [this] { m_upkeep.woke(); });
 }
 
 void Model::setPicture(Picture picture)
@@ -163,7 +129,7 @@ void Model::setStayReady(bool on)
     const QPointer<Model> self(this);
     m_services.main.post([self] {
         if (self) {
-            detach(self->tend(), "the upkeep pass");
+            detach(self->m_upkeep.tend(), "the upkeep pass");
         }
     });
 }

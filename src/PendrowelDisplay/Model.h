@@ -24,26 +24,26 @@
 #include "Session.h"
 #include "SessionControl.h"
 #include "StoredSettings.h"
-#include "TolvoDisplayKit/VirtualDisplay.h"
 #include "TolvoKit/MacLink.h"
 #include "TolvoStream/DeviceSource.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/SessionNumbers.h"
 #include "TolvoStream/UpdaterRelease.h"
 #include "UpdateFlow.h"
+#include "Upkeep.h"
 #include "core/Bytes.h"
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/OneShot.h"
-#include "core/RecentlySeen.h"
 #include "core/Timer.h"
 #include "platform/system/SystemEvents.h"
 
 // The app model: everything the application shows and remembers between its windows. The windows
 // read its published fields, call their setters and its operations, and redraw on changed(), which
-// every setter of a published field announces, also when the value stays the same. The plain
-// fields announce nothing. The stored settings are read once, when the model is made, and each is
-// written back by its setter. Main thread only.
+// every setter of a published field announces, also when the value stays the same. Its parts
+// (stored settings, session control, upkeep, linking, updates, windows) keep their own state and
+// reach the published fields through the calls the model gives them. The stored settings are read
+// once, when the model is made, and each is written back by its setter. Main thread only.
 class Model final : public QObject
 {
     Q_OBJECT
@@ -52,7 +52,6 @@ public:
     using Picture = PictureSetting;
 
     static constexpr std::chrono::milliseconds setupDelay{1000};
-    static constexpr std::chrono::seconds tendEvery{4};
 
     explicit Model(ModelServices services);
     ~Model() override;
@@ -132,13 +131,6 @@ public:
     bool autoUpdateCheck() const;
     void setAutoUpdateCheck(bool on);
 
-    // Plain fields.
-    std::unique_ptr<VirtualDisplay> standby;
-    RecentlySeen<std::string> heardNonces{50}; // of the phone's notes already handled, the last 50
-    bool tending = false;
-    int ticks = 0;
-    std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
-
     // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
     void show(const std::string &key);
     void close(const std::string &key);
@@ -149,8 +141,8 @@ public:
 
     // Reads the capture devices present now; announces a change only when the list differs.
     void lookForDevices();
-    // The machine woke: logged, and the standby display goes unless a session runs or starts.
-    void woke();
+    // The menu's search for a car screen waiting for this computer, until `token` is cancelled.
+    QCoro::Task<> watchForCar(CancelToken token);
 
     // Session control. A start needs a room of exactly six characters and nothing under way;
     // the outcome arrives through the published fields.
@@ -161,14 +153,6 @@ public:
     void stop(const std::string &reason);
     // The sentence shown for an error.
     static std::string words(const std::exception_ptr &error);
-
-    // Upkeep: one pass, the link refresh, the menu's search for a waiting car screen (until
-    // `token` is cancelled) and the standby display.
-    QCoro::Task<> tend();
-    QCoro::Task<> checkLink();
-    QCoro::Task<> watchForCar(CancelToken token);
-    bool wantsStandby() const;
-    void holdStandby();
 
     // Linking with the phone.
     void startLinking();
@@ -214,15 +198,10 @@ private:
     void watchSystem();
     void tell(std::string kind);
 
-    QCoro::Task<> tendPass();
-    QCoro::Task<> startOnRequest();
-    QCoro::Task<> settleStandby(const VirtualDisplay *display);
-    void standbyRemoved(const VirtualDisplay *display);
-
     LinkingFlow::Owner linkingCalls();
     SessionControl::Owner sessionCalls();
     UpdateFlow::Owner updateCalls();
-    QCoro::Task<> launch();
+    Upkeep::Owner upkeepCalls();
 
     ModelServices m_services;
     StoredSettings m_stored;
@@ -259,6 +238,6 @@ private:
     AppWindows m_windows{*this};
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
-    CancelToken m_launch; // ends the launch task's loop with the model
     UpdateFlow m_updates;
+    Upkeep m_upkeep;
 };

@@ -37,7 +37,7 @@ void Model::cancelLinking()
 void Model::unlink()
 {
     m_linking.unlink();
-    standby.reset();
+    m_upkeep.dropStandby();
 }
 
 SessionControl::Owner Model::sessionCalls()
@@ -64,13 +64,8 @@ SessionControl::Owner Model::sessionCalls()
                 setShowCodeEntry(false);
             },
         .showSetup = [this] { show(std::string(AppWindows::setupKey)); },
-        .keepStandby =
-            [this] {
-                if (wantsStandby()) {
-                    holdStandby();
-                }
-            },
-        .dropStandby = [this] { standby.reset(); },
+        .keepStandby = [this] { m_upkeep.keepStandby(); },
+        .dropStandby = [this] { m_upkeep.dropStandby(); },
         .tell = [this](std::string kind) { tell(std::move(kind)); },
         .words = [](const std::exception_ptr &error) { return words(error); },
         .log =
@@ -103,7 +98,7 @@ UpdateFlow::Owner Model::updateCalls()
         .updating = [this] { return m_updating; },
         .setUpdating = [this](bool updating) { setUpdating(updating); },
         .idle = [this] { return !m_running && !m_busy; },
-        .installed = [this] { standby.reset(); },
+        .installed = [this] { m_upkeep.dropStandby(); },
         .log =
             [this](std::string_view line) {
                 log(line);
@@ -123,4 +118,42 @@ void Model::installUpdate()
 void Model::offerMove()
 {
     m_updates.offerMove();
+}
+
+Upkeep::Owner Model::upkeepCalls()
+{
+    return {
+        .running = [this] { return m_running; },
+        .busy = [this] { return m_busy; },
+        .updating = [this] { return m_updating; },
+        .canHear = [this] { return m_canHear; },
+        .linkedCount = [this] { return m_linkedCount; },
+        .checkForUpdateWhenDue = [this] { return m_updates.checkWhenDue(); },
+        .screensChanged =
+            [this] {
+                // The screens' names are read through the link store.
+                setLinkedCount(static_cast<int>(m_linked.ids().size()));
+            },
+        .removedByPhone =
+            [this] {
+                unlink();
+                setRemoved(true);
+                setLinkStatus({});
+            },
+        .setStatus = [this](std::string status) { setStatus(std::move(status)); },
+        .setCarLabel = [this](std::optional<std::string> label) { setCarLabel(std::move(label)); },
+        .setWaitingRoom =
+            [this](std::optional<std::string> room) { setWaitingRoom(std::move(room)); },
+        .start = [this](const std::string &room) { start(room, true); },
+        .tell = [this](std::string kind) { tell(std::move(kind)); },
+        .words = [](const std::exception_ptr &error) { return words(error); },
+        .log =
+            [this](std::string_view line) {
+                log(line);
+            }};
+}
+
+QCoro::Task<> Model::watchForCar(CancelToken token)
+{
+    return m_upkeep.watchForCar(std::move(token));
 }

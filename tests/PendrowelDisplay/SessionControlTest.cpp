@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using Outcome = FakeSession::Outcome;
 
 // What the control showed through the model, as the model keeps it.
-struct Shown
+struct SessionShown
 {
     bool running = false;
     bool busy = false;
@@ -128,7 +128,7 @@ protected:
     ModelServices services = fixture.services();
     StoredSettings stored{*fixture.defaults, true};
     LinkedScreens linked{fixture.secrets, *fixture.defaults};
-    Shown shown;
+    SessionShown shown;
     std::unique_ptr<SessionControl> control =
         std::make_unique<SessionControl>(services, stored, linked, owner());
 };
