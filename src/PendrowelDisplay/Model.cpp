@@ -8,6 +8,7 @@
 
 #include "DerivedValues.h"
 #include "Desktop.h"
+#include "LinkService.h"
 #include "LogFile.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/PointerInjector.h"
@@ -24,7 +25,6 @@
 Model::Model(ModelServices services)
     : m_services(std::move(services))
     , m_stored(m_services.defaults, PointerInjector::isAllowed(m_services.pointerEvents))
-    , m_status(modeltexts::notSending)
     , m_linked(m_services.secrets, m_services.defaults)
     , m_linking(m_services.links, m_linked, m_services.computerName, linkingCalls())
     , m_sessions(m_services, m_stored, m_linked, sessionCalls())
@@ -35,8 +35,8 @@ Model::Model(ModelServices services)
                 updateCalls())
     , m_upkeep(m_services, m_stored, m_linked, upkeepCalls())
 {
-    m_linkedCount = static_cast<int>(m_linked.ids().size());
-    m_canHear = m_linked.channel().has_value();
+    m_fields.linkedCount = static_cast<int>(m_linked.ids().size());
+    m_fields.canHear = m_linked.channel().has_value();
     m_keychainWatch =
         m_linked.keychain.watchUnlocks([this] { setCanHear(m_linked.channel().has_value()); });
     watchSystem();
@@ -153,7 +153,7 @@ void Model::setWindowContent(AppWindows::Kind kind, AppWindows::ContentFactory f
 void Model::lookForDevices()
 {
     std::vector<DeviceSource::Device> present = DeviceSource::available(m_services.captureDevices);
-    if (present != m_captureDevices) {
+    if (present != m_fields.captureDevices) {
         setCaptureDevices(std::move(present));
     }
 }
@@ -190,7 +190,7 @@ void Model::log(std::string_view message)
 
 std::string Model::carName() const
 {
-    return derived::carName(m_carLabel, m_linkedCount);
+    return derived::carName(m_fields.carLabel, m_fields.linkedCount);
 }
 
 std::vector<std::string> Model::carNames() const
@@ -200,7 +200,7 @@ std::vector<std::string> Model::carNames() const
 
 int Model::strength() const
 {
-    return derived::strength(m_numbers.receiver);
+    return derived::strength(m_fields.numbers.receiver);
 }
 
 const std::array<std::string_view, 5> &Model::strengthWords()
@@ -210,7 +210,7 @@ const std::array<std::string_view, 5> &Model::strengthWords()
 
 std::string Model::pictureWords() const
 {
-    return derived::pictureWords(picture(), m_numbers);
+    return derived::pictureWords(picture(), m_fields.numbers);
 }
 
 std::string Model::carSide() const
@@ -220,10 +220,10 @@ std::string Model::carSide() const
 
 std::string Model::cleanRoom() const
 {
-    return derived::cleanRoom(m_room);
+    return derived::cleanRoom(m_fields.room);
 }
 
 std::optional<std::string> Model::sourceName() const
 {
-    return derived::sourceName(sourceID(), m_captureDevices);
+    return derived::sourceName(sourceID(), m_fields.captureDevices);
 }

@@ -3,40 +3,28 @@
 #include <array>
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QImage>
 #include <QObject>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "AppWindows.h"
-#include "LinkService.h"
 #include "LinkingFlow.h"
 #include "ModelServices.h"
 #include "PictureSetting.h"
-#include "Session.h"
+#include "PublishedFields.h"
 #include "SessionControl.h"
 #include "StoredSettings.h"
-#include "TolvoKit/MacLink.h"
-#include "TolvoStream/DeviceSource.h"
 #include "TolvoStream/LinkedScreens.h"
-#include "TolvoStream/SessionNumbers.h"
-#include "TolvoStream/UpdaterRelease.h"
 #include "UpdateFlow.h"
 #include "Upkeep.h"
-#include "core/Bytes.h"
 #include "core/CancelToken.h"
-#include "core/Clock.h"
-#include "core/OneShot.h"
 #include "core/Timer.h"
-#include "platform/system/SystemEvents.h"
 
 // The app model: everything the application shows and remembers between its windows. The windows
 // read its published fields, call their setters and its operations, and redraw on changed(), which
@@ -54,10 +42,7 @@ public:
     static constexpr std::chrono::milliseconds setupDelay{1000};
 
     explicit Model(ModelServices services);
-    ~Model() override;
-
-    Model(const Model &) = delete;
-    Model &operator=(const Model &) = delete;
+    ~Model() override; // as a QObject, never copied
 
     const ModelServices &services() const { return m_services; }
 
@@ -166,8 +151,7 @@ public:
     void installUpdate();
     void offerMove();
 
-    // Ends the application, after stopping a session or, during an install, once the install
-    // has ended at its next safe point.
+    // Ends the application once a session has stopped or an install reached its next safe point.
     void quit();
 
     // Derived values, worked out on every read.
@@ -187,11 +171,7 @@ Q_SIGNALS:
 
 private:
     template<class T>
-    void publish(T &field, T value)
-    {
-        field = std::move(value);
-        Q_EMIT changed();
-    }
+    void publish(T &field, T value);
 
     // A line in this model's log file.
     void log(std::string_view message);
@@ -205,33 +185,8 @@ private:
 
     ModelServices m_services;
     StoredSettings m_stored;
-
-    std::string m_room;
-    bool m_testPicture = false;
-    bool m_touchRefused = false;
-    std::vector<DeviceSource::Device> m_captureDevices;
-    std::optional<std::string> m_sendingDevice;
-    SessionNumbers m_numbers;
-    bool m_showDetails = false;
-    bool m_showCodeEntry = false;
-    bool m_running = false;
-    bool m_busy = false;
-    std::string m_status;
-    std::string m_detail;
-    std::optional<std::string> m_notice;
-    std::optional<std::string> m_checkNumber;
-    bool m_canHear = false;
-    bool m_removed = false;
-    std::optional<std::string> m_carLabel;
-    std::optional<std::string> m_waitingRoom;
-    int m_linkedCount = 0;
-    std::optional<QImage> m_linkCode;
-    std::string m_linkStatus;
-    std::optional<std::string> m_linkNumber;
-    std::optional<Updater::Release> m_update;
-    std::string m_updateNote;
-    bool m_updating = false;
-
+    PublishedFields m_fields;
+    // The parts, made after what they reach.
     LinkedScreens m_linked;
     LinkingFlow m_linking;
     SessionControl m_sessions;

@@ -43,10 +43,10 @@ void Model::unlink()
 SessionControl::Owner Model::sessionCalls()
 {
     return {
-        .running = [this] { return m_running; },
-        .busy = [this] { return m_busy; },
-        .updating = [this] { return m_updating; },
-        .testPicture = [this] { return m_testPicture; },
+        .running = [this] { return m_fields.running; },
+        .busy = [this] { return m_fields.busy; },
+        .updating = [this] { return m_fields.updating; },
+        .testPicture = [this] { return m_fields.testPicture; },
         .setRunning = [this](bool running) { setRunning(running); },
         .setBusy = [this](bool busy) { setBusy(busy); },
         .setStatus = [this](std::string status) { setStatus(std::move(status)); },
@@ -92,12 +92,12 @@ void Model::stop(const std::string &reason)
 UpdateFlow::Owner Model::updateCalls()
 {
     return {
-        .offered = [this]() -> const std::optional<Updater::Release> & { return m_update; },
+        .offered = [this]() -> const std::optional<Updater::Release> & { return m_fields.update; },
         .offer = [this](std::optional<Updater::Release> release) { setUpdate(std::move(release)); },
         .showNote = [this](std::string note) { setUpdateNote(std::move(note)); },
-        .updating = [this] { return m_updating; },
+        .updating = [this] { return m_fields.updating; },
         .setUpdating = [this](bool updating) { setUpdating(updating); },
-        .idle = [this] { return !m_running && !m_busy; },
+        .idle = [this] { return !m_fields.running && !m_fields.busy; },
         .installed = [this] { m_upkeep.dropStandby(); },
         .log =
             [this](std::string_view line) {
@@ -123,11 +123,11 @@ void Model::offerMove()
 Upkeep::Owner Model::upkeepCalls()
 {
     return {
-        .running = [this] { return m_running; },
-        .busy = [this] { return m_busy; },
-        .updating = [this] { return m_updating; },
-        .canHear = [this] { return m_canHear; },
-        .linkedCount = [this] { return m_linkedCount; },
+        .running = [this] { return m_fields.running; },
+        .busy = [this] { return m_fields.busy; },
+        .updating = [this] { return m_fields.updating; },
+        .canHear = [this] { return m_fields.canHear; },
+        .linkedCount = [this] { return m_fields.linkedCount; },
         .checkForUpdateWhenDue = [this] { return m_updates.checkWhenDue(); },
         .screensChanged =
             [this] {

@@ -49,17 +49,6 @@ protected:
         return {.kind = std::move(kind), .nonce = std::move(nonce)};
     }
 
-    bool lidHeld() const
-    {
-        for (const auto &hold : fixture.system.holds) {
-            if (hold->kind == "lid switch block" && !hold->dropped) {
-                EXPECT_EQ(hold->why, "Listening for the iPhone to start Display");
-                return true;
-            }
-        }
-        return false;
-    }
-
     ModelFixture fixture;
     std::unique_ptr<Model> model;
 };
