@@ -1,45 +1,42 @@
 #include "Model.h"
 
 #include <chrono>
+#include <system_error>
 
 #include <QGuiApplication>
 #include <QWindow>
 
 #include "DerivedValues.h"
 #include "Desktop.h"
+#include "LinkService.h"
 #include "LogFile.h"
 #include "ModelTexts.h"
 #include "TolvoDisplayKit/PointerInjector.h"
+#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/Rendezvous.h"
 #include "UpdateServices.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
 #include "core/Placeholders.h"
 #include "core/Scheduler.h"
+#include "core/ServiceOrigin.h"
 #include "platform/defaults/UserDefaults.h"
-
-namespace {
-
-QCoro::Task<> applyPicture(std::shared_ptr<Session> session, PictureValues values)
-{
-    co_await session->setPicture(values.scale, values.startLevel, values.adapt);
-}
-
-} // namespace
 
 Model::Model(ModelServices services)
     : m_services(std::move(services))
     , m_stored(m_services.defaults, PointerInjector::isAllowed(m_services.pointerEvents))
-    , m_status(modeltexts::notSending)
     , m_linked(m_services.secrets, m_services.defaults)
     , m_linking(m_services.links, m_linked, m_services.computerName, linkingCalls())
+    , m_sessions(m_services, m_stored, m_linked, sessionCalls())
     , m_updates(m_services.updates,
                 m_services.desktop,
                 m_services.main,
                 m_services.clock,
                 updateCalls())
+    , m_upkeep(m_services, m_stored, m_linked, upkeepCalls())
 {
-    m_linkedCount = static_cast<int>(m_linked.ids().size());
-    m_canHear = m_linked.channel().has_value();
+    m_fields.linkedCount = static_cast<int>(m_linked.ids().size());
+    m_fields.canHear = m_linked.channel().has_value();
     m_keychainWatch =
         m_linked.keychain.watchUnlocks([this] { setCanHear(m_linked.channel().has_value()); });
     watchSystem();
@@ -48,125 +45,51 @@ Model::Model(ModelServices services)
         m_setupOffer =
             m_services.main.after(setupDelay, [this] { show(std::string(AppWindows::setupKey)); });
     }
-    detach(launch(), "the launch task");
-}
-
-Model::~Model()
-{
-    m_launch.cancel();
-}
-
-QCoro::Task<> Model::launch()
-{
-    const QPointer<Model> self(this);
-    const CancelToken token = m_launch;
-    co_await checkLink();
-    if (!self) {
-        co_return;
-    }
+    // The link is checked again whenever one of the program's windows comes forward.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
             if (window) {
-                detach(checkLink(), "the link check");
+                detach(m_upkeep.checkLink(), "the link check");
             }
         });
     }
-    while (self && !token.isCancelled()) {
-        // A pass that fails ends only itself: upkeep goes on for the program's life.
-        try {
-            co_await tend();
-        } catch (...) {
-            if (self) {
-                log(fillIn(modeltexts::upkeepFailed,
-                           {{"reason", oneLine(words(std::current_exception()))}}));
-            }
-        }
-        if (!self || token.isCancelled()) {
-            co_return;
-        }
-        co_await m_services.main.sleep(tendEvery, token);
-    }
+    detach(m_upkeep.run(), "upkeep");
 }
+
+Model::~Model() = default;
 
 void Model::quit()
 {
     if (m_updates.quitDuringInstall()) {
         return;
     }
-    if (!session) {
-        m_services.desktop.terminate();
-        return;
-    }
-    answer(false);
-    cancelling = true;
-    detach(stopAndQuit(session), "the stop before quitting");
-}
-
-QCoro::Task<> Model::stopAndQuit(std::shared_ptr<Session> stopping)
-{
-    Desktop &desktop = m_services.desktop;
-    co_await stopping->stop();
-    desktop.terminate();
+    m_sessions.quit();
 }
 
 void Model::watchSystem()
 {
     // With the model as the context, nothing is delivered once it is gone.
     SystemEvents &system = m_services.system;
-    connect(&system, &SystemEvents::screenLocked, this, &Model::screenLocked);
-    connect(&system, &SystemEvents::screenUnlocked, this, &Model::screenUnlocked);
-    connect(&system, &SystemEvents::willSleep, this, &Model::willSleep);
-    connect(&system, &SystemEvents::didWake, this, &Model::woke);
-}
-
-void Model::screenLocked()
-{
-    log(modeltexts::screenLocked);
-    if (session) {
-        session->setLocked(true);
-    }
-}
-
-void Model::screenUnlocked()
-{
-    log(modeltexts::screenUnlocked);
-    if (session) {
-        session->setLocked(false);
-    }
-}
-
-void Model::willSleep()
-{
-    log(modeltexts::goingToSleep);
-    if (session) {
-        stop(std::string(modeltexts::wentToSleep));
-    }
-}
-
-void Model::woke()
-{
-    log(modeltexts::woke);
-    if (!m_running && !m_busy) {
-        standby.reset();
-    }
+    connect(&system, &SystemEvents::screenLocked, this, [this] { m_sessions.screenLocked(true); });
+    connect(&system, &SystemEvents::screenUnlocked, this, [this] {
+        m_sessions.screenLocked(false);
+    });
+    connect(&system, &SystemEvents::willSleep, this, [this] { m_sessions.willSleep(); });
+    connect(&system, &SystemEvents::didWake, this, [this] { m_upkeep.woke(); });
 }
 
 void Model::setPicture(Picture picture)
 {
     m_stored.setPicture(picture);
     Q_EMIT changed();
-    if (m_running && session) {
-        detach(applyPicture(session, sessionValues(picture)), "the picture change");
-    }
+    m_sessions.pictureChanged(picture);
 }
 
 void Model::setAcceptTouch(bool on)
 {
     m_stored.setAcceptTouch(on);
     Q_EMIT changed();
-    if (m_running && session && session->setTouch(on) != on) {
-        setTouchRefused(true);
-    }
+    m_sessions.touchChanged(on);
 }
 
 void Model::setRelayOnly(bool on)
@@ -206,7 +129,7 @@ void Model::setStayReady(bool on)
     const QPointer<Model> self(this);
     m_services.main.post([self] {
         if (self) {
-            detach(self->tend(), "the upkeep pass");
+            detach(self->m_upkeep.tend(), "the upkeep pass");
         }
     });
 }
@@ -230,8 +153,33 @@ void Model::setWindowContent(AppWindows::Kind kind, AppWindows::ContentFactory f
 void Model::lookForDevices()
 {
     std::vector<DeviceSource::Device> present = DeviceSource::available(m_services.captureDevices);
-    if (present != m_captureDevices) {
+    if (present != m_fields.captureDevices) {
         setCaptureDevices(std::move(present));
+    }
+}
+
+std::string Model::words(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const rendezvous::TransportFailure &) {
+    } catch (const MacLinker::TransportFailure &) {
+    } catch (const std::system_error &failure) {
+        return failure.what();
+    } catch (const ::Failure &failure) {
+        return failure.description();
+    } catch (const std::exception &failure) {
+        return failure.what();
+    } catch (...) {
+        return std::string(modeltexts::unknownError);
+    }
+    return fillIn(modeltexts::couldNotReach, {{"host", hostOf(serviceOrigin())}});
+}
+
+void Model::tell(std::string kind)
+{
+    if (const std::optional<Bytes> channel = m_linked.channel()) {
+        detach(m_services.links.say(std::move(kind), *channel), "a note to the phone");
     }
 }
 
@@ -242,7 +190,7 @@ void Model::log(std::string_view message)
 
 std::string Model::carName() const
 {
-    return derived::carName(m_carLabel, m_linkedCount);
+    return derived::carName(m_fields.carLabel, m_fields.linkedCount);
 }
 
 std::vector<std::string> Model::carNames() const
@@ -252,7 +200,7 @@ std::vector<std::string> Model::carNames() const
 
 int Model::strength() const
 {
-    return derived::strength(m_numbers.receiver);
+    return derived::strength(m_fields.numbers.receiver);
 }
 
 const std::array<std::string_view, 5> &Model::strengthWords()
@@ -262,7 +210,7 @@ const std::array<std::string_view, 5> &Model::strengthWords()
 
 std::string Model::pictureWords() const
 {
-    return derived::pictureWords(picture(), m_numbers);
+    return derived::pictureWords(picture(), m_fields.numbers);
 }
 
 std::string Model::carSide() const
@@ -272,10 +220,10 @@ std::string Model::carSide() const
 
 std::string Model::cleanRoom() const
 {
-    return derived::cleanRoom(m_room);
+    return derived::cleanRoom(m_fields.room);
 }
 
 std::optional<std::string> Model::sourceName() const
 {
-    return derived::sourceName(sourceID(), m_captureDevices);
+    return derived::sourceName(sourceID(), m_fields.captureDevices);
 }

@@ -3,46 +3,35 @@
 #include <array>
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QImage>
 #include <QObject>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "AppWindows.h"
-#include "LinkService.h"
 #include "LinkingFlow.h"
 #include "ModelServices.h"
 #include "PictureSetting.h"
-#include "Session.h"
+#include "PublishedFields.h"
+#include "SessionControl.h"
 #include "StoredSettings.h"
-#include "TolvoDisplayKit/VirtualDisplay.h"
-#include "TolvoKit/MacLink.h"
-#include "TolvoStream/DeviceSource.h"
 #include "TolvoStream/LinkedScreens.h"
-#include "TolvoStream/SessionNumbers.h"
-#include "TolvoStream/UpdaterRelease.h"
 #include "UpdateFlow.h"
-#include "core/Bytes.h"
+#include "Upkeep.h"
 #include "core/CancelToken.h"
-#include "core/Clock.h"
-#include "core/OneShot.h"
-#include "core/RecentlySeen.h"
 #include "core/Timer.h"
-#include "platform/system/SystemEvents.h"
 
 // The app model: everything the application shows and remembers between its windows. The windows
 // read its published fields, call their setters and its operations, and redraw on changed(), which
-// every setter of a published field announces, also when the value stays the same. The plain
-// fields announce nothing. The stored settings are read once, when the model is made, and each is
-// written back by its setter. Main thread only.
+// every setter of a published field announces, also when the value stays the same. Its parts
+// (stored settings, session control, upkeep, linking, updates, windows) keep their own state and
+// reach the published fields through the calls the model gives them. The stored settings are read
+// once, when the model is made, and each is written back by its setter. Main thread only.
 class Model final : public QObject
 {
     Q_OBJECT
@@ -51,13 +40,9 @@ public:
     using Picture = PictureSetting;
 
     static constexpr std::chrono::milliseconds setupDelay{1000};
-    static constexpr std::chrono::seconds tendEvery{4};
 
     explicit Model(ModelServices services);
-    ~Model() override;
-
-    Model(const Model &) = delete;
-    Model &operator=(const Model &) = delete;
+    ~Model() override; // as a QObject, never copied
 
     const ModelServices &services() const { return m_services; }
 
@@ -131,19 +116,6 @@ public:
     bool autoUpdateCheck() const;
     void setAutoUpdateCheck(bool on);
 
-    // Plain fields.
-    bool toldPhone = false; // the phone was told "sending" during the current start
-    int noticeCount = 0; // lets a notice's timed clear remove only the latest
-    // The session's pending confirmation; dropped unanswered, it answers no.
-    std::unique_ptr<OneShot<bool>> answerCheck;
-    std::shared_ptr<Session> session; // set and cleared by the model only, with its sleep delay
-    std::unique_ptr<VirtualDisplay> standby;
-    RecentlySeen<std::string> heardNonces{50}; // of the phone's notes already handled, the last 50
-    bool tending = false;
-    int ticks = 0;
-    std::unique_ptr<SystemEvents::Hold> listenActivity; // held while listening with the lid closed
-    bool cancelling = false; // the owner ended the start, so a failure reads as not sending
-
     // Windows, by key: "setup" is the Set-up window, any other key a Settings window.
     void show(const std::string &key);
     void close(const std::string &key);
@@ -154,8 +126,8 @@ public:
 
     // Reads the capture devices present now; announces a change only when the list differs.
     void lookForDevices();
-    // The machine woke: logged, and the standby display goes unless a session runs or starts.
-    void woke();
+    // The menu's search for a car screen waiting for this computer, until `token` is cancelled.
+    QCoro::Task<> watchForCar(CancelToken token);
 
     // Session control. A start needs a room of exactly six characters and nothing under way;
     // the outcome arrives through the published fields.
@@ -166,14 +138,6 @@ public:
     void stop(const std::string &reason);
     // The sentence shown for an error.
     static std::string words(const std::exception_ptr &error);
-
-    // Upkeep: one pass, the link refresh, the menu's search for a waiting car screen (until
-    // `token` is cancelled) and the standby display.
-    QCoro::Task<> tend();
-    QCoro::Task<> checkLink();
-    QCoro::Task<> watchForCar(CancelToken token);
-    bool wantsStandby() const;
-    void holdStandby();
 
     // Linking with the phone.
     void startLinking();
@@ -187,8 +151,7 @@ public:
     void installUpdate();
     void offerMove();
 
-    // Ends the application, after stopping a session or, during an install, once the install
-    // has ended at its next safe point.
+    // Ends the application once a session has stopped or an install reached its next safe point.
     void quit();
 
     // Derived values, worked out on every read.
@@ -208,80 +171,28 @@ Q_SIGNALS:
 
 private:
     template<class T>
-    void publish(T &field, T value)
-    {
-        field = std::move(value);
-        Q_EMIT changed();
-    }
+    void publish(T &field, T value);
 
     // A line in this model's log file.
     void log(std::string_view message);
     void watchSystem();
-    void screenLocked();
-    void screenUnlocked();
-    void willSleep();
-
-    void adoptSession(std::shared_ptr<Session> started);
-    void letGoOfSession();
-    Session::Callbacks sessionCallbacks(const std::shared_ptr<Session> &started);
-    void sessionChanged(Session &changed);
-    void sessionNotice(const std::string &text);
-    void sessionEnded(const std::string &reason);
-    void dropPendingAnswer();
-    QCoro::Task<> runStart(std::shared_ptr<Session> started, bool onDisplay);
-    QCoro::Task<> runStop(std::shared_ptr<Session> stopping, std::string reason);
-    static QCoro::Task<bool> askOwner(QPointer<Model> self, std::string number);
-    QCoro::Task<> clearNoticeLater(int count);
     void tell(std::string kind);
 
-    QCoro::Task<> tendPass();
-    QCoro::Task<> startOnRequest();
-    QCoro::Task<> settleStandby(const VirtualDisplay *display);
-    void standbyRemoved(const VirtualDisplay *display);
-
     LinkingFlow::Owner linkingCalls();
+    SessionControl::Owner sessionCalls();
     UpdateFlow::Owner updateCalls();
-    QCoro::Task<> stopAndQuit(std::shared_ptr<Session> stopping);
-    QCoro::Task<> launch();
+    Upkeep::Owner upkeepCalls();
 
     ModelServices m_services;
     StoredSettings m_stored;
-
-    std::string m_room;
-    bool m_testPicture = false;
-    bool m_touchRefused = false;
-    std::vector<DeviceSource::Device> m_captureDevices;
-    std::optional<std::string> m_sendingDevice;
-    SessionNumbers m_numbers;
-    bool m_showDetails = false;
-    bool m_showCodeEntry = false;
-    bool m_running = false;
-    bool m_busy = false;
-    std::string m_status;
-    std::string m_detail;
-    std::optional<std::string> m_notice;
-    std::optional<std::string> m_checkNumber;
-    bool m_canHear = false;
-    bool m_removed = false;
-    std::optional<std::string> m_carLabel;
-    std::optional<std::string> m_waitingRoom;
-    int m_linkedCount = 0;
-    std::optional<QImage> m_linkCode;
-    std::string m_linkStatus;
-    std::optional<std::string> m_linkNumber;
-    std::optional<Updater::Release> m_update;
-    std::string m_updateNote;
-    bool m_updating = false;
-    // From start() until its start task has returned: the session may call itself running
-    // before that, but the menu shows it live only once the start is through.
-    bool m_starting = false;
-
+    PublishedFields m_fields;
+    // The parts, made after what they reach.
     LinkedScreens m_linked;
     LinkingFlow m_linking;
+    SessionControl m_sessions;
     AppWindows m_windows{*this};
-    std::unique_ptr<SystemEvents::Hold> m_sleepDelay; // held while `session` holds a session
     std::unique_ptr<SecretStore::Watch> m_keychainWatch; // a keyring locked at launch unlocks
     Timer m_setupOffer;
-    CancelToken m_launch; // ends the launch task's loop with the model
     UpdateFlow m_updates;
+    Upkeep m_upkeep;
 };

@@ -22,6 +22,7 @@
 #include "Theme.h"
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "Typeface.h"
+#include "core/Scheduler.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace {

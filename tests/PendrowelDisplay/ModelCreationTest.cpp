@@ -1,5 +1,5 @@
 // What making the model starts: the Set-up offer a second later, the observers of the system's
-// events; the device list and the wake handler.
+// events; the device list.
 #include <chrono>
 #include <memory>
 
@@ -89,8 +89,8 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
     auto model = std::make_unique<Model>(fixture.services());
 
     Q_EMIT fixture.system.screenLocked();
-    auto session = std::make_shared<FakeSession>();
-    model->session = session;
+    model->start("ABC123", false);
+    FakeSession &session = *fixture.sessions.made.back();
     Q_EMIT fixture.system.screenLocked();
     Q_EMIT fixture.system.screenUnlocked();
     Q_EMIT fixture.system.willSleep();
@@ -101,43 +101,13 @@ TEST(ModelCreation, ObservesTheSystemsEventsWhileItLives)
                                         "the computer was unlocked",
                                         "the computer is going to sleep",
                                         "the computer woke"}));
-    EXPECT_EQ(session->calls, (std::vector<std::string>{"setLocked 1", "setLocked 0", "stop"}))
+    EXPECT_EQ(session.calls,
+              (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "stop"}))
         << "going to sleep stops the session";
 
     model.reset();
     Q_EMIT fixture.system.screenLocked();
     EXPECT_EQ(fixture.loggedMessages().size(), 5U) << "an event reached a model that is gone";
-}
-
-TEST(ModelCreation, WakingDropsTheStandbyDisplayOnlyWhenIdle)
-{
-    struct Case
-    {
-        bool running;
-        bool busy;
-        bool dropped;
-    };
-
-    for (const Case c :
-         {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
-        ModelFixture fixture;
-        fixture.displays.addDisplay({0, 0, 1440, 900}, true);
-        Model model(fixture.services());
-        model.standby = std::make_unique<VirtualDisplay>(
-            VirtualDisplay::Platform{fixture.displays, fixture.time},
-            "Pendrowel Standby",
-            640,
-            400,
-            60,
-            900);
-        ASSERT_EQ(fixture.displays.onlineDisplays().size(), 2U);
-        model.setRunning(c.running);
-        model.setBusy(c.busy);
-        model.woke();
-        EXPECT_EQ(model.standby == nullptr, c.dropped);
-        EXPECT_EQ(fixture.displays.onlineDisplays().size(), c.dropped ? 1U : 2U);
-        EXPECT_EQ(fixture.loggedMessages(), std::vector<std::string>{"the computer woke"});
-    }
 }
 
 TEST(ModelCreation, LookingForDevicesAnnouncesOnlyAChangedList)

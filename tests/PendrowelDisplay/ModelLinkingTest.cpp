@@ -69,14 +69,16 @@ TEST_F(ModelLinking, AKeychainRefusalCountsWhatWasStored)
 TEST_F(ModelLinking, UnlinkingForgetsTheLinkAndTheStandbyDisplay)
 {
     fixture.displays.addDisplay({0, 0, 1440, 900}, true);
+    fixture.laptop.onMains = true;
     model->startLinking();
     attempt().finishWait(arrival());
     model->finishLinking(true);
-    model->holdStandby();
-    ASSERT_NE(model->standby, nullptr);
+    model->setStayReady(true); // the next pass takes the standby display
+    fixture.time.runPosted();
+    ASSERT_EQ(fixture.displays.onlineDisplays().size(), 2U);
 
     model->unlink();
-    EXPECT_EQ(model->standby, nullptr);
+    EXPECT_EQ(fixture.displays.onlineDisplays().size(), 1U);
     EXPECT_FALSE(model->canHear());
     EXPECT_EQ(model->linkedCount(), 0);
     EXPECT_EQ(model->linkStatus(), "");

@@ -19,15 +19,25 @@ using Picture = Model::Picture;
 class ChangeHandlers : public testing::Test
 {
 protected:
-    ModelFixture fixture;
-    Model model{fixture.services()};
-    std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+    ~ChangeHandlers() override { fixture.settle(owned); }
 
-    void runSession()
+    // The session started, left starting when `through` is false.
+    FakeSession &startSession(bool through)
     {
-        model.session = session;
-        model.setRunning(true);
+        if (!through) {
+            fixture.sessions.prepare = [](FakeSession &started) {
+                started.startOutcome.reset();
+            };
+        }
+        model.start("ABC123", false);
+        FakeSession &started = *fixture.sessions.made.back();
+        started.calls.clear();
+        return started;
     }
+
+    ModelFixture fixture;
+    std::unique_ptr<Model> owned = std::make_unique<Model>(fixture.services());
+    Model &model = *owned;
 };
 
 TEST_F(ChangeHandlers, IdleSetsOnlyStore)
@@ -38,23 +48,23 @@ TEST_F(ChangeHandlers, IdleSetsOnlyStore)
     EXPECT_EQ(fixture.defaults->get<bool>("touch"), true);
 
     // A session that is not running yet is left alone too.
-    model.session = session;
+    FakeSession &session = startSession(false);
     model.setPicture(Picture::smooth);
     model.setAcceptTouch(false);
     EXPECT_EQ(fixture.defaults->get<std::string>("picture"), "smooth");
     EXPECT_EQ(fixture.defaults->get<bool>("touch"), false);
-    EXPECT_TRUE(session->calls.empty());
+    EXPECT_TRUE(session.calls.empty());
     EXPECT_FALSE(model.touchRefused());
 }
 
 TEST_F(ChangeHandlers, ARunningSessionGetsThePictureOncePerSetEqualValuesToo)
 {
-    runSession();
+    FakeSession &session = startSession(true);
     model.setPicture(Picture::automatic);
     model.setPicture(Picture::automatic);
     model.setPicture(Picture::smooth);
     model.setPicture(Picture::sharp);
-    EXPECT_EQ(session->calls,
+    EXPECT_EQ(session.calls,
               (std::vector<std::string>{"setPicture 2 3 1",
                                         "setPicture 2 3 1",
                                         "setPicture 1 0 1",
@@ -64,19 +74,19 @@ TEST_F(ChangeHandlers, ARunningSessionGetsThePictureOncePerSetEqualValuesToo)
 
 TEST_F(ChangeHandlers, ARefusedTouchIsRememberedUntilTheNextStart)
 {
-    runSession();
-    session->touchAnswer = true;
+    FakeSession &session = startSession(true);
+    session.touchAnswer = true;
     model.setAcceptTouch(true);
     EXPECT_FALSE(model.touchRefused());
 
-    session->touchAnswer = false;
+    session.touchAnswer = false;
     model.setAcceptTouch(true);
     EXPECT_TRUE(model.touchRefused());
 
     // Turning touch off is answered with "off", and never clears the refusal.
     model.setAcceptTouch(false);
     EXPECT_TRUE(model.touchRefused());
-    EXPECT_EQ(session->calls, (std::vector<std::string>{"setTouch 1", "setTouch 1", "setTouch 0"}));
+    EXPECT_EQ(session.calls, (std::vector<std::string>{"setTouch 1", "setTouch 1", "setTouch 0"}));
     EXPECT_EQ(fixture.defaults->get<bool>("touch"), false);
 }
 

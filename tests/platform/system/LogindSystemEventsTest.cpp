@@ -176,8 +176,8 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     EXPECT_EQ(standIn.calls.values(),
               std::vector<std::string>{"GetSessionByPID " + std::to_string(::getpid())});
     Model model(fixture.services(events));
-    auto session = std::make_shared<FakeSession>();
-    model.session = session;
+    model.start("ABC123", false);
+    FakeSession *session = fixture.sessions.made.back().get();
 
     // Connected after the model, so the model has logged when the wait looks again.
     EventWait wait;
@@ -203,9 +203,10 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     EXPECT_TRUE(hears("the computer is going to sleep"));
     prepareForSleep(false);
     EXPECT_TRUE(hears("the computer woke")) << testing::PrintToString(fixture.loggedMessages());
-    EXPECT_EQ(session->calls, std::vector<std::string>{"stop"}) << "going to sleep stops it";
-    session = std::make_shared<FakeSession>();
-    model.session = session;
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"start", "stop"}))
+        << "going to sleep stops it";
+    model.start("ABC123", false);
+    session = fixture.sessions.made.back().get();
 
     // One lock seen by both sources, another property, a hint that is not a Boolean, and
     // another interface's properties: one line each way.
@@ -227,7 +228,7 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     EXPECT_TRUE(hears("the computer is going to sleep"))
         << testing::PrintToString(fixture.loggedMessages());
     EXPECT_EQ(session->calls,
-              (std::vector<std::string>{"setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
+              (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
 }
 
 TEST_F(SystemEventsOnABus, SleepWaitsUntilTheSessionHasStopped)
