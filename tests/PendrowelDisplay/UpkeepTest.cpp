@@ -335,7 +335,7 @@ TEST_F(UpkeepTest, TheLinkRefreshTakesNamesAndTheRemoval)
 TEST_F(UpkeepTest, TheLinkRefreshWaitsWhileASessionRunsOrStarts)
 {
     link();
-    fixture.links.names = MacLinker::HeardNames{.names = {{"car", "Blue car"}}};
+    fixture.links.names = MacLinker::HeardNames{.names = {{"car", "Blue car"}}, .screens = {}};
     shown.busy = true;
     make();
     EXPECT_EQ(shown.screensChanges, 0);
