@@ -158,7 +158,7 @@ void Model::lookForDevices()
     }
 }
 
-std::string Model::words(const std::exception_ptr &error)
+std::string Model::words(const std::exception_ptr &error, const std::string &origin)
 {
     try {
         std::rethrow_exception(error);
@@ -173,7 +173,7 @@ std::string Model::words(const std::exception_ptr &error)
     } catch (...) {
         return std::string(modeltexts::unknownError);
     }
-    return fillIn(modeltexts::couldNotReach, {{"host", hostOf(serviceOrigin())}});
+    return fillIn(modeltexts::couldNotReach, {{"host", hostOf(origin)}});
 }
 
 void Model::tell(std::string kind)

@@ -136,8 +136,8 @@ public:
     void answer(bool yes);
     // Ends the session; `reason` becomes the status once it has stopped.
     void stop(const std::string &reason);
-    // The sentence shown for an error.
-    static std::string words(const std::exception_ptr &error);
+    // The sentence shown for an error; a service not reached is named by the host of `origin`.
+    static std::string words(const std::exception_ptr &error, const std::string &origin);
 
     // Linking with the phone.
     void startLinking();

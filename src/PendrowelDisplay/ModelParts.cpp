@@ -14,8 +14,8 @@ LinkingFlow::Owner Model::linkingCalls()
                 },
             .clearRemoved = [this] { setRemoved(false); },
             .words =
-                [](const std::exception_ptr &error) {
-                    return words(error);
+                [this](const std::exception_ptr &error) {
+                    return words(error, m_services.origin);
                 }};
 }
 
@@ -67,7 +67,7 @@ SessionControl::Owner Model::sessionCalls()
         .keepStandby = [this] { m_upkeep.keepStandby(); },
         .dropStandby = [this] { m_upkeep.dropStandby(); },
         .tell = [this](std::string kind) { tell(std::move(kind)); },
-        .words = [](const std::exception_ptr &error) { return words(error); },
+        .words = [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
         .log =
             [this](std::string_view line) {
                 log(line);
@@ -146,7 +146,7 @@ Upkeep::Owner Model::upkeepCalls()
             [this](std::optional<std::string> room) { setWaitingRoom(std::move(room)); },
         .start = [this](const std::string &room) { start(room, true); },
         .tell = [this](std::string kind) { tell(std::move(kind)); },
-        .words = [](const std::exception_ptr &error) { return words(error); },
+        .words = [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
         .log =
             [this](std::string_view line) {
                 log(line);

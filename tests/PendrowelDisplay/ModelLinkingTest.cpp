@@ -11,7 +11,6 @@
 #include "PendrowelDisplay/Model.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/MacLinker.h"
-#include "core/ServiceOrigin.h"
 #include "support/ModelFixture.h"
 
 namespace {
@@ -89,16 +88,19 @@ TEST_F(ModelLinking, UnlinkingForgetsTheLinkAndTheStandbyDisplay)
 
 TEST_F(ModelLinking, FailuresReadAsTheirSentence)
 {
+    // A service not reached is the one named, not the build's default.
+    const auto words = [](const std::exception_ptr &error) {
+        return Model::words(error, "https://service.test");
+    };
     model->startLinking();
     attempt().finishWait(std::string("the code expired before the iPhone scanned it"));
     EXPECT_EQ(model->linkStatus(), "the code expired before the iPhone scanned it");
 
     EXPECT_EQ(
-        Model::words(std::make_exception_ptr(MacLinker::TransportFailure("Connection refused"))),
-        "Could not reach " + hostOf(serviceOrigin())
-            + ". Check the internet connection, then try again.");
-    EXPECT_EQ(Model::words(std::make_exception_ptr(MacLinker::Failure("slow down"))), "slow down");
-    EXPECT_EQ(Model::words(std::make_exception_ptr(
+        words(std::make_exception_ptr(MacLinker::TransportFailure("Connection refused"))),
+        "Could not reach service.test. Check the internet connection, then try again.");
+    EXPECT_EQ(words(std::make_exception_ptr(MacLinker::Failure("slow down"))), "slow down");
+    EXPECT_EQ(words(std::make_exception_ptr(
                   std::system_error(std::make_error_code(std::errc::timed_out)))),
               std::system_error(std::make_error_code(std::errc::timed_out)).what());
 }
