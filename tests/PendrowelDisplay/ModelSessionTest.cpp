@@ -35,29 +35,13 @@ protected:
 
     FakeSession &last() { return *fixture.sessions.made.back(); }
 
-    void storeChannel()
-    {
-        fixture.secrets.put(std::string(LinkedScreens::keychainService),
-                            std::string(LinkedScreens::channelAccount),
-                            toBytes(base64Encode(Bytes(32, 7))));
-    }
-
-    std::size_t sleepDelaysHeld() const
-    {
-        std::size_t held = 0;
-        for (const auto &hold : fixture.system.holds) {
-            held += hold->kind == "sleep delay" && !hold->dropped ? 1 : 0;
-        }
-        return held;
-    }
-
     ModelFixture fixture;
     std::unique_ptr<Model> model = std::make_unique<Model>(fixture.services());
 };
 
 TEST_F(ModelSession, PassesThroughTheStatesOfOneSession)
 {
-    storeChannel();
+    fixture.storeChannel();
     model->setTestPicture(true);
     model->setShowCodeEntry(true);
     model->setWaitingRoom("ABC123");
@@ -69,7 +53,7 @@ TEST_F(ModelSession, PassesThroughTheStatesOfOneSession)
     EXPECT_EQ(model->status(), "Connecting");
     EXPECT_TRUE(model->busy());
     EXPECT_FALSE(model->running());
-    EXPECT_EQ(sleepDelaysHeld(), 1U) << "a session holds back sleep";
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 1U) << "a session holds back sleep";
 
     last().finishStart(Outcome::returns);
     EXPECT_EQ(model->status(), "Waiting for the first numbers");
@@ -97,7 +81,7 @@ TEST_F(ModelSession, PassesThroughTheStatesOfOneSession)
     EXPECT_EQ(model->detail(), "");
     EXPECT_FALSE(model->busy());
     EXPECT_FALSE(model->running());
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
 }
 
 TEST_F(ModelSession, FailedStartsReadAsTheirSentence)
@@ -108,7 +92,7 @@ TEST_F(ModelSession, FailedStartsReadAsTheirSentence)
     EXPECT_EQ(model->detail(),
               "Could not reach " + hostOf(serviceOrigin())
                   + ". Check the internet connection, then try again.");
-    EXPECT_EQ(sleepDelaysHeld(), 0U) << "the failed session was kept";
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U) << "the failed session was kept";
 
     model->start("ABC123", false);
     last().failure = "the car screen went away";
@@ -127,9 +111,9 @@ TEST_F(ModelSession, GoingToSleepStopsTheSessionBeforeLettingSleepGo)
     last().finishStart(Outcome::returns);
     last().holdStop = true;
     Q_EMIT fixture.system.willSleep();
-    EXPECT_EQ(sleepDelaysHeld(), 1U) << "sleep went ahead before the stop finished";
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 1U) << "sleep went ahead before the stop finished";
     last().finishStop();
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
     EXPECT_EQ(model->status(), "Display ended because the computer went to sleep");
 }
 

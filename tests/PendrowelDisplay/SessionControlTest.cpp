@@ -77,22 +77,6 @@ protected:
         return last();
     }
 
-    void storeChannel()
-    {
-        fixture.secrets.put(std::string(LinkedScreens::keychainService),
-                            std::string(LinkedScreens::channelAccount),
-                            toBytes(base64Encode(Bytes(32, 7))));
-    }
-
-    std::size_t sleepDelaysHeld() const
-    {
-        std::size_t held = 0;
-        for (const auto &hold : fixture.system.holds) {
-            held += hold->kind == "sleep delay" && !hold->dropped ? 1 : 0;
-        }
-        return held;
-    }
-
     SessionControl::Owner owner()
     {
         return {
@@ -142,7 +126,7 @@ TEST_F(SessionControlTest, PassesThroughTheStatesOfOneSession)
     EXPECT_FALSE(shown.running);
     EXPECT_EQ(shown.startsBegun, 1);
     EXPECT_EQ(control->session(), &last());
-    EXPECT_EQ(sleepDelaysHeld(), 1U) << "a session holds back sleep";
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 1U) << "a session holds back sleep";
 
     last().finishStart(Outcome::returns);
     EXPECT_EQ(shown.status, "Waiting for the first numbers");
@@ -172,7 +156,7 @@ TEST_F(SessionControlTest, PassesThroughTheStatesOfOneSession)
     EXPECT_FALSE(shown.busy);
     EXPECT_FALSE(shown.running);
     EXPECT_EQ(control->session(), nullptr);
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
 
     last().callbacks.onWillEnd();
     EXPECT_EQ(shown.standbyKept, 2) << "the session's own end keeps the standby display";
@@ -308,7 +292,7 @@ TEST_F(SessionControlTest, AnUnpluggedDeviceCannotStart)
               "The capture device is not connected. Plug it in, or choose the extra display "
               "under Settings, Display.");
     EXPECT_FALSE(shown.busy);
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
 }
 
 TEST_F(SessionControlTest, RecordingNotAllowedShowsSetUp)
@@ -346,7 +330,7 @@ TEST_F(SessionControlTest, ThePhoneHearsSendingOncePerStartAndOnlyWithAKey)
     for (const bool keyStored : {false, true}) {
         SCOPED_TRACE(keyStored);
         if (keyStored) {
-            storeChannel();
+            fixture.storeChannel();
         }
         FakeSession &session = running();
         session.figures.width = 800;
@@ -414,7 +398,7 @@ TEST_F(SessionControlTest, ASessionEndingByItselfWhileComparingGetsNo)
     EXPECT_EQ(shown.checkNumber, std::nullopt);
     EXPECT_EQ(shown.notice, std::nullopt);
     EXPECT_EQ(control->session(), nullptr);
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
 }
 
 TEST_F(SessionControlTest, AReplacedConfirmationIsAnsweredNo)
@@ -467,7 +451,7 @@ TEST_F(SessionControlTest, AnOldSessionsLateEndOrStopLeavesANewerSessionAlone)
     EXPECT_EQ(control->session(), &second);
     EXPECT_TRUE(shown.busy) << "the old session cleared the newer one's busy";
     EXPECT_EQ(shown.status, "Connecting");
-    EXPECT_EQ(sleepDelaysHeld(), 1U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 1U);
 
     second.finishStart(Outcome::returns);
     EXPECT_EQ(shown.status, "Waiting for the first numbers");
@@ -507,9 +491,9 @@ TEST_F(SessionControlTest, TheLockReachesTheSessionAndSleepStopsItBeforeLettingS
     control->screenLocked(true);
     control->screenLocked(false);
     control->willSleep();
-    EXPECT_EQ(sleepDelaysHeld(), 1U) << "sleep went ahead before the stop finished";
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 1U) << "sleep went ahead before the stop finished";
     session.finishStop();
-    EXPECT_EQ(sleepDelaysHeld(), 0U);
+    EXPECT_EQ(fixture.sleepDelaysHeld(), 0U);
     EXPECT_EQ(shown.status, "Display ended because the computer went to sleep");
     EXPECT_EQ(session.calls,
               (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "stop"}));

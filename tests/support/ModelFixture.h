@@ -20,6 +20,8 @@
 #include "SimSoundTap.h"
 #include "SimPointerEvents.h"
 #include "TolvoDisplayKit/Power.h"
+#include "TolvoStream/LinkedScreens.h"
+#include "core/Base64.h"
 #include "VirtualTime.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/PosixFileOperations.h"
@@ -114,6 +116,24 @@ struct ModelFixture
                 .origin = "https://pendrowel.example",
                 .computerName = "Test Mac",
                 .logFile = logFile()};
+    }
+
+    // A channel to the phone, as a finished link leaves it in the keychain.
+    void storeChannel()
+    {
+        secrets.put(std::string(LinkedScreens::keychainService),
+                    std::string(LinkedScreens::channelAccount),
+                    toBytes(base64Encode(Bytes(32, 7))));
+    }
+
+    // The sleep delays taken from the system and not yet given back.
+    std::size_t sleepDelaysHeld() const
+    {
+        std::size_t held = 0;
+        for (const auto &hold : system.holds) {
+            held += hold->kind == "sleep delay" && !hold->dropped ? 1 : 0;
+        }
+        return held;
     }
 
     // Ends what a test left waiting, a linking attempt, the sessions' starts and stops and the
