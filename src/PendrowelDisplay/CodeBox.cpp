@@ -30,8 +30,8 @@ CodeBox::CodeBox(QWidget *parent)
 
 void CodeBox::setCode(const std::optional<QImage> &code)
 {
-    const bool same = code.has_value() == m_code.has_value()
-                      && (!code || code->cacheKey() == m_code->cacheKey());
+    const bool same =
+        code.has_value() == m_code.has_value() && (!code || code->cacheKey() == m_code->cacheKey());
     if (same) {
         return;
     }

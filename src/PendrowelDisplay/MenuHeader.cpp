@@ -129,8 +129,8 @@ MenuHeader::MenuHeader(Model &model, int lineWidth, QWidget *parent)
     line->addWidget(m_settings, 0, Qt::AlignVCenter);
 
     // The badge keeps to one line beside the name: a car name too long for it is cut short.
-    m_badgeTextWidth = lineWidth - mark->width() - nameSpacing - name->sizeHint().width() - menuHeaderSpacing
-                       - badgePadding.left() - badgePadding.right() - badgeDot - badgeSpacing;
+    m_badgeTextWidth = lineWidth - mark->width() - nameSpacing - name->sizeHint().width()
+        - menuHeaderSpacing - badgePadding.left() - badgePadding.right() - badgeDot - badgeSpacing;
 }
 
 void MenuHeader::sync()

@@ -35,7 +35,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    enum Section { linking, waiting, idle, connecting, compare, live, sectionCount };
+    enum Section {
+        linking,
+        waiting,
+        idle,
+        connecting,
+        compare,
+        live,
+        sectionCount
+    };
 
     Section chosenSection() const;
     // While shown: linking starts again whenever the linked count falls to 0.

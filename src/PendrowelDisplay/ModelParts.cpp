@@ -67,7 +67,8 @@ SessionControl::Owner Model::sessionCalls()
         .keepStandby = [this] { m_upkeep.keepStandby(); },
         .dropStandby = [this] { m_upkeep.dropStandby(); },
         .tell = [this](std::string kind) { tell(std::move(kind)); },
-        .words = [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
+        .words =
+            [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
         .log =
             [this](std::string_view line) {
                 log(line);
@@ -146,7 +147,8 @@ Upkeep::Owner Model::upkeepCalls()
             [this](std::optional<std::string> room) { setWaitingRoom(std::move(room)); },
         .start = [this](const std::string &room) { start(room, true); },
         .tell = [this](std::string kind) { tell(std::move(kind)); },
-        .words = [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
+        .words =
+            [this](const std::exception_ptr &error) { return words(error, m_services.origin); },
         .log =
             [this](std::string_view line) {
                 log(line);

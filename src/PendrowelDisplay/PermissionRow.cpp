@@ -88,7 +88,10 @@ PermissionRow::PermissionRow(const QString &symbol,
                                       .cornerRadius = 9}))
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(permissionRowPadding, permissionRowPadding, permissionRowPadding, permissionRowPadding);
+    row->setContentsMargins(permissionRowPadding,
+                            permissionRowPadding,
+                            permissionRowPadding,
+                            permissionRowPadding);
     row->setSpacing(partsSpacing);
     row->addWidget(new SymbolTile(symbol, this), 0, Qt::AlignVCenter);
 

@@ -9,8 +9,8 @@
 
 #include "TolvoKit/Labels.h"
 #include "core/Bytes.h"
-#include "core/Failure.h"
 #include "core/Clock.h"
+#include "core/Failure.h"
 
 namespace crypto {
 class X25519PrivateKey;

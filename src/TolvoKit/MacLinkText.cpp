@@ -79,7 +79,8 @@ std::optional<std::string> nameField(const std::optional<std::string> &field)
 } // namespace
 
 Failure::Failure(Case which)
-    : ::Failure(which == Case::badKey ? "the link key cannot be used" : "the hand-over cannot be read")
+    : ::Failure(which == Case::badKey ? "the link key cannot be used"
+                                      : "the hand-over cannot be read")
     , kind(which)
 {}
 

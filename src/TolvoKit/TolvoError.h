@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Failure.h"
-
 #include <string>
+
+#include "core/Failure.h"
 
 // The error of every call of the phone's service client, and of the agenda sealing; carries the
 // sentence shown to the owner.

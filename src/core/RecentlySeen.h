@@ -6,7 +6,7 @@
 
 // The last `capacity` distinct values seen, to refuse a repeat (a replayed note's nonce) without
 // growing without bound: beyond the capacity the oldest is forgotten.
-template <class T>
+template<class T>
 class RecentlySeen
 {
 public:

@@ -254,7 +254,8 @@ TEST(LinkingFlowQrCode, ReadsBackAsItsTextAt220Points)
         EXPECT_EQ(image->width() % 8, 0) << "eight pixels a module";
         EXPECT_EQ(decoded(*image), text);
     }
-    EXPECT_EQ(LinkingFlow::qr(std::string(8000, 'x')), std::nullopt) << "longer than any QR code holds";
+    EXPECT_EQ(LinkingFlow::qr(std::string(8000, 'x')), std::nullopt)
+        << "longer than any QR code holds";
 }
 
 } // namespace

@@ -80,7 +80,9 @@ void sending(MenuFixture &f)
 void starting(MenuFixture &f)
 {
     f.link(1);
-    f.services.sessions.prepare = [](FakeSession &session) { session.startOutcome.reset(); };
+    f.services.sessions.prepare = [](FakeSession &session) {
+        session.startOutcome.reset();
+    };
     f.model.start("ABC234", false);
 }
 
@@ -90,7 +92,8 @@ struct ActionCase
     std::function<void(MenuFixture &)> prepare;
     QString control; // its text or accessible name
     Calls calls; // what the services saw after the click, the preparation's included
-    std::function<void(MenuFixture &)> check = [](MenuFixture &) {};
+    std::function<void(MenuFixture &)> check = [](MenuFixture &) {
+    };
 };
 
 std::vector<ActionCase> actionCases()
@@ -145,7 +148,8 @@ std::vector<ActionCase> actionCases()
          {"start ABC234"},
          [](MenuFixture &f) {
              const Calls logged = f.services.loggedMessages();
-             EXPECT_NE(std::find(logged.begin(), logged.end(),
+             EXPECT_NE(std::find(logged.begin(),
+                                 logged.end(),
                                  "the desktop has no display settings to open"),
                        logged.end());
          }},
@@ -153,7 +157,9 @@ std::vector<ActionCase> actionCases()
          sending,
          QStringLiteral("Details"),
          {"start ABC234"},
-         [](MenuFixture &f) { EXPECT_TRUE(f.model.showDetails()); }},
+         [](MenuFixture &f) {
+             EXPECT_TRUE(f.model.showDetails());
+         }},
         {"HideDetails",
          [](MenuFixture &f) {
              sending(f);
@@ -161,17 +167,23 @@ std::vector<ActionCase> actionCases()
          },
          QStringLiteral("Hide details"),
          {"start ABC234"},
-         [](MenuFixture &f) { EXPECT_FALSE(f.model.showDetails()); }},
+         [](MenuFixture &f) {
+             EXPECT_FALSE(f.model.showDetails());
+         }},
         {"ASegment",
          sending,
          QStringLiteral("Sharp"),
          {"start ABC234", "setPicture 2 0 0"},
-         [](MenuFixture &f) { EXPECT_EQ(f.model.picture(), PictureSetting::sharp); }},
+         [](MenuFixture &f) {
+             EXPECT_EQ(f.model.picture(), PictureSetting::sharp);
+         }},
         {"EnterCode",
          [](MenuFixture &f) { f.link(1); },
          QStringLiteral("Enter code\u2026"),
          {},
-         [](MenuFixture &f) { EXPECT_TRUE(f.model.showCodeEntry()); }},
+         [](MenuFixture &f) {
+             EXPECT_TRUE(f.model.showCodeEntry());
+         }},
         {"CancelCodeEntry",
          [](MenuFixture &f) {
              f.link(1);
@@ -179,12 +191,16 @@ std::vector<ActionCase> actionCases()
          },
          QStringLiteral("Cancel"),
          {},
-         [](MenuFixture &f) { EXPECT_FALSE(f.model.showCodeEntry()); }},
+         [](MenuFixture &f) {
+             EXPECT_FALSE(f.model.showCodeEntry());
+         }},
         {"TouchSwitch",
          sending,
          QStringLiteral("Touch from the car's screen"),
          {"start ABC234", "setTouch 1"},
-         [](MenuFixture &f) { EXPECT_TRUE(f.model.acceptTouch()); }},
+         [](MenuFixture &f) {
+             EXPECT_TRUE(f.model.acceptTouch());
+         }},
         {"StayReadySwitch",
          [](MenuFixture &f) {
              f.link(1);
@@ -192,7 +208,9 @@ std::vector<ActionCase> actionCases()
          },
          QStringLiteral("Stay ready with the lid closed"),
          {},
-         [](MenuFixture &f) { EXPECT_TRUE(f.model.stayReady()); }},
+         [](MenuFixture &f) {
+             EXPECT_TRUE(f.model.stayReady());
+         }},
     };
 }
 
@@ -320,6 +338,7 @@ TEST_F(Keys, StartCountsCharactersNotBytes)
         {QStringLiteral(u"\uff21\uff22\uff11\uff12\uff13\uff14"), true}, // full width: 18 bytes
         {QStringLiteral(u"\u00e4\u00f6\u00fc"), false}, // three characters in six bytes
     };
+
     for (const auto &c : cases) {
         menu.model.setRoom("");
         // As a keyboard layout that has each character sends it: QTest types ASCII only.
@@ -416,11 +435,11 @@ protected:
 
     void phoneAnswers()
     {
-        menu.services.links.attempts.back()->finishWait(MacLinker::Received{
-            .screens = {{"car", Bytes(32, 3)}},
-            .checkNumber = "482 913",
-            .channel = Bytes(32, 9),
-            .names = {{"car", "Family car"}}});
+        menu.services.links.attempts.back()->finishWait(
+            MacLinker::Received{.screens = {{"car", Bytes(32, 3)}},
+                                .checkNumber = "482 913",
+                                .channel = Bytes(32, 9),
+                                .names = {{"car", "Family car"}}});
         ASSERT_EQ(menu.model.linkNumber(), "482 913");
     }
 

@@ -24,8 +24,12 @@ protected:
 
     void plugInACaptureDevice()
     {
-        menu.services.captureDevices.devices = {SimCaptureDevices::Device{
-            .info = {.id = "cam-1", .name = "Cam Link", .modelID = "", .connected = true, .hasVideo = true}}};
+        menu.services.captureDevices.devices = {
+            SimCaptureDevices::Device{.info = {.id = "cam-1",
+                                               .name = "Cam Link",
+                                               .modelID = "",
+                                               .connected = true,
+                                               .hasVideo = true}}};
     }
 
     MenuFixture menu;

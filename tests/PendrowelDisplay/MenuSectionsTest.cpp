@@ -555,7 +555,11 @@ std::vector<StrengthCase> strengthCases()
          "Measuring the connection",
          "Connection not measured yet",
          {off, off, off, off}},
-        {"Weak", 400, "Weak connection", "Connection strength 1 of 4", {Theme::amber, off, off, off}},
+        {"Weak",
+         400,
+         "Weak connection",
+         "Connection strength 1 of 4",
+         {Theme::amber, off, off, off}},
         {"Fair",
          300,
          "Fair connection",
@@ -671,7 +675,8 @@ TEST(MenuLooks, ACaptureDeviceShowsTheCarBoxAlone)
 TEST(MenuLooks, TheCodeIsOnlyBlackAndWhite)
 {
     MenuFixture menu;
-    menu.model.setLinkCode(LinkingFlow::qr("https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key"));
+    menu.model.setLinkCode(
+        LinkingFlow::qr("https://pendrowel.example/l/AAAAAAAAAAAAAAAAAAAAAA#k=key"));
     auto *box = menu.view.findChild<CodeBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), QStringLiteral("Code to scan with your iPhone"));
@@ -680,8 +685,11 @@ TEST(MenuLooks, TheCodeIsOnlyBlackAndWhite)
     // The code's own square, inside the white margin.
     const QRectF code(box->mapTo(&menu.view, QPointF(6, 6)), QSizeF(112, 112));
     std::set<QRgb> colours;
-    for (int y = static_cast<int>(code.top() * scale); y < static_cast<int>(code.bottom() * scale); ++y) {
-        for (int x = static_cast<int>(code.left() * scale); x < static_cast<int>(code.right() * scale); ++x) {
+    for (int y = static_cast<int>(code.top() * scale); y < static_cast<int>(code.bottom() * scale);
+         ++y) {
+        for (int x = static_cast<int>(code.left() * scale);
+             x < static_cast<int>(code.right() * scale);
+             ++x) {
             colours.insert(image.pixel(x, y));
         }
     }

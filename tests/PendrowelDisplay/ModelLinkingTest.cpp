@@ -96,9 +96,8 @@ TEST_F(ModelLinking, FailuresReadAsTheirSentence)
     attempt().finishWait(std::string("the code expired before the iPhone scanned it"));
     EXPECT_EQ(model->linkStatus(), "the code expired before the iPhone scanned it");
 
-    EXPECT_EQ(
-        words(std::make_exception_ptr(MacLinker::TransportFailure("Connection refused"))),
-        "Could not reach service.test. Check the internet connection, then try again.");
+    EXPECT_EQ(words(std::make_exception_ptr(MacLinker::TransportFailure("Connection refused"))),
+              "Could not reach service.test. Check the internet connection, then try again.");
     EXPECT_EQ(words(std::make_exception_ptr(MacLinker::Failure("slow down"))), "slow down");
     EXPECT_EQ(words(std::make_exception_ptr(
                   std::system_error(std::make_error_code(std::errc::timed_out)))),

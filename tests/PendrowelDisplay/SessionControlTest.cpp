@@ -103,7 +103,10 @@ protected:
             .keepStandby = [this] { ++shown.standbyKept; },
             .dropStandby = [this] { ++shown.standbyDropped; },
             .tell = [this](std::string kind) { shown.told.push_back(std::move(kind)); },
-            .words = [](const std::exception_ptr &error) { return Model::words(error, "https://pendrowel.example"); },
+            .words =
+                [](const std::exception_ptr &error) {
+                    return Model::words(error, "https://pendrowel.example");
+                },
             .log = [this](std::string_view line) { shown.logged.emplace_back(line); },
         };
     }

@@ -3,8 +3,8 @@
 #include "PendrowelDisplay/Outline.h"
 #include "PendrowelDisplay/SettingsPieces.h"
 #include "PendrowelDisplay/Theme.h"
-#include "TolvoStream/LinkedScreens.h"
 #include "SettingsFixture.h"
+#include "TolvoStream/LinkedScreens.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -111,7 +111,8 @@ class DevicesTabTest : public SettingsTest
 protected:
     void linkOneCar()
     {
-        LinkedScreens(fixture.secrets, *fixture.defaults).replace({{"a", Bytes(32, 1)}}, Bytes(32, 9), {{"a", "Family car"}});
+        LinkedScreens(fixture.secrets, *fixture.defaults)
+            .replace({{"a", Bytes(32, 1)}}, Bytes(32, 9), {{"a", "Family car"}});
         model->setLinkedCount(1);
     }
 

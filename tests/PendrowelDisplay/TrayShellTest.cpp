@@ -30,8 +30,7 @@ protected:
     void TearDown() override { fixture.settle(model); }
 
     ModelFixture fixture;
-    std::unique_ptr<Model> model =
-        std::make_unique<Model>(fixture.services());
+    std::unique_ptr<Model> model = std::make_unique<Model>(fixture.services());
 };
 
 TEST_F(TrayShellWithoutTray, TheMenuOpensAsAWindowAndClosingItQuits)

@@ -21,9 +21,9 @@ Bytes secret(std::uint8_t fill)
 std::string tag(const Bytes &secret, verification::Role role)
 {
     return *verification::authTag(secret,
-                                   role,
-                                   SessionStartTest::offerText(),
-                                   SessionStartTest::answerText());
+                                  role,
+                                  SessionStartTest::offerText(),
+                                  SessionStartTest::answerText());
 }
 
 const std::string checkNumber =
@@ -272,20 +272,20 @@ TEST_P(StopDuringWait, EndsTheStartAsCancelledAtItsEnd)
 INSTANTIATE_TEST_SUITE_P(Waits,
                          StopDuringWait,
                          testing::Values(ProofStopCase{"channelOpening",
-                                                  [](SessionStartTest &test) {
-                                                      test.begin();
-                                                      test.settleDisplay();
-                                                      test.gathered();
-                                                  },
-                                                  30s},
+                                                       [](SessionStartTest &test) {
+                                                           test.begin();
+                                                           test.settleDisplay();
+                                                           test.gathered();
+                                                       },
+                                                       30s},
                                          ProofStopCase{"proofReply",
-                                                  [](SessionStartTest &test) {
-                                                      test.begin();
-                                                      test.settleDisplay();
-                                                      test.gathered();
-                                                      test.channelOpens();
-                                                  },
-                                                  6s}),
+                                                       [](SessionStartTest &test) {
+                                                           test.begin();
+                                                           test.settleDisplay();
+                                                           test.gathered();
+                                                           test.channelOpens();
+                                                       },
+                                                       6s}),
                          CaseName());
 
 TEST_F(Proof, CancellingTheStartEndsTheChannelWaitAtOnce)

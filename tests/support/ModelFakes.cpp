@@ -167,7 +167,9 @@ std::unique_ptr<LinkAttempt> FakeLinkService::attempt(std::optional<std::string>
     attemptNames.push_back(std::move(macName));
     auto made = std::make_unique<FakeLinkAttempt>();
     made->cancelEndsWait = cancelEndsWait;
-    made->onCancel = [this] { ++cancels; };
+    made->onCancel = [this] {
+        ++cancels;
+    };
     attempts.push_back(made.get());
     return made;
 }

@@ -178,7 +178,9 @@ public:
 
     void openURL(const std::string &url) override;
     int runAlert(const Alert &alert) override;
+
     void reveal(const std::filesystem::path &file) override { revealed.push_back(file); }
+
     bool openDisplaySettings() override;
     void terminate() override;
 };

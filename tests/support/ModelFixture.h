@@ -17,12 +17,12 @@
 #include "PendrowelDisplay/UpdateServices.h"
 #include "SimCaptureDevices.h"
 #include "SimDisplayServer.h"
-#include "SimSoundTap.h"
 #include "SimPointerEvents.h"
+#include "SimSoundTap.h"
 #include "TolvoDisplayKit/Power.h"
 #include "TolvoStream/LinkedScreens.h"
-#include "core/Base64.h"
 #include "VirtualTime.h"
+#include "core/Base64.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/PosixFileOperations.h"
 
@@ -51,17 +51,17 @@ struct ModelFixture
     // A copy built for development, run from no bundle, until a test says otherwise. The service
     // cannot be reached, so that a copy given a version finds nothing when upkeep looks.
     UpdateServices updates{
-        .context = {.makeTransport =
-                        [] {
-                            auto transport = std::make_unique<FakeHttpTransport>();
-                            transport->enqueue(
-                                HttpError{HttpError::Kind::network, "the network is down"});
-                            return transport;
-                        },
-                    .files = files,
-                    .origin = "https://pendrowel.example",
-                    .team = {},
-                    .keys = {}},
+        .context =
+            {.makeTransport =
+                 [] {
+                     auto transport = std::make_unique<FakeHttpTransport>();
+                     transport->enqueue(HttpError{HttpError::Kind::network, "the network is down"});
+                     return transport;
+                 },
+             .files = files,
+             .origin = "https://pendrowel.example",
+             .team = {},
+             .keys = {}},
         .bundle = std::nullopt,
         .current = std::nullopt,
         .system = {},

@@ -211,9 +211,9 @@ bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, storage, sizeof storage);
     const spa_pod *parameters[] = {enumFormat(builder, m_size)};
-    const auto flags = static_cast<pw_stream_flags>(
-        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS
-        | PW_STREAM_FLAG_DONT_RECONNECT);
+    const auto flags =
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS
+                                     | PW_STREAM_FLAG_RT_PROCESS | PW_STREAM_FLAG_DONT_RECONNECT);
     bool linked =
         pw_stream_connect(connection.stream, PW_DIRECTION_INPUT, node, flags, parameters, 1) >= 0;
     // Linked once the stream pauses or streams; refused when it fails first.

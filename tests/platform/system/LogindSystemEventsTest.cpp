@@ -227,8 +227,9 @@ TEST_F(SystemEventsOnABus, TheModelLogsEachChangeOnceAndTellsItsSession)
     prepareForSleep(true);
     EXPECT_TRUE(hears("the computer is going to sleep"))
         << testing::PrintToString(fixture.loggedMessages());
-    EXPECT_EQ(session->calls,
-              (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
+    EXPECT_EQ(
+        session->calls,
+        (std::vector<std::string>{"start", "setLocked 1", "setLocked 0", "setLocked 1", "stop"}));
 }
 
 TEST_F(SystemEventsOnABus, SleepWaitsUntilTheSessionHasStopped)
