@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char *streamEnded = "the display's picture stream ended";
-// The stream is linked, or refused, within some 10 ms; this only keeps a stuck PipeWire from
-// hanging us.
+// The compositor streams within some 100 ms of the link, or refuses it within some 10 ms; this
+// only keeps a stuck compositor from hanging us.
 constexpr auto connectWait = std::chrono::seconds(5);
 constexpr int bytesPerPixel = 4; // BGRx
 
@@ -216,14 +216,16 @@ bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
                                      | PW_STREAM_FLAG_RT_PROCESS | PW_STREAM_FLAG_DONT_RECONNECT);
     bool linked =
         pw_stream_connect(connection.stream, PW_DIRECTION_INPUT, node, flags, parameters, 1) >= 0;
-    // Linked once the stream pauses or streams; refused when it fails first.
+    // Started once the compositor streams to us; refused when the stream fails first. A paused
+    // link is not enough: the compositor stops the monitor of a stream it started, and one it
+    // never started stays when we go, at its old size whatever the next consumer asks for.
     timespec deadline{};
     pw_thread_loop_get_time(connection.loop,
                             &deadline,
                             std::chrono::nanoseconds(connectWait).count());
     for (;;) {
         const pw_stream_state state = pw_stream_get_state(connection.stream, nullptr);
-        if (!linked || state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
+        if (!linked || state == PW_STREAM_STATE_STREAMING) {
             break;
         }
         if (state == PW_STREAM_STATE_ERROR
