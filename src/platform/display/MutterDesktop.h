@@ -64,6 +64,7 @@ public:
     const VirtualDisplayDescriptor *descriptor(DisplayId display) const;
     bool isOwnConnector(const std::string &connector) const;
 
+    // Makes the display's sessions; it shows once resized. Refused when the compositor refuses.
     Refusable<DisplayId> add(const VirtualDisplayDescriptor &descriptor,
                              DisplayServer::TerminationHandler onTerminated);
     // Shows the display at this many pixels. Refused while a capture holds its pictures.
