@@ -106,16 +106,17 @@ void measure(X11CaptureConnection &connection, Size size)
 
 int main()
 {
-    std::string failure;
-    const auto connection = X11CaptureConnection::open({}, failure);
+    const auto connection = X11CaptureConnection::open({});
     if (!connection) {
-        std::fprintf(stderr, "capture_bench: %s (run it through scripts/bench)\n", failure.c_str());
+        std::fprintf(stderr,
+                     "capture_bench: %s (run it through scripts/bench)\n",
+                     connection.reason().c_str());
         return 1;
     }
     std::printf("Per frame on one thread, %lld s each; the ratio is against XGetImage.\n",
                 static_cast<long long>(measureFor.count()));
     for (const Size size : {Size{1280, 732}, Size{2560, 1464}}) {
-        measure(*connection, size);
+        measure(**connection, size);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "PreviewParts.h"
 
-#include <stdexcept>
+#include "core/Failure.h"
 
 namespace {
 
@@ -15,13 +15,13 @@ public:
 
     QCoro::Task<> open() override
     {
-        throw std::runtime_error("a preview links with no phone");
+        throw ::Failure("a preview links with no phone");
         co_return;
     }
 
     QCoro::Task<MacLinker::Received> wait() override
     {
-        throw std::runtime_error("a preview links with no phone");
+        throw ::Failure("a preview links with no phone");
         co_return MacLinker::Received{};
     }
 

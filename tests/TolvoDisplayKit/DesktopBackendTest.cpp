@@ -456,6 +456,27 @@ TEST_P(BackendStream, TheCompositorsMonitorKeepsItsSizeWhileCaptured)
     EXPECT_EQ(backend->displays().bounds(display->displayID()), (RectF{960, 0, 320, 200}));
 }
 
+// The compositor's monitor has one stream, which one capture reads: a second capture is refused,
+// and says why.
+TEST_P(BackendStream, ASecondCaptureOfTheCompositorsMonitorIsRefusedWithTheReason)
+{
+    if (backendName() != "Mutter") {
+        GTEST_SKIP() << "an X server lets every capture read its screen";
+    }
+    const auto stream = start();
+    RecordingSink otherSink;
+    const auto second = backend->capture().makeStream(display->displayID(),
+                                                      {1280, 732, {1, 10}, true, 3},
+                                                      otherSink);
+    second->addScreenOutput(queue);
+    try {
+        second->startCapture();
+        ADD_FAILURE() << "a second capture started";
+    } catch (const CaptureError &error) {
+        EXPECT_EQ(error.description(), "another capture takes the display's pictures");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CaptureStream,
                          BackendStream,
                          testing::ValuesIn(backendCases()),

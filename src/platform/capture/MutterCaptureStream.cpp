@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 // The longest wait for a picture between looks at the stop.
 constexpr auto stopLatency = 50ms;
 // A stream that ends may do so just before the compositor says the display went.
@@ -84,12 +83,11 @@ void MutterCaptureStream::startCapture()
     if (!m_desktop) {
         throw CaptureError("GNOME's compositor does not answer on the session bus");
     }
-    std::string failure;
-    auto pictures = m_desktop->claimPictures(m_display, failure);
-    if (!pictures) {
-        throw CaptureError(failure);
+    auto claimed = m_desktop->claimPictures(m_display);
+    if (!claimed) {
+        throw CaptureError(claimed.reason());
     }
-    m_thread = std::jthread([this, pictures = std::move(pictures)](std::stop_token stop) mutable {
+    m_thread = std::jthread([this, pictures = *std::move(claimed)](std::stop_token stop) mutable {
         run(stop, *pictures);
         pictures.reset(); // the display may change size again
     });

@@ -68,8 +68,8 @@ std::mutex X11CaptureConnection::Hooks::mutex;
 std::map<Display *, X11CaptureConnection *> X11CaptureConnection::Hooks::connections;
 XIOErrorHandler X11CaptureConnection::Hooks::replaced = nullptr;
 
-std::unique_ptr<X11CaptureConnection> X11CaptureConnection::open(const std::string &displayName,
-                                                                 std::string &failure)
+Refusable<std::unique_ptr<X11CaptureConnection>>
+X11CaptureConnection::open(const std::string &displayName)
 {
     static std::once_flag wrapped;
     std::call_once(wrapped, [] { Hooks::replaced = XSetIOErrorHandler(&Hooks::ioError); });
@@ -77,8 +77,7 @@ std::unique_ptr<X11CaptureConnection> X11CaptureConnection::open(const std::stri
     XDisplayPtr display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display) {
         const char *name = XDisplayName(displayName.empty() ? nullptr : displayName.c_str());
-        failure = std::string("no X server answers at \"") + (name ? name : "") + "\"";
-        return nullptr;
+        return Refusal(std::string("no X server answers at \"") + (name ? name : "") + "\"");
     }
     return std::unique_ptr<X11CaptureConnection>(new X11CaptureConnection(std::move(display)));
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/Refusable.h"
 #include "platform/display/X11Screen.h"
 
 // A connection to the X server that the capture holds for itself, used by one thread at a time.
@@ -17,9 +18,8 @@
 class X11CaptureConnection
 {
 public:
-    // Null, with the reason in `failure`, when no X server answers.
-    static std::unique_ptr<X11CaptureConnection> open(const std::string &displayName,
-                                                      std::string &failure);
+    // Refused when no X server answers.
+    static Refusable<std::unique_ptr<X11CaptureConnection>> open(const std::string &displayName);
     ~X11CaptureConnection();
 
     X11CaptureConnection(const X11CaptureConnection &) = delete;

@@ -15,13 +15,12 @@ X11CaptureService::X11CaptureService(DisplayServer &displays, Options options)
 
 ShareableContent X11CaptureService::shareableContent()
 {
-    std::string failure;
-    const auto connection = X11CaptureConnection::open(m_options.displayName, failure);
+    const auto connection = X11CaptureConnection::open(m_options.displayName);
     if (!connection) {
-        return {.error = failure};
+        return {.error = connection.reason()};
     }
-    if (const auto missing = missingExtension(*connection)) {
-        return {.error = *missing};
+    if (const Refusable<> capturable = checkExtensions(**connection); !capturable) {
+        return {.error = capturable.reason()};
     }
     ShareableContent content;
     for (const DisplayId id : m_displays.onlineDisplays()) {

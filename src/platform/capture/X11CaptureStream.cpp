@@ -51,17 +51,16 @@ void X11CaptureStream::startCapture()
         throw CaptureError("the capture is running already");
     }
     checkStreamSettings(m_queue, m_configuration);
-    std::string failure;
-    auto connection = X11CaptureConnection::open(m_displayName, failure);
+    auto connection = X11CaptureConnection::open(m_displayName);
     if (!connection) {
-        throw CaptureError(failure);
+        throw CaptureError(connection.reason());
     }
-    if (const auto missing = missingExtension(*connection)) {
-        throw CaptureError(*missing);
+    if (const Refusable<> capturable = checkExtensions(**connection); !capturable) {
+        throw CaptureError(capturable.reason());
     }
     // Made here so that a failure reaches the caller; then the thread owns it alone.
     auto capturer =
-        std::make_unique<X11Capturer>(std::move(connection), m_display, m_configuration);
+        std::make_unique<X11Capturer>(*std::move(connection), m_display, m_configuration);
     m_thread = std::jthread([this, capturer = std::move(capturer)](std::stop_token stop) mutable {
         run(stop, *capturer);
         capturer.reset(); // its connection closes on the thread that used it

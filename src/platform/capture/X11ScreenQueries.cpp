@@ -36,7 +36,7 @@ std::optional<CursorImage> cursorImage(X11CaptureConnection &connection)
     return cursor;
 }
 
-std::optional<std::string> missingExtension(X11CaptureConnection &connection)
+Refusable<> checkExtensions(X11CaptureConnection &connection)
 {
     Display *dpy = connection.display();
     int eventBase = 0;
@@ -45,7 +45,7 @@ std::optional<std::string> missingExtension(X11CaptureConnection &connection)
     int minor = 0;
     Bool pixmaps = False;
     const auto lacking = [](const char *name) {
-        return std::string("the X server has no ") + name + " extension";
+        return Refusal(std::string("the X server has no ") + name + " extension");
     };
     if (!XShmQueryVersion(dpy, &major, &minor, &pixmaps)) {
         return lacking("MIT-SHM");
@@ -63,5 +63,5 @@ std::optional<std::string> missingExtension(X11CaptureConnection &connection)
         || major < 1 || (major == 1 && minor < 5)) {
         return lacking("RANDR 1.5");
     }
-    return std::nullopt;
+    return {};
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "CursorImage.h"
+#include "core/Refusable.h"
 #include "platform/display/DisplayServer.h"
 #include "platform/display/X11Screen.h"
 
@@ -17,6 +18,6 @@ std::optional<PixelRect> monitorRect(X11CaptureConnection &connection, DisplayId
 std::optional<PixelPoint> pointerPosition(X11CaptureConnection &connection);
 // Empty when the server has no picture of the pointer to give.
 std::optional<CursorImage> cursorImage(X11CaptureConnection &connection);
-// "the X server has no ... extension" when it lacks one that the capture needs; empty when it
-// has them all.
-std::optional<std::string> missingExtension(X11CaptureConnection &connection);
+// Refused, "the X server has no ... extension", when the server lacks one that the capture
+// needs.
+Refusable<> checkExtensions(X11CaptureConnection &connection);

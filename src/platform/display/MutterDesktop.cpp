@@ -2,58 +2,21 @@
 
 #include <algorithm>
 
-#include <gio/gio.h>
-
 #include "DisplayLog.h"
+#include "MutterNames.h"
 #include "PipeWireConsumer.h"
 #include "ToolkitOutputs.h"
 #include "core/LogText.h"
 #include "core/MainThread.h"
 
 using namespace std::chrono_literals;
+using namespace mutterNames;
 
 namespace {
 
-constexpr const char *remoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
-constexpr const char *remoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
-constexpr const char *screenCastService = "org.gnome.Mutter.ScreenCast";
-constexpr const char *screenCastSession = "org.gnome.Mutter.ScreenCast.Session";
-constexpr const char *screenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr const char *displayConfigService = "org.gnome.Mutter.DisplayConfig";
-constexpr const char *displayConfigPath = "/org/gnome/Mutter/DisplayConfig";
-
-// The stream's node comes within some 50 ms of the start, the monitor within some 300 ms of
-// the consumer's start; these bounds only keep a stuck compositor from hanging us.
-constexpr auto streamWait = 5s;
+// The monitor comes within some 300 ms of the consumer's start; this bound only keeps a stuck
+// compositor from hanging us.
 constexpr auto monitorWait = 5s;
-
-// evdev's code of the left button.
-constexpr std::int32_t leftButton = 0x110;
-
-constexpr std::uint32_t verticalAxis = 0;
-constexpr std::uint32_t horizontalAxis = 1;
-
-// cursor-mode 1: the pointer drawn into the pictures.
-constexpr std::uint32_t cursorEmbedded = 1;
-
-GVariant *dictionary(std::initializer_list<std::pair<const char *, GVariant *>> entries)
-{
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    for (const auto &[key, value] : entries) {
-        g_variant_builder_add(&builder, "{sv}", key, value);
-    }
-    return g_variant_builder_end(&builder);
-}
-
-std::string objectPath(const MutterBus::Reply &reply)
-{
-    const char *path = nullptr;
-    if (reply && g_variant_is_of_type(reply.value.get(), G_VARIANT_TYPE("(o)"))) {
-        g_variant_get(reply.value.get(), "(&o)", &path);
-    }
-    return path ? path : "";
-}
 
 } // namespace
 
@@ -62,7 +25,7 @@ class MutterDesktop::Claim final : public Pictures
 {
 public:
     Claim(std::shared_ptr<PipeWireConsumer> consumer,
-          std::shared_ptr<Events> events,
+          std::shared_ptr<MutterEvents> events,
           std::string session)
         : m_consumer(std::move(consumer))
         , m_events(std::move(events))
@@ -81,7 +44,7 @@ public:
 
 private:
     std::shared_ptr<PipeWireConsumer> m_consumer;
-    std::shared_ptr<Events> m_events;
+    std::shared_ptr<MutterEvents> m_events;
     std::string m_session;
 };
 
@@ -89,42 +52,18 @@ std::shared_ptr<MutterDesktop> MutterDesktop::open(Settings settings)
 {
     std::shared_ptr<MutterDesktop> desktop(new MutterDesktop(std::move(settings)));
     const std::weak_ptr<MutterDesktop> weak = desktop;
-    Events *events = desktop->m_events.get();
+    MutterEvents *events = desktop->m_events.get();
     const auto report = [weak] {
         postToMain(weak, [](MutterDesktop &strong) { strong.noticeRemovals(); });
     };
     // On the bus thread.
     const auto onSignal = [events, report](const MutterBus::Signal &signal) {
-        bool removal = false;
-        {
-            const std::lock_guard lock(events->mutex);
-            if (signal.member == "PipeWireStreamAdded" && signal.interface == screenCastStream
-                && g_variant_is_of_type(signal.parameters.get(), G_VARIANT_TYPE("(u)"))) {
-                std::uint32_t node = 0;
-                g_variant_get(signal.parameters.get(), "(u)", &node);
-                events->streamNodes[signal.path] = node;
-            } else if (signal.member == "Closed"
-                       && (signal.interface == remoteDesktopSession
-                           || signal.interface == screenCastSession)) {
-                events->closedSessions.insert(signal.path);
-                removal = true;
-            } else if (signal.member == "MonitorsChanged") {
-                ++events->layoutChanges;
-            } else {
-                return;
-            }
-        }
-        events->changed.notify_all();
-        if (removal) {
+        if (events->record(signal)) {
             report();
         }
     };
     const auto onClosed = [events, report] {
-        {
-            const std::lock_guard lock(events->mutex);
-            events->busClosed = true;
-        }
-        events->changed.notify_all();
+        events->recordBusClosed();
         qCInfo(lcDisplay, "the connection to the session bus closed");
         report();
     };
@@ -149,7 +88,7 @@ MutterDesktop::~MutterDesktop()
     letToolkitTakeInOutputs();
     for (auto &[id, own] : m_own) {
         if (!own.gone) {
-            callSession(own, "Stop", nullptr);
+            own.sessions.stop(*m_bus);
         }
     }
     m_own.clear();
@@ -213,88 +152,19 @@ bool MutterDesktop::isOwnConnector(const std::string &connector) const
     });
 }
 
-std::optional<DisplayId> MutterDesktop::add(const VirtualDisplayDescriptor &descriptor,
-                                            DisplayServer::TerminationHandler onTerminated)
+Refusable<DisplayId> MutterDesktop::add(const VirtualDisplayDescriptor &descriptor,
+                                        DisplayServer::TerminationHandler onTerminated)
 {
-    Own own{.descriptor = descriptor, .onTerminated = std::move(onTerminated)};
-    if (const auto failure = createSessions(own)) {
-        qCWarning(lcDisplay, "the compositor refused a virtual monitor: %s", failure->c_str());
-        if (!own.remoteSession.empty()) {
-            callSession(own, "Stop", nullptr);
-        }
-        return std::nullopt;
+    Refusable<MutterSessions> sessions = MutterSessions::create(*m_bus, *m_events);
+    if (!sessions) {
+        return Refusal(sessions.reason());
     }
     const DisplayId id = ++m_lastId;
-    m_own.emplace(id, std::move(own));
+    m_own.emplace(id,
+                  Own{.descriptor = descriptor,
+                      .onTerminated = std::move(onTerminated),
+                      .sessions = *std::move(sessions)});
     return id;
-}
-
-// A remote-desktop session, a screen-cast session tied to it, a virtual stream in that, and the
-// start; the stream's PipeWire node follows as a signal.
-std::optional<std::string> MutterDesktop::createSessions(Own &own)
-{
-    const MutterBus::Reply remote = m_bus->call(remoteDesktopService,
-                                                "/org/gnome/Mutter/RemoteDesktop",
-                                                remoteDesktopService,
-                                                "CreateSession",
-                                                nullptr);
-    own.remoteSession = objectPath(remote);
-    if (own.remoteSession.empty()) {
-        return "CreateSession: " + remote.error;
-    }
-    const MutterBus::Reply id =
-        m_bus->call(remoteDesktopService,
-                    own.remoteSession,
-                    "org.freedesktop.DBus.Properties",
-                    "Get",
-                    g_variant_new("(ss)", remoteDesktopSession, "SessionId"));
-    GVariant *boxed = nullptr;
-    if (!id || !g_variant_is_of_type(id.value.get(), G_VARIANT_TYPE("(v)"))) {
-        return "SessionId: " + id.error;
-    }
-    g_variant_get(id.value.get(), "(v)", &boxed);
-    const glib::GVariantPtr sessionId(boxed);
-    if (!g_variant_is_of_type(sessionId.get(), G_VARIANT_TYPE_STRING)) {
-        return std::string("SessionId is not a text");
-    }
-    const MutterBus::Reply cast = m_bus->call(
-        screenCastService,
-        "/org/gnome/Mutter/ScreenCast",
-        screenCastService,
-        "CreateSession",
-        g_variant_new(
-            "(@a{sv})",
-            dictionary({{"remote-desktop-session-id",
-                         g_variant_new_string(g_variant_get_string(sessionId.get(), nullptr))}})));
-    const std::string castSession = objectPath(cast);
-    if (castSession.empty()) {
-        return "ScreenCast CreateSession: " + cast.error;
-    }
-    const MutterBus::Reply stream =
-        m_bus->call(screenCastService,
-                    castSession,
-                    screenCastSession,
-                    "RecordVirtual",
-                    g_variant_new("(@a{sv})",
-                                  dictionary({{"cursor-mode", g_variant_new_uint32(cursorEmbedded)},
-                                              {"is-platform", g_variant_new_boolean(TRUE)}})));
-    own.stream = objectPath(stream);
-    if (own.stream.empty()) {
-        return "RecordVirtual: " + stream.error;
-    }
-    const MutterBus::Reply started = callSession(own, "Start", nullptr);
-    if (!started) {
-        return "Start: " + started.error;
-    }
-    std::unique_lock lock(m_events->mutex);
-    const bool added = m_events->changed.wait_for(lock, streamWait, [&] {
-        return m_events->streamNodes.contains(own.stream) || m_events->isClosed(own.remoteSession);
-    });
-    if (!added || !m_events->streamNodes.contains(own.stream)) {
-        return std::string("the stream's PipeWire node did not come");
-    }
-    own.node = m_events->streamNodes.at(own.stream);
-    return std::nullopt;
 }
 
 bool MutterDesktop::resize(DisplayId display, PixelSize size)
@@ -325,12 +195,12 @@ bool MutterDesktop::resize(DisplayId display, PixelSize size)
     // goes first, taking the monitor with it.
     letToolkitTakeInOutputs();
     own->consumer.reset();
-    std::string failure;
-    own->consumer = PipeWireConsumer::start(own->node, size, failure);
-    if (!own->consumer) {
-        qCWarning(lcDisplay, "no consumer for the virtual monitor: %s", failure.c_str());
+    auto consumer = PipeWireConsumer::start(own->sessions.node, size);
+    if (!consumer) {
+        qCWarning(lcDisplay, "no consumer for the virtual monitor: %s", consumer.reason().c_str());
         return false;
     }
+    own->consumer = *std::move(consumer);
     const auto connector = waitForMonitor(*own, size);
     letToolkitTakeInOutputs();
     if (!connector) {
@@ -368,9 +238,9 @@ std::optional<std::string> MutterDesktop::waitForMonitor(const Own &own, PixelSi
                                           deadline,
                                           [&] {
                                               return m_events->layoutChanges != seen
-                                                  || m_events->isClosed(own.remoteSession);
+                                                  || m_events->isClosed(own.sessions.remoteSession);
                                           })
-            || m_events->isClosed(own.remoteSession)) {
+            || m_events->isClosed(own.sessions.remoteSession)) {
             return std::nullopt;
         }
     }
@@ -386,13 +256,13 @@ void MutterDesktop::remove(DisplayId display)
     letToolkitTakeInOutputs();
     own.consumer.reset();
     if (!own.gone) {
-        callSession(own, "Stop", nullptr);
+        own.sessions.stop(*m_bus);
     }
     m_own.erase(found);
 }
 
-bool MutterDesktop::arrange(const MutterLayout &layout,
-                            const std::vector<MutterLogicalMonitor> &arrangement)
+Refusable<> MutterDesktop::arrange(const MutterLayout &layout,
+                                   const std::vector<MutterLogicalMonitor> &arrangement)
 {
     const MutterBus::Reply reply = m_bus->call(displayConfigService,
                                                displayConfigPath,
@@ -400,25 +270,22 @@ bool MutterDesktop::arrange(const MutterLayout &layout,
                                                "ApplyMonitorsConfig",
                                                temporaryConfiguration(layout, arrangement));
     if (!reply) {
-        qCInfo(lcDisplay, "the compositor refused the layout: %s", reply.error.c_str());
+        return Refusal(reply.error);
     }
-    return bool(reply);
+    return {};
 }
 
-std::shared_ptr<MutterDesktop::Pictures> MutterDesktop::claimPictures(DisplayId display,
-                                                                      std::string &failure)
+Refusable<std::shared_ptr<MutterDesktop::Pictures>> MutterDesktop::claimPictures(DisplayId display)
 {
     noticeRemovals();
     Own *own = live(display);
     if (!own || !own->consumer) {
-        failure = "the display to capture is not shown";
-        return nullptr;
+        return Refusal("the display to capture is not shown");
     }
     if (!own->claim.expired()) {
-        failure = "another capture takes the display's pictures";
-        return nullptr;
+        return Refusal("another capture takes the display's pictures");
     }
-    auto claim = std::make_shared<Claim>(own->consumer, m_events, own->remoteSession);
+    auto claim = std::make_shared<Claim>(own->consumer, m_events, own->sessions.remoteSession);
     own->claim = claim;
     return claim;
 }
@@ -434,10 +301,7 @@ std::optional<MutterDesktop::PointerPlace> MutterDesktop::pointer()
 bool MutterDesktop::pointerMotion(DisplayId display, double x, double y)
 {
     const Own *own = live(display);
-    const bool moved = own
-        && callSession(*own,
-                       "NotifyPointerMotionAbsolute",
-                       g_variant_new("(sdd)", own->stream.c_str(), x, y));
+    const bool moved = own && own->sessions.pointerMotion(*m_bus, x, y);
     if (moved) {
         m_pointer = PointerPlace{display, x, y};
     }
@@ -447,29 +311,13 @@ bool MutterDesktop::pointerMotion(DisplayId display, double x, double y)
 bool MutterDesktop::pointerButton(DisplayId display, bool pressed)
 {
     const Own *own = live(display);
-    return own
-        && callSession(*own,
-                       "NotifyPointerButton",
-                       g_variant_new("(ib)", leftButton, gboolean(pressed)));
+    return own && own->sessions.pointerButton(*m_bus, pressed);
 }
 
 bool MutterDesktop::pointerAxis(DisplayId display, int verticalSteps, int horizontalSteps)
 {
     const Own *own = live(display);
-    if (!own) {
-        return false;
-    }
-    bool sent = true;
-    for (const auto &[axis, steps] :
-         {std::pair{verticalAxis, verticalSteps}, std::pair{horizontalAxis, horizontalSteps}}) {
-        if (steps != 0) {
-            sent = callSession(*own,
-                               "NotifyPointerAxisDiscrete",
-                               g_variant_new("(ui)", axis, std::int32_t(steps)))
-                && sent;
-        }
-    }
-    return sent;
+    return own && own->sessions.pointerAxis(*m_bus, verticalSteps, horizontalSteps);
 }
 
 void MutterDesktop::noticeRemovals()
@@ -478,7 +326,7 @@ void MutterDesktop::noticeRemovals()
     {
         const std::lock_guard lock(m_events->mutex);
         for (auto &[id, own] : m_own) {
-            if (!own.gone && m_events->isClosed(own.remoteSession)) {
+            if (!own.gone && m_events->isClosed(own.sessions.remoteSession)) {
                 qCInfo(lcDisplay,
                        "the virtual monitor %s was removed",
                        oneLine(own.connector).c_str());
@@ -497,16 +345,6 @@ void MutterDesktop::noticeRemovals()
             handler();
         }
     }
-}
-
-MutterBus::Reply
-MutterDesktop::callSession(const Own &own, const char *method, GVariant *parameters)
-{
-    return m_bus->call(remoteDesktopService,
-                       own.remoteSession,
-                       remoteDesktopSession,
-                       method,
-                       parameters);
 }
 
 MutterDesktop::Own *MutterDesktop::live(DisplayId display)

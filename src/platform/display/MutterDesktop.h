@@ -1,19 +1,18 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "DisplayServer.h"
 #include "MutterBus.h"
+#include "MutterEvents.h"
 #include "MutterLayout.h"
+#include "MutterSessions.h"
+#include "core/Refusable.h"
 
 class PipeWireConsumer;
 
@@ -65,18 +64,19 @@ public:
     const VirtualDisplayDescriptor *descriptor(DisplayId display) const;
     bool isOwnConnector(const std::string &connector) const;
 
-    // Empty when the compositor refuses.
-    std::optional<DisplayId> add(const VirtualDisplayDescriptor &descriptor,
-                                 DisplayServer::TerminationHandler onTerminated);
+    // Makes the display's sessions; it shows once resized. Refused when the compositor refuses.
+    Refusable<DisplayId> add(const VirtualDisplayDescriptor &descriptor,
+                             DisplayServer::TerminationHandler onTerminated);
     // Shows the display at this many pixels. Refused while a capture holds its pictures.
     bool resize(DisplayId display, PixelSize size);
     void remove(DisplayId display);
     // Gives the layout this arrangement of logical monitors for this login session.
-    bool arrange(const MutterLayout &layout, const std::vector<MutterLogicalMonitor> &arrangement);
+    Refusable<> arrange(const MutterLayout &layout,
+                        const std::vector<MutterLogicalMonitor> &arrangement);
 
-    // Null, with the reason, when the display has no pictures to give or a capture has them.
-    // The display cannot be resized until the holder lets go.
-    std::shared_ptr<Pictures> claimPictures(DisplayId display, std::string &failure);
+    // Refused when the display has no pictures to give or a capture has them. The display
+    // cannot be resized until the holder lets go.
+    Refusable<std::shared_ptr<Pictures>> claimPictures(DisplayId display);
 
     // Where the last pointer motion of ours put the pointer, in the display's own pixels, while
     // that display lives. Nothing tells a Wayland client where the pointer is: the user's own
@@ -100,29 +100,11 @@ public:
     void noticeRemovals();
 
 private:
-    // What the bus thread tells the main thread.
-    struct Events
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::map<std::string, std::uint32_t> streamNodes; // stream path: PipeWire node
-        std::set<std::string> closedSessions;
-        bool busClosed = false;
-        std::uint64_t layoutChanges = 0;
-
-        bool isClosed(const std::string &session)
-        {
-            return busClosed || closedSessions.contains(session);
-        }
-    };
-
     struct Own
     {
         VirtualDisplayDescriptor descriptor{};
         DisplayServer::TerminationHandler onTerminated{};
-        std::string remoteSession{};
-        std::string stream{};
-        std::uint32_t node = 0;
+        MutterSessions sessions{};
         std::string connector{}; // empty until the monitor appears
         std::shared_ptr<PipeWireConsumer> consumer{};
         std::weak_ptr<Pictures> claim{};
@@ -133,14 +115,12 @@ private:
 
     explicit MutterDesktop(Settings settings);
 
-    MutterBus::Reply callSession(const Own &own, const char *method, GVariant *parameters);
-    std::optional<std::string> createSessions(Own &own);
     // Waits until the stream's monitor shows at `size`; its connector, or empty.
     std::optional<std::string> waitForMonitor(const Own &own, PixelSize size);
     Own *live(DisplayId display);
 
     Settings m_settings;
-    std::shared_ptr<Events> m_events = std::make_shared<Events>();
+    std::shared_ptr<MutterEvents> m_events = std::make_shared<MutterEvents>();
     std::unique_ptr<MutterBus> m_bus; // after the events it reports into
     std::map<DisplayId, Own> m_own;
     std::map<std::string, DisplayId> m_ids; // connectors of others' monitors

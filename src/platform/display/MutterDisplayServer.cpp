@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DisplayLog.h"
 #include "MutterDesktop.h"
 #include "OwnDisplayHandles.h"
 
@@ -85,7 +86,11 @@ bool arrangeChanges(MutterDesktop &desktop, const std::vector<LayoutChange> &cha
             return false;
         }
     }
-    return desktop.arrange(*layout, arrangement);
+    if (const Refusable<> arranged = desktop.arrange(*layout, arrangement); !arranged) {
+        qCInfo(lcDisplay, "the compositor refused the layout: %s", arranged.reason().c_str());
+        return false;
+    }
+    return true;
 }
 
 using MutterConfiguration = CollectedConfiguration<MutterDesktop>;
@@ -126,8 +131,9 @@ MutterDisplayServer::createVirtualDisplay(const VirtualDisplayDescriptor &descri
     if (!m_desktop || descriptor.maxPixelsWide == 0 || descriptor.maxPixelsHigh == 0) {
         return nullptr;
     }
-    const auto id = m_desktop->add(descriptor, std::move(onTerminated));
+    const Refusable<DisplayId> id = m_desktop->add(descriptor, std::move(onTerminated));
     if (!id) {
+        qCWarning(lcDisplay, "the compositor refused a virtual monitor: %s", id.reason().c_str());
         return nullptr;
     }
     return std::make_unique<MutterVirtualDisplay>(m_desktop, *id);

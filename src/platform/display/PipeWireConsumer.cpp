@@ -90,12 +90,12 @@ struct PipeWireConsumer::Connection
     }
 };
 
-std::unique_ptr<PipeWireConsumer>
-PipeWireConsumer::start(std::uint32_t node, PixelSize size, std::string &failure)
+Refusable<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::start(std::uint32_t node,
+                                                                     PixelSize size)
 {
     std::unique_ptr<PipeWireConsumer> consumer(new PipeWireConsumer(size));
-    if (!consumer->connect(node, failure)) {
-        return nullptr;
+    if (const Refusable<> connected = consumer->connect(node); !connected) {
+        return Refusal(connected.reason());
     }
     return consumer;
 }
@@ -123,7 +123,7 @@ PipeWireConsumer::~PipeWireConsumer()
     }
 }
 
-bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
+Refusable<> PipeWireConsumer::connect(std::uint32_t node)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] {
@@ -180,13 +180,11 @@ bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
     Connection &connection = *m_connection;
     connection.loop = pw_thread_loop_new("pipewire-consumer", nullptr);
     if (!connection.loop) {
-        failure = "no PipeWire loop";
-        return false;
+        return Refusal("no PipeWire loop");
     }
     connection.context = pw_context_new(pw_thread_loop_get_loop(connection.loop), nullptr, 0);
     if (!connection.context || pw_thread_loop_start(connection.loop) < 0) {
-        failure = "no PipeWire context";
-        return false;
+        return Refusal("no PipeWire context");
     }
     pw_thread_loop_lock(connection.loop);
     connection.core = pw_context_connect(connection.context, nullptr, 0);
@@ -203,8 +201,7 @@ bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
     }
     if (!connection.stream) {
         pw_thread_loop_unlock(connection.loop);
-        failure = "PipeWire does not answer";
-        return false;
+        return Refusal("PipeWire does not answer");
     }
     pw_stream_add_listener(connection.stream, &connection.listener, &events, this);
     std::uint8_t storage[512];
@@ -236,12 +233,13 @@ bool PipeWireConsumer::connect(std::uint32_t node, std::string &failure)
     pw_thread_loop_unlock(connection.loop);
     if (!linked) {
         const std::lock_guard lock(m_mutex);
-        failure = "the display's picture stream did not start";
+        std::string reason = "the display's picture stream did not start";
         if (m_ended) {
-            failure += ": " + *m_ended;
+            reason += ": " + *m_ended;
         }
+        return Refusal(reason);
     }
-    return linked;
+    return {};
 }
 
 void PipeWireConsumer::take(const spa_buffer &buffer)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Geometry.h"
+#include "core/Refusable.h"
 #include "platform/glib/GstHandles.h"
 
 struct spa_buffer;
@@ -28,9 +29,8 @@ public:
         std::optional<std::string> ended{}; // set: the stream has ended, and why
     };
 
-    // Null, with the reason in `failure`, when the stream cannot be made.
-    static std::unique_ptr<PipeWireConsumer>
-    start(std::uint32_t node, PixelSize size, std::string &failure);
+    // Refused when the stream cannot be made.
+    static Refusable<std::unique_ptr<PipeWireConsumer>> start(std::uint32_t node, PixelSize size);
     // Ends the stream, which takes the compositor's monitor with it.
     ~PipeWireConsumer();
 
@@ -51,7 +51,7 @@ private:
 
     explicit PipeWireConsumer(PixelSize size);
 
-    bool connect(std::uint32_t node, std::string &failure);
+    Refusable<> connect(std::uint32_t node);
     // On PipeWire's threads.
     void take(const spa_buffer &buffer);
     void end(std::string reason);

@@ -247,11 +247,10 @@ protected:
 
     std::unique_ptr<X11Capturer> makeCapturer(int pixelsWide = 1280, int pixelsHigh = 732)
     {
-        std::string failure;
-        auto connection = X11CaptureConnection::open("", failure);
-        EXPECT_TRUE(connection) << failure;
+        auto connection = X11CaptureConnection::open("");
+        EXPECT_TRUE(connection) << connection.reason();
         return std::make_unique<X11Capturer>(
-            std::move(connection),
+            *std::move(connection),
             display->displayID(),
             StreamConfiguration{pixelsWide, pixelsHigh, {1, 10}, true, 3});
     }
