@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr int spacing = 12;
+constexpr int aboutSpacing = 12;
 constexpr int linkSpacing = 18;
 constexpr qreal lockupHeight = 46;
 
 // A link to one of the service's pages: its text, which opens the page when clicked.
-class LinkButton final : public QAbstractButton
+class PageLink final : public QAbstractButton
 {
 public:
-    explicit LinkButton(const QString &text)
+    explicit PageLink(const QString &text)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -74,7 +74,7 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
         {qText(settingsTexts::support), "/support"},
     };
     for (const auto &[title, path] : pages) {
-        auto *link = new LinkButton(title);
+        auto *link = new PageLink(title);
         link->setFont(Typeface::font(QFont::Normal, 13));
         connect(link,
                 &QAbstractButton::clicked,
@@ -88,7 +88,7 @@ AboutTab::AboutTab(Model &model, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(aboutSpacing);
     layout->addWidget(new Lockup(lockupHeight));
     layout->addWidget(textLabel(qText(settingsTexts::appName),
                                 Typeface::font(QFont::DemiBold, 20),

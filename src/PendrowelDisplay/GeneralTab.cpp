@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int spacing = 10;
+constexpr int generalSpacing = 10;
 constexpr int spaceAboveUpdates = 10;
 
 QString fromStd(const std::string &text)
@@ -60,7 +60,7 @@ GeneralTab::GeneralTab(Model &model, SettingsState &state, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(generalSpacing);
     layout->addWidget(new SettingsHeading(qText(settingsTexts::general), std::nullopt));
     layout->addWidget(new SettingsGroup({new SettingsCell(qText(settingsTexts::openAtLogin),
                                                           qText(settingsTexts::waitsInTray),

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int headingSpacing = 6;
+constexpr int linkHeadingSpacing = 6;
 constexpr int codeSpacing = 16;
 constexpr int statusSpacing = 9;
 constexpr int statusDot = 8;
@@ -50,7 +50,7 @@ LinkSection::LinkSection(Model &model, QWidget *parent)
     , m_endStatus(textLabel({}, Typeface::font(QFont::Normal, 13), Theme::muted, Wrap::yes))
     , m_endDetail(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::amber, Wrap::yes))
 {
-    addRow(column(headingSpacing,
+    addRow(column(linkHeadingSpacing,
                   {m_title,
                    textLabel(qText(menuTexts::linkWhy),
                              Typeface::font(QFont::Normal, 13),

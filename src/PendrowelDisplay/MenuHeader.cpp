@@ -29,7 +29,7 @@ constexpr int badgeDot = 7;
 constexpr QMargins badgePadding{11, 5, 11, 5};
 constexpr int settingsSide = 30;
 constexpr qreal settingsRadius = 8;
-constexpr qreal symbolPixels = 13;
+constexpr qreal headerSymbolPixels = 13;
 
 // The logo mark in white, painted: assistive technology never sees it.
 class MarkView final : public QWidget
@@ -89,7 +89,7 @@ protected:
         }
         painter.fillPath(Shapes::rounded(rect(), settingsRadius), Theme::control);
         if (const TemplateImage *symbol = Symbol::image(QStringLiteral("slider.horizontal.3"))) {
-            QRectF square(0, 0, symbolPixels, symbolPixels);
+            QRectF square(0, 0, headerSymbolPixels, headerSymbolPixels);
             square.moveCenter(QRectF(rect()).center());
             symbol->paint(painter, square, Theme::text);
         }

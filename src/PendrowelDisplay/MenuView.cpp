@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int padding = 18;
+constexpr int menuPadding = 18;
 constexpr int menuViewRowSpacing = 16;
 
 } // namespace
@@ -27,7 +27,7 @@ constexpr int menuViewRowSpacing = 16;
 MenuView::MenuView(Model &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_header(new MenuHeader(model, width - 2 * padding))
+    , m_header(new MenuHeader(model, width - 2 * menuPadding))
     , m_banner(new UpdateBanner(model))
 {
     setFixedWidth(width);
@@ -47,7 +47,7 @@ MenuView::MenuView(Model &model, QWidget *parent)
     m_sections[live] = new LiveSection(model);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(menuPadding, menuPadding, menuPadding, menuPadding);
     column->setSpacing(menuViewRowSpacing);
     column->addWidget(m_header);
     column->addWidget(m_banner);

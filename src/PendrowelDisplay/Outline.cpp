@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int buttonHeight = 30;
+constexpr int outlineHeight = 30;
 constexpr qreal sidePadding = 11;
-constexpr qreal cornerRadius = 8;
-constexpr qreal pressedOpacity = 0.7;
+constexpr qreal outlineCornerRadius = 8;
+constexpr qreal outlinePressedOpacity = 0.7;
 
-QFont labelFont()
+QFont outlineLabelFont()
 {
     return Typeface::font(QFont::Medium, 12);
 }
@@ -25,26 +25,26 @@ QFont labelFont()
 } // namespace
 
 Outline::Outline(const QString &label, QWidget *parent)
-    : KitButton(label, pressedOpacity, parent)
+    : KitButton(label, outlinePressedOpacity, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize Outline::sizeHint() const
 {
-    const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
-    return {static_cast<int>(std::ceil(labelWidth + 2 * sidePadding)), buttonHeight};
+    const qreal labelWidth = QFontMetricsF(outlineLabelFont()).horizontalAdvance(text());
+    return {static_cast<int>(std::ceil(labelWidth + 2 * sidePadding)), outlineHeight};
 }
 
 QPainterPath Outline::hitShape() const
 {
-    return Shapes::rounded(rect(), cornerRadius);
+    return Shapes::rounded(rect(), outlineCornerRadius);
 }
 
 void Outline::paintFace(QPainter &painter) const
 {
-    Border::paint(painter, rect(), cornerRadius, Theme::outline);
-    painter.setFont(labelFont());
+    Border::paint(painter, rect(), outlineCornerRadius, Theme::outline);
+    painter.setFont(outlineLabelFont());
     painter.setPen(Theme::text);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

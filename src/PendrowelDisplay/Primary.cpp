@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int buttonHeight = 46;
-constexpr qreal cornerRadius = 10;
-constexpr qreal pressedOpacity = 0.85;
+constexpr int primaryHeight = 46;
+constexpr qreal primaryCornerRadius = 10;
+constexpr qreal primaryPressedOpacity = 0.85;
 
-QFont labelFont()
+QFont primaryLabelFont()
 {
     return Typeface::font(QFont::DemiBold, 15);
 }
@@ -24,7 +24,7 @@ QFont labelFont()
 } // namespace
 
 Primary::Primary(const QString &label, bool filled, QWidget *parent)
-    : KitButton(label, pressedOpacity, parent)
+    : KitButton(label, primaryPressedOpacity, parent)
     , m_filled(filled)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -32,29 +32,29 @@ Primary::Primary(const QString &label, bool filled, QWidget *parent)
 
 QSize Primary::sizeHint() const
 {
-    const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
-    return {static_cast<int>(std::ceil(labelWidth)), buttonHeight};
+    const qreal labelWidth = QFontMetricsF(primaryLabelFont()).horizontalAdvance(text());
+    return {static_cast<int>(std::ceil(labelWidth)), primaryHeight};
 }
 
 QSize Primary::minimumSizeHint() const
 {
-    return {0, buttonHeight};
+    return {0, primaryHeight};
 }
 
 QPainterPath Primary::hitShape() const
 {
-    return Shapes::rounded(rect(), cornerRadius);
+    return Shapes::rounded(rect(), primaryCornerRadius);
 }
 
 void Primary::paintFace(QPainter &painter) const
 {
     const bool enabled = isEnabled();
     if (enabled && !m_filled) {
-        Border::paint(painter, rect(), cornerRadius, Theme::outline, Theme::control);
+        Border::paint(painter, rect(), primaryCornerRadius, Theme::outline, Theme::control);
     } else {
         painter.fillPath(hitShape(), enabled ? Theme::white : Theme::control);
     }
-    painter.setFont(labelFont());
+    painter.setFont(primaryLabelFont());
     painter.setPen(!enabled ? Theme::muted : m_filled ? Theme::ink : Theme::white);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int barWidth = 8;
+constexpr int scrollBarWidth = 8;
 constexpr int barInset = 4;
 constexpr int scrollStep = 20; // per line of a wheel's turn
 
@@ -54,9 +54,9 @@ public:
         const int overflow = std::max(0, needed - area.height());
         m_bar.setRange(0, overflow);
         m_bar.setPageStep(area.height());
-        m_bar.setGeometry(area.right() + 1 - barInset - barWidth,
+        m_bar.setGeometry(area.right() + 1 - barInset - scrollBarWidth,
                           area.top() + barInset,
-                          barWidth,
+                          scrollBarWidth,
                           area.height() - 2 * barInset);
         m_bar.setVisible(overflow > 0);
         m_page->setGeometry(QRect(QPoint(area.left(), area.top() - m_bar.value()),

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int sidePadding = 24;
-constexpr int endPadding = 28;
-constexpr int itemSpacing = 28;
+constexpr int setupSidebarSidePadding = 24;
+constexpr int setupSidebarEndPadding = 28;
+constexpr int setupSidebarItemSpacing = 28;
 constexpr int stepSpacing = 18;
-constexpr qreal lockupHeight = 44;
+constexpr qreal setupSidebarLockupHeight = 44;
 
 // The terms line with its one link, tinted like text and not underlined; the link's own address
 // is only shown, a click opens the terms page this column was given.
@@ -54,9 +54,12 @@ SetupSidebar::SetupSidebar(const std::string &origin,
 {
     setFixedWidth(width);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(sidePadding, endPadding, sidePadding, endPadding);
-    column->setSpacing(itemSpacing);
-    column->addWidget(new Lockup(lockupHeight), 0, Qt::AlignLeft);
+    column->setContentsMargins(setupSidebarSidePadding,
+                               setupSidebarEndPadding,
+                               setupSidebarSidePadding,
+                               setupSidebarEndPadding);
+    column->setSpacing(setupSidebarItemSpacing);
+    column->addWidget(new Lockup(setupSidebarLockupHeight), 0, Qt::AlignLeft);
 
     auto *steps = new QVBoxLayout;
     steps->setSpacing(stepSpacing);

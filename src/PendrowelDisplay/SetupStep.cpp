@@ -17,7 +17,7 @@ constexpr int titleGap = 12;
 constexpr qreal titlePixels = 14;
 constexpr qreal checkmarkPixels = 11;
 constexpr qreal numberPixels = 12;
-constexpr qreal ringWidth = 1;
+constexpr qreal stepRingWidth = 1;
 
 } // namespace
 
@@ -83,8 +83,8 @@ void SetupStep::paintEvent(QPaintEvent *event)
         painter.drawEllipse(badge);
     } else {
         // The ring lies inside the badge.
-        const qreal half = ringWidth / 2;
-        painter.setPen(QPen(Theme::outline, ringWidth));
+        const qreal half = stepRingWidth / 2;
+        painter.setPen(QPen(Theme::outline, stepRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(badge.adjusted(half, half, -half, -half));
     }

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds checkEvery{1500};
 constexpr int sidePadding = 36;
 constexpr int endPadding = 32;
 constexpr int itemSpacing = 22;
-constexpr int headingSpacing = 8;
+constexpr int setupHeadingSpacing = 8;
 constexpr int rowSpacing = 12;
 constexpr int lockSpacing = 9;
 constexpr int buttonSpacing = 8;
@@ -41,7 +41,7 @@ QWidget *heading()
     auto *heading = new QWidget;
     auto *lines = new QVBoxLayout(heading);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(headingSpacing);
+    lines->setSpacing(setupHeadingSpacing);
     lines->addWidget(textLabel(qText(setupTexts::heading),
                                Typeface::font(QFont::DemiBold, 26),
                                Theme::text,

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int buttonHeight = 30;
 constexpr qreal sourceButtonSidePadding = 11;
-constexpr qreal cornerRadius = 8;
+constexpr qreal sourceCornerRadius = 8;
 constexpr qreal pressedOpacity = 0.7;
 constexpr qreal chevronSide = 9;
 constexpr qreal chevronSpacing = 7;
@@ -124,12 +124,12 @@ QSize SourceButton::sizeHint() const
 
 QPainterPath SourceButton::hitShape() const
 {
-    return Shapes::rounded(rect(), cornerRadius);
+    return Shapes::rounded(rect(), sourceCornerRadius);
 }
 
 void SourceButton::paintFace(QPainter &painter) const
 {
-    Border::paint(painter, rect(), cornerRadius, Theme::outline);
+    Border::paint(painter, rect(), sourceCornerRadius, Theme::outline);
     const qreal room = nameRoom(text());
     const QRectF nameArea(sourceButtonSidePadding, 0, room, height());
     painter.setFont(buttonFont());

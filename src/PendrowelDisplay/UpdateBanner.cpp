@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr QMargins padding{14, 11, 14, 11};
-constexpr int spacing = 12;
+constexpr QMargins bannerPadding{14, 11, 14, 11};
+constexpr int bannerSpacing = 12;
 constexpr int lineSpacing = 2;
-constexpr qreal cornerRadius = 12;
+constexpr qreal bannerCornerRadius = 12;
 
 } // namespace
 
@@ -39,8 +39,8 @@ UpdateBanner::UpdateBanner(Model &model, QWidget *parent)
     texts->addWidget(m_note);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(padding);
-    line->setSpacing(spacing);
+    line->setContentsMargins(bannerPadding);
+    line->setSpacing(bannerSpacing);
     line->addLayout(texts, 1);
     line->addWidget(m_update, 0, Qt::AlignVCenter);
     line->setAlignment(texts, Qt::AlignVCenter);
@@ -73,5 +73,5 @@ void UpdateBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Border::paint(painter, rect(), cornerRadius, Theme::line, Theme::inset);
+    Border::paint(painter, rect(), bannerCornerRadius, Theme::line, Theme::inset);
 }
