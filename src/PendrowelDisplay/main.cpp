@@ -6,18 +6,18 @@
 #include <QDBusConnection>
 #include <QStandardPaths>
 
-#include "Appearance.h"
-#include "ApplicationEntry.h"
-#include "ApplicationTexts.h"
-#include "LiveServices.h"
-#include "LogFile.h"
-#include "Model.h"
-#include "Renderer.h"
-#include "SingleInstance.h"
+#include "PendrowelDisplay/kit/Appearance.h"
+#include "PendrowelDisplay/live/ApplicationEntry.h"
+#include "PendrowelDisplay/live/ApplicationTexts.h"
+#include "PendrowelDisplay/live/LiveServices.h"
+#include "PendrowelDisplay/live/SingleInstance.h"
+#include "PendrowelDisplay/model/LogFile.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/preview/Renderer.h"
+#include "PendrowelDisplay/views/ProgramFonts.h"
+#include "PendrowelDisplay/views/TrayShell.h"
+#include "PendrowelDisplay/views/WindowContents.h"
 #include "TolvoStream/Updater.h"
-#include "TrayShell.h"
-#include "Typeface.h"
-#include "WindowContents.h"
 #include "platform/display/WindowSystem.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     Appearance::apply();
-    Typeface::registerFonts();
+    ProgramFonts::registerFonts();
     if (renderFolder) {
         return Renderer::run(*renderFolder);
     }

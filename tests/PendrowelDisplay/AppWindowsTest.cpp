@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/AppWindows.h"
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/AppWindows.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "support/ModelFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopEntryReading.h"
-#include "PendrowelDisplay/ApplicationEntry.h"
+#include "PendrowelDisplay/live/ApplicationEntry.h"
 #include "support/CaseName.h"
 
 namespace {

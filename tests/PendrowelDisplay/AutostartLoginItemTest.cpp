@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopEntryReading.h"
-#include "PendrowelDisplay/AutostartLoginItem.h"
+#include "PendrowelDisplay/live/AutostartLoginItem.h"
 #include "support/CaseName.h"
 
 namespace {

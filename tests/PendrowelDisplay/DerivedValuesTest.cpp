@@ -1,8 +1,8 @@
 // The values the windows show, worked out from the model's state.
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/DerivedValues.h"
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/DerivedValues.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "support/CaseName.h"
 #include "support/ModelFixture.h"
 

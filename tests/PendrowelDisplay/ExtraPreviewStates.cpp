@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/Renderer.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/preview/Renderer.h"
 
 namespace {
 

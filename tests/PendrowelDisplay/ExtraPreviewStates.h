@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PendrowelDisplay/PreviewRender.h"
+#include "PendrowelDisplay/preview/PreviewRender.h"
 
 // Looks the screenshot mode's fourteen states leave out, rendered only for the golden pictures:
 // the live details open, the code entry open with a code typed, the live section with the lid

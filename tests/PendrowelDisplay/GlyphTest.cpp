@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Glyph.h"
-#include "PendrowelDisplay/Spinner.h"
-#include "PendrowelDisplay/Symbol.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Spinner.h"
+#include "PendrowelDisplay/kit/Symbol.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/Glyph.h"
 #include "support/CaseName.h"
 #include "support/WidgetPicture.h"
 

@@ -21,9 +21,9 @@
 
 #include "DesktopEntryReading.h"
 #include "GoldenCompare.h"
-#include "PendrowelDisplay/ApplicationEntry.h"
-#include "PendrowelDisplay/Renderer.h"
-#include "PendrowelDisplay/SingleInstance.h"
+#include "PendrowelDisplay/live/ApplicationEntry.h"
+#include "PendrowelDisplay/live/SingleInstance.h"
+#include "PendrowelDisplay/preview/Renderer.h"
 #include "ProgramInTheTray.h"
 #include "RenderProgram.h"
 #include "TolvoStream/Updater.h"

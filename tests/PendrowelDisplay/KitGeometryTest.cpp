@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Outline.h"
-#include "PendrowelDisplay/Primary.h"
-#include "PendrowelDisplay/Row.h"
-#include "PendrowelDisplay/Steps.h"
-#include "PendrowelDisplay/Switch.h"
-#include "PendrowelDisplay/Theme.h"
-#include "PendrowelDisplay/Typeface.h"
+#include "PendrowelDisplay/kit/Outline.h"
+#include "PendrowelDisplay/kit/Primary.h"
+#include "PendrowelDisplay/kit/Row.h"
+#include "PendrowelDisplay/kit/Steps.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/kit/Typeface.h"
 #include "support/WidgetPicture.h"
 
 namespace {

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Inset.h"
-#include "PendrowelDisplay/Outline.h"
-#include "PendrowelDisplay/PermissionRow.h"
-#include "PendrowelDisplay/PictureCard.h"
-#include "PendrowelDisplay/Primary.h"
-#include "PendrowelDisplay/Quiet.h"
-#include "PendrowelDisplay/SetupButton.h"
-#include "PendrowelDisplay/Switch.h"
-#include "PendrowelDisplay/TabRow.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Inset.h"
+#include "PendrowelDisplay/kit/Outline.h"
+#include "PendrowelDisplay/kit/Primary.h"
+#include "PendrowelDisplay/kit/Quiet.h"
+#include "PendrowelDisplay/kit/SetupButton.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/PermissionRow.h"
+#include "PendrowelDisplay/views/PictureCard.h"
+#include "PendrowelDisplay/views/TabRow.h"
 #include "support/CaseName.h"
 #include "support/WidgetPicture.h"
 

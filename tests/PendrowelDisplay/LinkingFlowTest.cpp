@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/LinkingFlow.h"
+#include "PendrowelDisplay/model/LinkingFlow.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/MemorySecretStore.h"

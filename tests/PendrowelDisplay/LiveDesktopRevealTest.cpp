@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/LiveDesktop.h"
+#include "PendrowelDisplay/live/LiveDesktop.h"
 
 namespace {
 

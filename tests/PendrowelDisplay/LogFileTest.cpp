@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "PendrowelDisplay/LogFile.h"
+#include "PendrowelDisplay/model/LogFile.h"
 #include "core/Iso8601.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/LogoGlyphs.h"
-#include "PendrowelDisplay/WordMarkOutlines.h"
+#include "PendrowelDisplay/kit/LogoGlyphs.h"
+#include "PendrowelDisplay/kit/WordMarkOutlines.h"
 #include "support/CaseName.h"
 
 namespace {

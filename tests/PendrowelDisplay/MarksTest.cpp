@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Lockup.h"
-#include "PendrowelDisplay/Mark.h"
-#include "PendrowelDisplay/MenuBarImage.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Lockup.h"
+#include "PendrowelDisplay/kit/Mark.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/MenuBarImage.h"
 #include "support/WidgetPicture.h"
 
 namespace {

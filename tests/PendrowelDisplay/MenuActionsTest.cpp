@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "PendrowelDisplay/MenuWindow.h"
+#include "PendrowelDisplay/views/MenuWindow.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "PendrowelDisplay/MenuView.h"
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/views/MenuView.h"
 #include "support/ModelFixture.h"
 #include "support/VisibleTexts.h"
 #include "support/WidgetPicture.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/MenuPlacer.h"
+#include "PendrowelDisplay/views/MenuPlacer.h"
 #include "support/CaseName.h"
 #include "support/VirtualTime.h"
 

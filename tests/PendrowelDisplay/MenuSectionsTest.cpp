@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "PendrowelDisplay/ArrangementDiagram.h"
-#include "PendrowelDisplay/CodeBox.h"
-#include "PendrowelDisplay/StrengthBars.h"
-#include "PendrowelDisplay/Switch.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/ArrangementDiagram.h"
+#include "PendrowelDisplay/views/CodeBox.h"
+#include "PendrowelDisplay/views/StrengthBars.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
 #include "support/CaseName.h"
 

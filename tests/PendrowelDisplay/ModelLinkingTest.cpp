@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "TolvoStream/MacLinker.h"
 #include "support/ModelFixture.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "core/Detached.h"
 #include "support/ModelFixture.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "support/ModelFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QApplication>
 
 #include "ExtraPreviewStates.h"
-#include "PendrowelDisplay/Appearance.h"
-#include "PendrowelDisplay/Renderer.h"
-#include "PendrowelDisplay/Typeface.h"
+#include "PendrowelDisplay/kit/Appearance.h"
+#include "PendrowelDisplay/preview/Renderer.h"
+#include "PendrowelDisplay/views/ProgramFonts.h"
 
 // Renders the looks only the golden pictures hold, as the program's screenshot mode renders its
 // states:
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const Renderer::Stage stage;
     QApplication application(argc, argv);
     Appearance::apply();
-    Typeface::registerFonts();
+    ProgramFonts::registerFonts();
     const std::filesystem::path folder = argv[2];
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

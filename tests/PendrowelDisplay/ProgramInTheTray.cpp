@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "harness/XvfbDesktop.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/LookUntil.h"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/ModelTexts.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/model/ModelTexts.h"
 #include "ProgramInTheTray.h"
 #include "core/Json.h"
 #include "harness/ReceiverHarness.h"

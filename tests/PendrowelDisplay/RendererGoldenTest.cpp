@@ -8,7 +8,7 @@
 
 #include "ExtraPreviewStates.h"
 #include "GoldenCompare.h"
-#include "PendrowelDisplay/Renderer.h"
+#include "PendrowelDisplay/preview/Renderer.h"
 #include "RenderProgram.h"
 #include "core/BuildSettings.h"
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/PreviewServices.h"
-#include "PendrowelDisplay/Renderer.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/preview/PreviewServices.h"
+#include "PendrowelDisplay/preview/Renderer.h"
 #include "core/BuildSettings.h"
 #include "core/Scheduler.h"
 

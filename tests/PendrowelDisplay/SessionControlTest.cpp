@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/SessionControl.h"
-#include "PendrowelDisplay/StoredSettings.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/model/SessionControl.h"
+#include "PendrowelDisplay/model/StoredSettings.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "core/Base64.h"
 #include "support/CaseName.h"

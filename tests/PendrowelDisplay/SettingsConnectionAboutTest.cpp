@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "PendrowelDisplay/Lockup.h"
-#include "PendrowelDisplay/Outline.h"
-#include "PendrowelDisplay/Switch.h"
+#include "PendrowelDisplay/kit/Lockup.h"
+#include "PendrowelDisplay/kit/Outline.h"
+#include "PendrowelDisplay/kit/Switch.h"
 #include "SettingsFixture.h"
 #include "core/BuildSettings.h"
 

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "PendrowelDisplay/Outline.h"
-#include "PendrowelDisplay/SettingsPieces.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Outline.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/SettingsPieces.h"
 #include "SettingsFixture.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "support/CaseName.h"

@@ -2,12 +2,12 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "PendrowelDisplay/PictureCard.h"
-#include "PendrowelDisplay/SettingsPage.h"
-#include "PendrowelDisplay/SettingsPieces.h"
-#include "PendrowelDisplay/SourceButton.h"
-#include "PendrowelDisplay/Switch.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/PictureCard.h"
+#include "PendrowelDisplay/views/SettingsPage.h"
+#include "PendrowelDisplay/views/SettingsPieces.h"
+#include "PendrowelDisplay/views/SourceButton.h"
 #include "SettingsFixture.h"
 #include "support/CaseName.h"
 

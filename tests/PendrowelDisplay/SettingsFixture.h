@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/SettingsTab.h"
-#include "PendrowelDisplay/SettingsView.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/views/SettingsTab.h"
+#include "PendrowelDisplay/views/SettingsView.h"
 #include "support/ModelFixture.h"
 #include "support/VisibleTexts.h"
 #include "support/WidgetPicture.h"

@@ -5,12 +5,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "PendrowelDisplay/SettingsPieces.h"
-#include "PendrowelDisplay/SettingsView.h"
-#include "PendrowelDisplay/SetupView.h"
-#include "PendrowelDisplay/TabRow.h"
-#include "PendrowelDisplay/Theme.h"
-#include "PendrowelDisplay/WindowContents.h"
+#include "PendrowelDisplay/kit/Theme.h"
+#include "PendrowelDisplay/views/SettingsPieces.h"
+#include "PendrowelDisplay/views/SettingsView.h"
+#include "PendrowelDisplay/views/SetupView.h"
+#include "PendrowelDisplay/views/TabRow.h"
+#include "PendrowelDisplay/views/WindowContents.h"
 #include "SettingsFixture.h"
 #include "support/CaseName.h"
 #include "support/TurkishLocale.h"

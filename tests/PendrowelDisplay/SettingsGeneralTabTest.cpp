@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "PendrowelDisplay/AutostartLoginItem.h"
-#include "PendrowelDisplay/GeneralTab.h"
-#include "PendrowelDisplay/Outline.h"
-#include "PendrowelDisplay/Switch.h"
+#include "PendrowelDisplay/kit/Outline.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/live/AutostartLoginItem.h"
+#include "PendrowelDisplay/views/GeneralTab.h"
 #include "SettingsFixture.h"
 #include "TolvoStream/UpdaterRelease.h"
 #include "support/CaseName.h"

@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "PendrowelDisplay/AutostartLoginItem.h"
-#include "PendrowelDisplay/Switch.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/live/AutostartLoginItem.h"
 #include "SettingsFixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/PermissionRow.h"
-#include "PendrowelDisplay/SetupStep.h"
-#include "PendrowelDisplay/SetupView.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/views/PermissionRow.h"
+#include "PendrowelDisplay/views/SetupStep.h"
+#include "PendrowelDisplay/views/SetupView.h"
 #include "support/ModelFixture.h"
 
 // An app model on simulated services whose Set-up window shows a SetupView, and ways to reach the

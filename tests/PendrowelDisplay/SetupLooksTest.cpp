@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Theme.h"
 #include "SetupFixture.h"
 #include "support/CaseName.h"
 // The shared helper names a local like its parameter.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/SingleInstance.h"
+#include "PendrowelDisplay/live/SingleInstance.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/StandbyDisplay.h"
+#include "PendrowelDisplay/model/StandbyDisplay.h"
 #include "support/SimDisplayServer.h"
 #include "support/VirtualTime.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/StoredSettings.h"
+#include "PendrowelDisplay/model/StoredSettings.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/CaseName.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Switch.h"
-#include "PendrowelDisplay/Theme.h"
+#include "PendrowelDisplay/kit/Switch.h"
+#include "PendrowelDisplay/kit/Theme.h"
 #include "support/EventWait.h"
 #include "support/WidgetPicture.h"
 

@@ -26,12 +26,12 @@
 
 #include <unistd.h>
 
-#include "PendrowelDisplay/Appearance.h"
-#include "PendrowelDisplay/LiveDesktop.h"
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/TrayShell.h"
-#include "PendrowelDisplay/Typeface.h"
-#include "PendrowelDisplay/WindowContents.h"
+#include "PendrowelDisplay/kit/Appearance.h"
+#include "PendrowelDisplay/live/LiveDesktop.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/views/ProgramFonts.h"
+#include "PendrowelDisplay/views/TrayShell.h"
+#include "PendrowelDisplay/views/WindowContents.h"
 #include "core/Clock.h"
 #include "platform/time/EventLoopScheduler.h"
 #include "support/ModelFixture.h"
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     Appearance::apply();
-    Typeface::registerFonts();
+    ProgramFonts::registerFonts();
 
     ModelFixture fixture;
     // The probe shows the menu only: no Set-up window comes up on its own.

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/MenuView.h"
-#include "PendrowelDisplay/Model.h"
-#include "PendrowelDisplay/TrayShell.h"
+#include "PendrowelDisplay/model/Model.h"
+#include "PendrowelDisplay/views/MenuView.h"
+#include "PendrowelDisplay/views/TrayShell.h"
 #include "support/ModelFixture.h"
 
 namespace {

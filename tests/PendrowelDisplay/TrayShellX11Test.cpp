@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/MenuView.h"
+#include "PendrowelDisplay/views/MenuView.h"
 #include "support/LookUntil.h"
 
 #include <X11/Xatom.h>

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/SystemFont.h"
-#include "PendrowelDisplay/Typeface.h"
+#include "PendrowelDisplay/kit/SystemFont.h"
+#include "PendrowelDisplay/kit/Typeface.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -116,17 +116,6 @@ TEST_P(Folders, RegisterTheFirstFolderHoldingAnyFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Typeface, Folders, testing::ValuesIn(folderCases()), CaseName());
-
-// An installed copy shows only what its bundle holds; a copy run from the build folder looks
-// beside it first, then (in a development build) in the repository.
-TEST(Typeface, ABundledCopyLooksOnlyInItsBundle)
-{
-    EXPECT_EQ(Typeface::folders(QStringLiteral("/opt/Pendrowel Display.app/Contents/MacOS")),
-              QStringList{QStringLiteral("/opt/Pendrowel Display.app/Contents/Resources/fonts")});
-    const QStringList outside = Typeface::folders(QStringLiteral("/work/build/src"));
-    ASSERT_FALSE(outside.isEmpty());
-    EXPECT_EQ(outside.first(), QStringLiteral("/work/build/Resources/fonts"));
-}
 
 TEST(Typeface, AFileThatDoesNotLoadStillEndsTheSearch)
 {

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/UpdateFlow.h"
-#include "PendrowelDisplay/UpdateServices.h"
+#include "PendrowelDisplay/model/UpdateFlow.h"
+#include "PendrowelDisplay/model/UpdateServices.h"
 #include "TolvoStream/UpdaterFixture.h"
 #include "core/Detached.h"
 #include "core/Json.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/StoredSettings.h"
-#include "PendrowelDisplay/Upkeep.h"
+#include "PendrowelDisplay/model/StoredSettings.h"
+#include "PendrowelDisplay/model/Upkeep.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "core/Detached.h"
 #include "support/CaseName.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/LiveLinkService.h"
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/live/LiveLinkService.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "TolvoKit/MacLinkChannel.h"
 #include "TolvoKit/PhoneStore.h"
 #include "TolvoKit/SyncEngine.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PendrowelDisplay/Appearance.h"
-#include "PendrowelDisplay/Typeface.h"
+#include "PendrowelDisplay/kit/Appearance.h"
+#include "PendrowelDisplay/kit/Typeface.h"
 
 // Widget tests draw the same pixels on every machine: no display server, two pixels per point as
 // the program's renders have, only the program's own fonts, and the program's style and palette.

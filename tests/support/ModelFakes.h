@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "PendrowelDisplay/Desktop.h"
-#include "PendrowelDisplay/LinkService.h"
-#include "PendrowelDisplay/LoginItem.h"
-#include "PendrowelDisplay/ScreenCaptureAccess.h"
-#include "PendrowelDisplay/Session.h"
+#include "PendrowelDisplay/model/Desktop.h"
+#include "PendrowelDisplay/model/LinkService.h"
+#include "PendrowelDisplay/model/LoginItem.h"
+#include "PendrowelDisplay/model/ScreenCaptureAccess.h"
+#include "PendrowelDisplay/model/Session.h"
 #include "core/OneShot.h"
 #include "platform/power/LidSensor.h"
 #include "platform/power/PowerSupplies.h"

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "PendrowelDisplay/LayOut.h"
+#include "PendrowelDisplay/kit/LayOut.h"
 
 // What a widget shows: laid out at its present size, on its window's background, at the
 // application's pixels per point (two in the widget tests).

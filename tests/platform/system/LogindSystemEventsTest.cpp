@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "PendrowelDisplay/Model.h"
+#include "PendrowelDisplay/model/Model.h"
 #include "TolvoStream/LinkedScreens.h"
 #include "platform/system/LogindSystemEvents.h"
 #include "support/Arrivals.h"
