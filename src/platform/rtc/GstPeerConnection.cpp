@@ -184,14 +184,16 @@ QCoro::Task<DescriptionReply> GstPeerConnection::ask(const char *signal,
     if (m_closed) {
         co_return DescriptionReply{std::nullopt, "the connection is closed"};
     }
-    co_return co_await askWebrtcbin<DescriptionReply>(
-        m_webrtcbin,
-        signal,
-        description,
-        &readDescriptionReply,
-        DescriptionReply{std::nullopt, "the connection was closed"},
-        m_pending,
-        weak_from_this());
+    // Made outside the co_await: GCC 12 mishandles temporaries with destructors inside one.
+    QCoro::Task<DescriptionReply> asked =
+        askWebrtcbin<DescriptionReply>(m_webrtcbin,
+                                       signal,
+                                       description,
+                                       &readDescriptionReply,
+                                       DescriptionReply{std::nullopt, "the connection was closed"},
+                                       m_pending,
+                                       weak_from_this());
+    co_return co_await asked;
 }
 
 QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::createOffer()
@@ -244,14 +246,16 @@ QCoro::Task<StatsReport> GstPeerConnection::getStats()
         co_return StatsReport{};
     }
     const std::weak_ptr<GstPeerConnection> self = weak_from_this();
-    const std::vector<RawStatsEntry> raw =
-        co_await askWebrtcbin<std::vector<RawStatsEntry>>(m_webrtcbin,
-                                                          "get-stats",
-                                                          nullptr,
-                                                          &readStatsReply,
-                                                          {},
-                                                          m_pending,
-                                                          self);
+    // Made outside the co_await: GCC 12 mishandles temporaries with destructors inside one.
+    QCoro::Task<std::vector<RawStatsEntry>> asked =
+        askWebrtcbin<std::vector<RawStatsEntry>>(m_webrtcbin,
+                                                 "get-stats",
+                                                 nullptr,
+                                                 &readStatsReply,
+                                                 {},
+                                                 m_pending,
+                                                 self);
+    const std::vector<RawStatsEntry> raw = co_await asked;
     // The sender's own figures are read when the report is in, so both describe the same moment.
     VideoSenderFigures video;
     if (auto connection = self.lock()) {

@@ -30,16 +30,18 @@ QCoro::Task<Answer> askWebrtcbin(GstElement *webrtcbin,
     const auto fire = answered.trigger();
     const PendingWaits::Key pending = waits.add([fire, ifCutShort] { fire(ifCutShort); });
 
+    using Trigger = decltype(fire);
+
     struct Call
     {
-        decltype(fire) fire;
+        Trigger deliver;
         Answer (*read)(GstPromise *);
     };
 
     GstPromise *promise = gst_promise_new_with_change_func(
-        [](GstPromise *promise, gpointer data) {
+        [](GstPromise *replied, gpointer data) {
             const Call &call = *static_cast<Call *>(data);
-            postToMain([fire = call.fire, answer = call.read(promise)] { fire(answer); });
+            postToMain([deliver = call.deliver, answer = call.read(replied)] { deliver(answer); });
         },
         new Call{fire, read},
         [](gpointer data) { delete static_cast<Call *>(data); });
