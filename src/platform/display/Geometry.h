@@ -80,6 +80,13 @@ struct PixelRect
     friend bool operator==(const PixelRect &, const PixelRect &) = default;
 };
 
+// Grows `size` to reach the rectangle's right and bottom edges.
+inline void stretch(PixelSize &size, PixelRect rect)
+{
+    size.width = std::max(size.width, rect.right());
+    size.height = std::max(size.height, rect.bottom());
+}
+
 // How many layout pixels one point spans, on every display of a window system alike: 2, as on a
 // HiDPI screen, or 1 on a desktop at scale 1. Never below 1.
 class PointScale

@@ -4,57 +4,22 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
-#include <set>
 
 #include <unistd.h>
 
 #include "DisplayLog.h"
 #include "OwnMonitorName.h"
-
-namespace {
-
-// Grows `size` to reach the rectangle's right and bottom edges.
-void stretch(PixelSize &size, PixelRect rect)
-{
-    size.width = std::max(size.width, rect.right());
-    size.height = std::max(size.height, rect.bottom());
-}
-
-// The CRTCs that no monitor set by a client claims: an earlier build moved these, and the
-// monitors clients set, to make room above the others.
-std::vector<ScreenCrtc> unclaimedCrtcs(const std::vector<ScreenCrtc> &crtcs,
-                                       const std::vector<ScreenMonitor> &monitors)
-{
-    std::set<XId> claimed;
-    for (const ScreenMonitor &monitor : monitors) {
-        if (!monitor.automatic) {
-            claimed.insert(monitor.outputs.begin(), monitor.outputs.end());
-        }
-    }
-    std::vector<ScreenCrtc> unclaimed;
-    std::copy_if(crtcs.begin(),
-                 crtcs.end(),
-                 std::back_inserter(unclaimed),
-                 [&](const ScreenCrtc &crtc) {
-                     return std::none_of(crtc.outputs.begin(), crtc.outputs.end(), [&](XId output) {
-                         return claimed.contains(output);
-                     });
-                 });
-    return unclaimed;
-}
-
-} // namespace
+#include "X11StaleMonitors.h"
 
 X11Layout::X11Layout(Settings settings, std::unique_ptr<X11Screen> screen)
     : m_settings(std::move(settings))
     , m_screen(std::move(screen))
 {
-    const std::vector<ScreenMonitor> stale = removeStale();
+    const std::vector<ScreenMonitor> stale = removeStaleMonitors(*m_screen);
     m_othersRoot = m_screen->rootSize();
     m_leftRoot = m_othersRoot;
     if (!stale.empty()) {
-        undoStaleShift(stale);
-        giveBackStaleSpace(stale);
+        m_othersRoot = undoStaleLayout(*m_screen, stale, m_othersRoot);
         sync();
     }
 }
@@ -175,105 +140,6 @@ void X11Layout::noticeRemovals()
         if (handler) {
             handler();
         }
-    }
-}
-
-std::vector<ScreenMonitor> X11Layout::removeStale()
-{
-    std::vector<ScreenMonitor> stale;
-    for (const ScreenMonitor &monitor : m_screen->monitors()) {
-        const std::string name = m_screen->atomName(monitor.name);
-        const auto own = OwnMonitorName::parse(name);
-        // Our own process id: another backend of this process may own it.
-        if (own && own->pid != getpid() && !processIsAlive(own->pid)) {
-            qCInfo(lcDisplay, "removing %s, left by a run that ended", name.c_str());
-            m_screen->deleteMonitor(monitor.name);
-            stale.push_back(monitor);
-        }
-    }
-    return stale;
-}
-
-// An earlier build showed a display above or left of the others by moving everything else down
-// or right, by as much as the display needed. A run that crashed while its display was there
-// left the display's monitor at the edge (0 on that axis) and everything else away from it.
-void X11Layout::undoStaleShift(const std::vector<ScreenMonitor> &stale)
-{
-    const std::vector<ScreenMonitor> monitors = m_screen->monitors();
-    const std::vector<ScreenCrtc> crtcs = unclaimedCrtcs(m_screen->crtcs(), monitors);
-    std::vector<PixelRect> moved;
-    for (const ScreenCrtc &crtc : crtcs) {
-        moved.push_back(crtc.rect);
-    }
-    for (const ScreenMonitor &monitor : monitors) {
-        if (!monitor.automatic) {
-            moved.push_back(monitor.rect);
-        }
-    }
-    if (moved.empty()) {
-        return;
-    }
-    PixelPoint nearest{moved.front().x, moved.front().y};
-    for (const PixelRect &rect : moved) {
-        nearest.x = std::min(nearest.x, rect.x);
-        nearest.y = std::min(nearest.y, rect.y);
-    }
-    const bool staleAtLeft = std::any_of(stale.begin(), stale.end(), [](const auto &monitor) {
-        return monitor.rect.x == 0;
-    });
-    const bool staleAtTop = std::any_of(stale.begin(), stale.end(), [](const auto &monitor) {
-        return monitor.rect.y == 0;
-    });
-    const PixelPoint shift{staleAtLeft ? std::max(nearest.x, 0) : 0,
-                           staleAtTop ? std::max(nearest.y, 0) : 0};
-    if (shift.x == 0 && shift.y == 0) {
-        return;
-    }
-    qCInfo(lcDisplay,
-           "moving the screens back by %d, %d: a run that ended left them so",
-           shift.x,
-           shift.y);
-    const PixelPoint back{-shift.x, -shift.y};
-    const X11Screen::Grab grab(*m_screen);
-    for (const ScreenCrtc &crtc : crtcs) {
-        const PixelRect to = crtc.rect.movedBy(back);
-        m_screen->moveCrtc(crtc, {to.x, to.y});
-    }
-    for (const ScreenMonitor &monitor : monitors) {
-        if (!monitor.automatic) {
-            ScreenMonitor restored = monitor;
-            restored.rect = monitor.rect.movedBy(back);
-            m_screen->deleteMonitor(monitor.name);
-            m_screen->setMonitor(restored);
-        }
-    }
-    if (const auto pointer = m_screen->pointer()) {
-        m_screen->warpPointer(
-            {std::max(pointer->x - shift.x, 0), std::max(pointer->y - shift.y, 0)});
-    }
-    // The build grew the screen by the shift.
-    m_othersRoot.width -= shift.x;
-    m_othersRoot.height -= shift.y;
-}
-
-void X11Layout::giveBackStaleSpace(const std::vector<ScreenMonitor> &stale)
-{
-    PixelSize staleEnd;
-    for (const ScreenMonitor &monitor : stale) {
-        stretch(staleEnd, monitor.rect);
-    }
-    PixelSize othersEnd;
-    for (const ScreenCrtc &crtc : m_screen->crtcs()) {
-        stretch(othersEnd, crtc.rect);
-    }
-    for (const ScreenMonitor &monitor : m_screen->monitors()) {
-        stretch(othersEnd, monitor.rect);
-    }
-    if (staleEnd.width >= m_othersRoot.width) {
-        m_othersRoot.width = othersEnd.width;
-    }
-    if (staleEnd.height >= m_othersRoot.height) {
-        m_othersRoot.height = othersEnd.height;
     }
 }
 

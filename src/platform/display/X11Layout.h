@@ -74,11 +74,6 @@ private:
 
     // Reports our displays that another client removed.
     void noticeRemovals();
-    // The monitors of ended runs, removed.
-    std::vector<ScreenMonitor> removeStale();
-    void undoStaleShift(const std::vector<ScreenMonitor> &stale);
-    // The space that only the ended runs' monitors reached is the screen's no more.
-    void giveBackStaleSpace(const std::vector<ScreenMonitor> &stale);
     // Marks ours that vanished from `monitors`; their handlers are due.
     Handlers takeVanished(const std::vector<ScreenMonitor> &monitors);
     // The handler that is due.

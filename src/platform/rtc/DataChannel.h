@@ -12,6 +12,11 @@ enum class DataChannelState {
     closed,
 };
 
+struct DataChannelInit
+{
+    bool ordered = true;
+};
+
 class DataChannelObserver
 {
 public:

@@ -39,9 +39,18 @@ void GstDataChannel::post(gpointer context, Event event)
                [event = std::move(event)](GstDataChannel &channel) { channel.handle(event); });
 }
 
-std::shared_ptr<GstDataChannel> GstDataChannel::wrap(GstWebRTCDataChannel *channel,
-                                                     std::shared_ptr<ReceivedTexts> texts)
+std::shared_ptr<GstDataChannel> GstDataChannel::create(GstElement *webrtcbin,
+                                                       const std::string &label,
+                                                       const DataChannelInit &init,
+                                                       std::shared_ptr<ReceivedTexts> texts)
 {
+    const glib::GstStructurePtr options(
+        gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, init.ordered, nullptr));
+    GstWebRTCDataChannel *channel = nullptr;
+    g_signal_emit_by_name(webrtcbin, "create-data-channel", label.c_str(), options.get(), &channel);
+    if (!channel) {
+        return nullptr;
+    }
     auto wrapped = std::make_shared<GstDataChannel>(Passkey{}, channel);
     wrapped->connectSignals(std::move(texts));
     return wrapped;

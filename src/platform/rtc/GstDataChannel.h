@@ -20,9 +20,13 @@ class GstDataChannel final : public DataChannel, public std::enable_shared_from_
     {};
 
 public:
-    // Takes over a reference to the channel; `texts` gives the whole text of each message.
-    static std::shared_ptr<GstDataChannel> wrap(GstWebRTCDataChannel *channel,
-                                                std::shared_ptr<ReceivedTexts> texts);
+    // A new channel of webrtcbin, or null when webrtcbin refuses it; `texts` gives the whole text
+    // of each message.
+    static std::shared_ptr<GstDataChannel> create(GstElement *webrtcbin,
+                                                  const std::string &label,
+                                                  const DataChannelInit &init,
+                                                  std::shared_ptr<ReceivedTexts> texts);
+    // Takes over a reference to the channel.
     GstDataChannel(Passkey, GstWebRTCDataChannel *channel);
     ~GstDataChannel() override;
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QTimer>
@@ -12,10 +10,10 @@
 #include "core/PendingWaits.h"
 #include "platform/rtc/DtlsPeerCheck.h"
 #include "platform/rtc/GstDataChannel.h"
-#include "platform/rtc/GstMediaTracks.h"
+#include "platform/rtc/GstSendingMedia.h"
+#include "platform/rtc/GstSessionDescriptions.h"
 #include "platform/rtc/GstSupport.h"
 #include "platform/rtc/LivenessWatch.h"
-#include "platform/rtc/MediaBranches.h"
 #include "platform/rtc/PeerConnection.h"
 #include "platform/rtc/SdpText.h"
 #include "platform/rtc/SignalContext.h"
@@ -31,17 +29,12 @@ class GstPeerConnection final : public PeerConnection,
     {};
 
 public:
-    // What the factory shares with each of its connections.
-    struct Shared
-    {
-        VideoCodec videoCodec;
-        std::shared_ptr<AudioDevice> audioDevice; // may be null
-        std::shared_ptr<AudioRouter> audioRouter;
-    };
+    // What the factory shares with each of its connections, for the media they send.
+    using Shared = GstSendingMedia::Shared;
 
     static std::shared_ptr<GstPeerConnection>
     create(const Configuration &configuration, PeerConnectionObserver *observer, Shared shared);
-    GstPeerConnection(Passkey, PeerConnectionObserver *observer, Shared shared);
+    GstPeerConnection(Passkey, PeerConnectionObserver *observer);
     ~GstPeerConnection() override;
 
     std::shared_ptr<RtpSender> addTrack(std::shared_ptr<VideoTrack> track,
@@ -64,24 +57,14 @@ public:
     std::size_t pendingWaits() const { return m_pending.size(); }
 
 private:
-    // What a promise of webrtcbin answers: the description's text, or an error text.
-    struct Reply
-    {
-        std::optional<std::string> sdp;
-        std::optional<std::string> error;
-    };
-
-    void build(const Configuration &configuration);
+    void build(const Configuration &configuration, Shared shared);
     std::shared_ptr<RtpSender> addSendingBranch(
         const std::string &trackId,
         const std::vector<std::string> &streamIds,
         const std::function<std::shared_ptr<RtpSender>(const std::string &streamId)> &addBranch);
-    template<class Branch, class... Arguments>
-    std::shared_ptr<Branch>
-    makeSendingBranch(const std::string &streamId, bool nack, Arguments &&...arguments);
     void sendMediaWhenAllowed();
     void play();
-    QCoro::Task<Reply> ask(const char *signal, GstWebRTCSessionDescription *description);
+    QCoro::Task<DescriptionReply> ask(const char *signal, GstWebRTCSessionDescription *description);
 
     // Main-thread continuations of webrtcbin's news.
     void agentStateChanged(IceConnectionState state);
@@ -98,7 +81,6 @@ private:
     static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data);
 
     PeerConnectionObserver *m_observer;
-    Shared m_shared;
     GObjectPtr<GstElement> m_pipeline;
     GstElement *m_webrtcbin = nullptr; // owned by the pipeline
     SignalConnections m_signals;
@@ -106,14 +88,9 @@ private:
     bool m_closed = false;
     std::vector<TrackName> m_trackNames;
     std::vector<std::shared_ptr<GstDataChannel>> m_channels;
-    // Sources and the branches they feed once media may leave.
-    std::vector<std::pair<std::shared_ptr<GstVideoSource>, std::shared_ptr<GstVideoBranch>>>
-        m_videoFeeds;
-    std::shared_ptr<GstVideoBranch> m_videoBranch; // the first, whose figures the report gives
-    std::shared_ptr<GstAudioBranch> m_audioBranch;
+    std::unique_ptr<GstSendingMedia> m_media; // made with the pipeline
     bool m_mediaStarted = false;
     bool m_sendingMedia = false;
-    bool m_recording = false;
     PendingWaits m_pending; // ends the waits that close() cuts short
 
     // The peer's certificate against the fingerprint of its description.

@@ -65,4 +65,11 @@ std::vector<RawStatsEntry> readRawStats(const GstStructure *reply)
     return entries;
 }
 
+std::vector<RawStatsEntry> readStatsReply(GstPromise *promise)
+{
+    return gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED
+        ? readRawStats(gst_promise_get_reply(promise))
+        : std::vector<RawStatsEntry>{};
+}
+
 } // namespace rtc

@@ -25,11 +25,6 @@ public:
     virtual void onIceCandidate(const IceCandidate &candidate) = 0;
 };
 
-struct DataChannelInit
-{
-    bool ordered = true;
-};
-
 // One connection to one peer, made by this side's offer; main thread only. A vanished peer turns
 // the state to disconnected within seconds, and a peer whose certificate does not match the
 // fingerprint in its description turns it to failed.

@@ -1,5 +1,8 @@
 #include "SdpText.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/Lines.h"
 #include "core/Text.h"
 
@@ -65,6 +68,22 @@ std::string nameTracks(std::string_view sdp, const std::vector<TrackName> &names
     }
     finishSection();
     return joinWith(lines, separator);
+}
+
+bool looksLikeIceCandidate(const std::string &candidate)
+{
+    std::vector<std::string> fields;
+    for (std::string &field : splitOn(candidate, " ")) {
+        if (!field.empty()) {
+            fields.push_back(std::move(field));
+        }
+    }
+    const auto isNumber = [](const std::string &text) {
+        return !text.empty()
+            && std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); });
+    };
+    return fields.size() >= 8 && fields[0].starts_with("candidate:") && isNumber(fields[3])
+        && isNumber(fields[5]) && fields[6] == "typ";
 }
 
 } // namespace rtc

@@ -21,4 +21,8 @@ struct TrackName
 // i-th name in its "a=msid:" and "a=ssrc:… msid:" lines. Everything else stays byte for byte.
 std::string nameTracks(std::string_view sdp, const std::vector<TrackName> &names);
 
+// Whether the text has the fields of a candidate line, without its "a=":
+// "candidate:<foundation> <component> <transport> <priority> <address> <port> typ <type> …".
+bool looksLikeIceCandidate(const std::string &candidate);
+
 } // namespace rtc
