@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,6 +14,7 @@ struct RenderRun
     bool finished = false;
     int exitCode = -1;
     QStringList lines; // of the standard output
+    QStringList errors; // of the standard error
 };
 
 // Runs `program` with `arguments` as a user would start it: no display platform, font set-up or
@@ -30,7 +33,6 @@ runRenderProgram(const QString &program, const QStringList &arguments, const QSt
     }
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     RenderRun run;
     // A safety net only: a run of the renders takes seconds.
@@ -38,5 +40,9 @@ runRenderProgram(const QString &program, const QStringList &arguments, const QSt
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     run.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Kept for the test to read, and shown as before in the test's own output.
+    const QByteArray errors = process.readAllStandardError();
+    std::fwrite(errors.constData(), 1, static_cast<std::size_t>(errors.size()), stderr);
+    run.errors = QString::fromUtf8(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
 }

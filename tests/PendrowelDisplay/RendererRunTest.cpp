@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,9 @@ TEST(ScreenshotMode, RendersTheFourteenStatesIntoAFolderItMakes)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, prefixed(QStringLiteral("rendered ")));
+    // The preview models keep no log, on the terminal either.
+    EXPECT_EQ(run.errors.filter(QRegularExpression(QStringLiteral("^pendrowel\\."))),
+              QStringList());
     QStringList expectedFiles;
     for (const QString &name : renderNames) {
         expectedFiles << name + QStringLiteral(".png");

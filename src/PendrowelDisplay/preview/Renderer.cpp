@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QWidget>
 
 #include "PendrowelDisplay/kit/Typeface.h"
@@ -203,6 +204,10 @@ int Renderer::run(const std::string &folder)
 {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+    // Preview models keep no log: what their stand-ins answer them (the update check finds no
+    // network) is no news to whoever renders. Warnings still show; QT_LOGGING_RULES overrides.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("pendrowel.*.debug=false\npendrowel.*.info=false"));
     preview::renderAll(states(), folder, std::cout);
     return 0;
 }
