@@ -11,7 +11,7 @@
 
 #include "Model.h"
 #include "SettingsTab.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "Typeface.h"
 #include "core/Json.h"
 #include "core/ServiceOrigin.h"

@@ -5,7 +5,7 @@
 
 #include "Fonts.h"
 #include "SystemFont.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 
 namespace {
 

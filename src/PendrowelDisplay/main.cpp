@@ -14,7 +14,7 @@
 #include "Model.h"
 #include "Renderer.h"
 #include "SingleInstance.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "TrayShell.h"
 #include "Typeface.h"
 #include "WindowContents.h"

@@ -12,7 +12,7 @@
 #include "PendrowelDisplay/Model.h"
 #include "PendrowelDisplay/SessionControl.h"
 #include "PendrowelDisplay/StoredSettings.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Base64.h"
 #include "support/CaseName.h"
 #include "support/ModelFixture.h"

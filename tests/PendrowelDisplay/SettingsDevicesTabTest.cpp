@@ -4,7 +4,7 @@
 #include "PendrowelDisplay/SettingsPieces.h"
 #include "PendrowelDisplay/Theme.h"
 #include "SettingsFixture.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "PendrowelDisplay/Outline.h"
 #include "PendrowelDisplay/Switch.h"
 #include "SettingsFixture.h"
-#include "TolvoStream/UpdaterRelease.h"
+#include "TolvoStream/updater/UpdaterRelease.h"
 #include "support/CaseName.h"
 
 namespace {
