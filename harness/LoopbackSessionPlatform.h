@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "SessionBackends/DesktopSessionPlatform.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/network/InterfaceAddresses.h"
 

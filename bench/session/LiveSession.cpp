@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "SessionBackends/DesktopServices.h"
-#include "TolvoStream/SessionTexts.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/session/SessionTexts.h"
+#include "TolvoStream/start/Verification.h"
 #include "core/Base64.h"
 #include "harness/RunTask.h"
 

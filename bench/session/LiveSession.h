@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "TolvoStream/StreamSession.h"
-#include "TolvoStream/TestPictureStage.h"
+#include "TolvoStream/session/StreamSession.h"
+#include "TolvoStream/session/TestPictureStage.h"
 #include "harness/LoopbackSessionPlatform.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/XvfbDesktop.h"

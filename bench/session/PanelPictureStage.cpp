@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "TolvoStream/DisplayScreen.h"
+#include "TolvoStream/screen/DisplayScreen.h"
 
 namespace {
 

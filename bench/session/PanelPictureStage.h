@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "TolvoStream/TestPictureStage.h"
+#include "TolvoStream/session/TestPictureStage.h"
 
 class DisplayServer;
 

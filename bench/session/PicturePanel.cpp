@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
-#include "TolvoStream/TestPictureWindow.h"
+#include "TolvoStream/testpicture/TestPictureWindow.h"
 #include "core/Clock.h"
 #include "platform/time/EventLoopScheduler.h"
 

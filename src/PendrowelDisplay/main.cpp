@@ -17,7 +17,7 @@
 #include "PendrowelDisplay/views/ProgramFonts.h"
 #include "PendrowelDisplay/views/TrayShell.h"
 #include "PendrowelDisplay/views/WindowContents.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "platform/display/WindowSystem.h"
 #include "platform/system/TerminationSignals.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "TolvoStream/ComputerName.h"
+#include "TolvoStream/session/ComputerName.h"
 
 DesktopSessionPlatform::DesktopSessionPlatform(const UserDefaults &defaults, Network network)
     : m_defaults(defaults)

@@ -5,8 +5,8 @@
 
 #include "SessionBackends/DesktopServices.h"
 #include "SessionBackends/WindowTestPictureStage.h"
-#include "TolvoStream/SessionWebRtc.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/SessionWebRtc.h"
+#include "TolvoStream/session/StreamSession.h"
 #include "core/Clock.h"
 #include "platform/audio/PulseSoundTap.h"
 #include "platform/devices/V4l2CaptureDevices.h"

@@ -5,8 +5,8 @@
 #include <QScreen>
 
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "TolvoStream/DisplayScreen.h"
-#include "TolvoStream/TestPictureWindow.h"
+#include "TolvoStream/screen/DisplayScreen.h"
+#include "TolvoStream/testpicture/TestPictureWindow.h"
 #include "platform/display/DisplayServer.h"
 
 namespace {

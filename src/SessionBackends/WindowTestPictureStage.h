@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TolvoStream/TestPictureStage.h"
+#include "TolvoStream/session/TestPictureStage.h"
 
 class Clock;
 class DisplayServer;

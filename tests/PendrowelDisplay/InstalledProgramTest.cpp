@@ -26,7 +26,7 @@
 #include "PendrowelDisplay/preview/Renderer.h"
 #include "ProgramInTheTray.h"
 #include "RenderProgram.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "core/BuildSettings.h"
 #include "core/Json.h"
 #include "harness/ReceiverHarness.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/model/LinkingFlow.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/MemorySecretStore.h"
 #include "support/ModelFakes.h"

@@ -2,7 +2,7 @@
 // and as it says, its confirmation waits for the owner, and it reports the calls made on it.
 #include <gtest/gtest.h>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 #include "core/Detached.h"
 #include "core/OneShot.h"
 #include "support/ModelFakes.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/model/Model.h"
-#include "TolvoStream/LinkedScreens.h"
-#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/link/LinkedScreens.h"
+#include "TolvoStream/link/MacLinker.h"
 #include "support/ModelFixture.h"
 
 namespace {

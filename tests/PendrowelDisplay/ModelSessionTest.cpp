@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/model/Model.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Base64.h"
 #include "core/ServiceOrigin.h"
 #include "support/ModelFixture.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "PendrowelDisplay/model/Model.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Detached.h"
 #include "support/ModelFixture.h"
 

@@ -12,7 +12,7 @@
 #include "PendrowelDisplay/model/Model.h"
 #include "PendrowelDisplay/model/SessionControl.h"
 #include "PendrowelDisplay/model/StoredSettings.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Base64.h"
 #include "support/CaseName.h"
 #include "support/ModelFixture.h"

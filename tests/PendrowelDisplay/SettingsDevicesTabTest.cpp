@@ -4,7 +4,7 @@
 #include "PendrowelDisplay/kit/Theme.h"
 #include "PendrowelDisplay/views/SettingsPieces.h"
 #include "SettingsFixture.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "PendrowelDisplay/live/AutostartLoginItem.h"
 #include "PendrowelDisplay/views/GeneralTab.h"
 #include "SettingsFixture.h"
-#include "TolvoStream/UpdaterRelease.h"
+#include "TolvoStream/updater/UpdaterRelease.h"
 #include "support/CaseName.h"
 
 namespace {

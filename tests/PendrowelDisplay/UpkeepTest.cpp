@@ -13,7 +13,7 @@
 
 #include "PendrowelDisplay/model/StoredSettings.h"
 #include "PendrowelDisplay/model/Upkeep.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Detached.h"
 #include "support/CaseName.h"
 #include "support/ModelFixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/Adapter.h"
-#include "TolvoStream/MotionProfile.h"
+#include "TolvoStream/session/Adapter.h"
+#include "TolvoStream/session/MotionProfile.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/CarListener.h"
-#include "TolvoStream/Link.h"
-#include "TolvoStream/SendToCar.h"
+#include "TolvoStream/session/CarListener.h"
+#include "TolvoStream/session/Link.h"
+#include "TolvoStream/session/SendToCar.h"
 #include "core/Detached.h"
 #include "support/CaseName.h"
 #include "support/SimDisplayServer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/CarMessage.h"
-#include "TolvoStream/SendToCar.h"
+#include "TolvoStream/session/CarMessage.h"
+#include "TolvoStream/session/SendToCar.h"
 #include "core/OutsideBounds.h"
 #include "platform/rtc/DataChannel.h"
 #include "support/CaseName.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/ComputerName.h"
+#include "TolvoStream/session/ComputerName.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/sources/DeviceSource.h"
 #include "platform/devices/DeviceRecords.h"
 #include "support/CaseName.h"
 

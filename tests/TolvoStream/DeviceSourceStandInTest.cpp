@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/sources/DeviceSource.h"
 #include "harness/RunTask.h"
 #include "platform/devices/FourCC.h"
 #include "support/Arrivals.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/sources/DeviceSource.h"
 #include "harness/RunTask.h"
 #include "platform/devices/FourCC.h"
 #include "support/Arrivals.h"

@@ -1,6 +1,6 @@
 #include <QScreen>
 
-#include "TolvoStream/DisplayScreen.h"
+#include "TolvoStream/screen/DisplayScreen.h"
 #include "X11Fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/FrameCounter.h"
-#include "TolvoStream/FrameSource.h"
+#include "TolvoStream/sources/FrameCounter.h"
+#include "TolvoStream/sources/FrameSource.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;

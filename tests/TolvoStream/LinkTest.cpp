@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/Link.h"
+#include "TolvoStream/session/Link.h"
 #include "support/CaseName.h"
 #include "support/VirtualTime.h"
 

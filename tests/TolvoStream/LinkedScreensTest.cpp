@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Base64.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/MemorySecretStore.h"

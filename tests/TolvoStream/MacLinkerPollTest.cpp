@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MacLinkerTestSupport.h"
-#include "TolvoStream/LinkTexts.h"
+#include "TolvoStream/link/LinkTexts.h"
 #include "platform/crypto/X25519.h"
 #include "support/CaseName.h"
 #include "support/FakeHttpTransport.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/link/MacLinker.h"
 #include "core/Json.h"
 #include "harness/ReceiverHarness.h"
 #include "harness/RunTask.h"

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/link/MacLinker.h"
 #include "core/Json.h"
 #include "platform/http/HttpTransport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/PhoneHub.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "core/Lines.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/network/SystemInterfaceAddresses.h"

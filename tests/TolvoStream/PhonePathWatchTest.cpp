@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/PhoneHub.h"
-#include "TolvoStream/PhonePathWatch.h"
+#include "TolvoStream/session/PhonePathWatch.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "support/CaseName.h"
 #include "support/SessionFakes.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/PictureControl.h"
+#include "TolvoStream/session/PictureControl.h"
 #include "support/CaseName.h"
 #include "support/SessionFakes.h"
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "TestPicture.h"
-#include "TolvoStream/Link.h"
-#include "TolvoStream/ReceiverStats.h"
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/SendToCar.h"
-#include "TolvoStream/StreamSession.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/session/Link.h"
+#include "TolvoStream/session/ReceiverStats.h"
+#include "TolvoStream/session/SendToCar.h"
+#include "TolvoStream/session/StreamSession.h"
+#include "TolvoStream/start/Rendezvous.h"
+#include "TolvoStream/start/Verification.h"
 #include "VerificationVectors.h"
 #include "core/Base64.h"
 #include "core/Clock.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/SessionFailure.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/start/Rendezvous.h"
+#include "TolvoStream/start/SessionFailure.h"
+#include "TolvoStream/start/Verification.h"
 #include "core/OutsideBounds.h"
 #include "harness/RunTask.h"
 #include "support/CaseName.h"

@@ -6,9 +6,9 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
-#include "TolvoStream/CaptureWatch.h"
-#include "TolvoStream/FrameSource.h"
-#include "TolvoStream/PictureControl.h"
+#include "TolvoStream/session/CaptureWatch.h"
+#include "TolvoStream/session/PictureControl.h"
+#include "TolvoStream/sources/FrameSource.h"
 
 void RecordingOwner::attach(StreamSession &session)
 {

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/FrameCounter.h"
-#include "TolvoStream/Link.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/Link.h"
+#include "TolvoStream/session/StreamSession.h"
+#include "TolvoStream/sources/FrameCounter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/FakeHttpTransport.h"
 #include "support/SessionFakes.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionStartFixture.h"
-#include "TolvoStream/PhoneHub.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "support/CaseName.h"
 
 namespace {

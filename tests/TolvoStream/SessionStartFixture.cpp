@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 
 namespace {
 

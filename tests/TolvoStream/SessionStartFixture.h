@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 #include "core/CancelToken.h"
 #include "core/OneShot.h"
 #include "platform/defaults/UserDefaults.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionStartFixture.h"
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/TaskCancelled.h"
+#include "TolvoStream/start/Rendezvous.h"
+#include "core/TaskCancelled.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionStartFixture.h"
-#include "TolvoStream/TaskCancelled.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/start/Verification.h"
+#include "core/TaskCancelled.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TolvoStream/SdpCandidates.h"
-#include "TolvoStream/SendSize.h"
+#include "TolvoStream/session/SendSize.h"
+#include "TolvoStream/start/SdpCandidates.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "TolvoStream/SoundBlocks.h"
+#include <numeric>
 
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include "TolvoStream/sources/SoundBlocks.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/SoundDevice.h"
-#include "TolvoStream/TolvoFactoryWithAudioDevice.h"
+#include "TolvoStream/sources/SoundDevice.h"
+#include "TolvoStream/sources/TolvoFactoryWithAudioDevice.h"
 #include "support/CaseName.h"
 #include "support/VirtualTime.h"
 

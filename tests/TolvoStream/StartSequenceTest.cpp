@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "SessionStartFixture.h"
-#include "TolvoStream/CaptureWatch.h"
-#include "TolvoStream/CarListener.h"
-#include "TolvoStream/PictureControl.h"
-#include "TolvoStream/StartSequence.h"
-#include "TolvoStream/StatisticsLoop.h"
-#include "TolvoStream/TaskCancelled.h"
+#include "TolvoStream/session/CaptureWatch.h"
+#include "TolvoStream/session/CarListener.h"
+#include "TolvoStream/session/PictureControl.h"
+#include "TolvoStream/session/StartSequence.h"
+#include "TolvoStream/session/StatisticsLoop.h"
+#include "core/TaskCancelled.h"
 #include "platform/rtc/PeerConnection.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "StatisticsReports.h"
-#include "TolvoStream/Census.h"
-#include "TolvoStream/FrameCounter.h"
-#include "TolvoStream/Link.h"
-#include "TolvoStream/PhoneHub.h"
-#include "TolvoStream/StatisticsLoop.h"
-#include "TolvoStream/StatsReading.h"
+#include "TolvoStream/session/Census.h"
+#include "TolvoStream/session/Link.h"
+#include "TolvoStream/session/StatisticsLoop.h"
+#include "TolvoStream/session/StatsReading.h"
+#include "TolvoStream/sources/FrameCounter.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "support/CaseName.h"
 #include "support/SessionFakes.h"
 #include "support/VirtualTime.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TolvoStream/PhoneHub.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "core/Json.h"
 #include "platform/rtc/StatsReport.h"
 

@@ -1,6 +1,6 @@
 #include "SessionFixture.h"
-#include "TolvoStream/SessionLog.h"
-#include "TolvoStream/SessionTexts.h"
+#include "TolvoStream/session/SessionLog.h"
+#include "TolvoStream/session/SessionTexts.h"
 #include "support/CaseName.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/SystemSound.h"
+#include "TolvoStream/sources/SystemSound.h"
 #include "support/CaseName.h"
 #include "support/SimSoundTap.h"
 

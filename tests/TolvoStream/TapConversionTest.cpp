@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/TapConversion.h"
+#include "TolvoStream/sources/TapConversion.h"
 #include "support/CaseName.h"
 
 namespace {

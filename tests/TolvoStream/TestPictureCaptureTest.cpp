@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TolvoDisplayKit/ScreenCapture.h"
-#include "TolvoStream/TestPictureWindow.h"
+#include "TolvoStream/testpicture/TestPictureWindow.h"
 #include "core/Clock.h"
 #include "harness/RunTask.h"
 #include "platform/capture/X11CaptureService.h"

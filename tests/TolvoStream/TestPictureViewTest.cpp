@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/TestPictureWindow.h"
+#include "TolvoStream/testpicture/TestPictureWindow.h"
 #include "support/BarCodeReader.h"
 #include "support/CaseName.h"
 #include "support/VirtualTime.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "platform/archive/ZipPacker.h"
 #include "platform/crypto/Ed25519.h"
 #include "support/LoopbackHttpsServer.h"

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "support/LookUntil.h"
 #include "support/StandInProcess.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "core/Json.h"
 #include "support/CaseName.h"
 

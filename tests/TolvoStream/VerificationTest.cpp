@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TolvoKit/Labels.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/start/Verification.h"
 #include "VerificationVectors.h"
 #include "support/CaseName.h"
 

@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "TolvoStream/SessionTexts.h"
-#include "TolvoStream/StartTexts.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/session/SessionTexts.h"
+#include "TolvoStream/session/StartTexts.h"
+#include "TolvoStream/start/Verification.h"
 #include "WholeSessionFixture.h"
 #include "core/Base64.h"
 #include "platform/display/DisplayServer.h"

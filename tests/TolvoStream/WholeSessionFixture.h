@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 #include "WholeSessionDesktop.h"
 #include "core/Json.h"
 #include "harness/LoopbackSessionPlatform.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TolvoStream/ComputerName.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/session/ComputerName.h"
+#include "TolvoStream/start/Verification.h"
 #include "WholeSessionFixture.h"
 #include "core/Base64.h"
 #include "support/CaseName.h"

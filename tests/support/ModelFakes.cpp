@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
+#include "TolvoStream/start/Rendezvous.h"
 #include "core/Detached.h"
 
 void FakeSession::finishStart(Outcome outcome)

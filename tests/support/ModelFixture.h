@@ -20,7 +20,7 @@
 #include "SimPointerEvents.h"
 #include "SimSoundTap.h"
 #include "TolvoDisplayKit/Power.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "VirtualTime.h"
 #include "core/Base64.h"
 #include "platform/defaults/UserDefaults.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "TolvoStream/SessionSources.h"
-#include "TolvoStream/SessionWebRtc.h"
-#include "TolvoStream/TestPictureStage.h"
+#include "TolvoStream/session/SessionSources.h"
+#include "TolvoStream/session/SessionWebRtc.h"
+#include "TolvoStream/session/TestPictureStage.h"
 #include "core/Json.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/network/InterfaceAddresses.h"

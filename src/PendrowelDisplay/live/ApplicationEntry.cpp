@@ -1,7 +1,7 @@
 #include "ApplicationEntry.h"
 
 #include "AutostartLoginItem.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 
 namespace ApplicationEntry {
 

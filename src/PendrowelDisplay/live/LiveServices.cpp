@@ -4,7 +4,7 @@
 
 #include "ApplicationTexts.h"
 #include "PendrowelDisplay/model/LogFile.h"
-#include "TolvoStream/ComputerName.h"
+#include "TolvoStream/session/ComputerName.h"
 #include "core/Placeholders.h"
 #include "core/ServiceOrigin.h"
 #include "platform/http/ServiceAuthorities.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "PendrowelDisplay/model/Session.h"
-#include "TolvoStream/StreamSession.h"
+#include "TolvoStream/session/StreamSession.h"
 
 // The program's sessions: StreamSession on the platform it was given, and the service's search
 // for a waiting car screen.

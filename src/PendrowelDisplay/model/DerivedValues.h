@@ -8,8 +8,8 @@
 
 #include "PictureSetting.h"
 #include "TolvoKit/MacLink.h"
-#include "TolvoStream/DeviceSource.h"
-#include "TolvoStream/SessionNumbers.h"
+#include "TolvoStream/session/SessionNumbers.h"
+#include "TolvoStream/sources/DeviceSource.h"
 #include "core/Json.h"
 
 class DisplayServer;

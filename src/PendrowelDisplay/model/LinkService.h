@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "TolvoStream/MacLinker.h"
+#include "TolvoStream/link/MacLinker.h"
 
 // One attempt at linking this computer with the phone (MacLinker's operations).
 class LinkAttempt

@@ -4,7 +4,7 @@
 
 #include "LinkService.h"
 #include "ModelTexts.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/Detached.h"
 #include "platform/qr/QrCode.h"
 

@@ -20,7 +20,7 @@
 #include "PublishedFields.h"
 #include "SessionControl.h"
 #include "StoredSettings.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "UpdateFlow.h"
 #include "Upkeep.h"
 #include "core/CancelToken.h"

@@ -7,9 +7,9 @@
 #include <QImage>
 
 #include "ModelTexts.h"
-#include "TolvoStream/DeviceSource.h"
-#include "TolvoStream/SessionNumbers.h"
-#include "TolvoStream/UpdaterRelease.h"
+#include "TolvoStream/session/SessionNumbers.h"
+#include "TolvoStream/sources/DeviceSource.h"
+#include "TolvoStream/updater/UpdaterRelease.h"
 
 // The values of the app model's published fields that are not stored settings, as the model keeps
 // them; the model's accessors read and write them.

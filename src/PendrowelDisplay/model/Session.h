@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/SessionNumbers.h"
-#include "TolvoStream/SessionOptions.h"
+#include "TolvoStream/session/SessionNumbers.h"
+#include "TolvoStream/session/SessionOptions.h"
+#include "TolvoStream/start/Rendezvous.h"
 #include "core/Bytes.h"
 
 // One streaming session as the app model drives it: made idle by a SessionFactory, started,

@@ -11,7 +11,7 @@
 
 #include "PictureSetting.h"
 #include "Session.h"
-#include "TolvoStream/SessionNumbers.h"
+#include "TolvoStream/session/SessionNumbers.h"
 #include "core/OneShot.h"
 #include "platform/system/SystemEvents.h"
 

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "TolvoStream/UpdaterRelease.h"
+#include "TolvoStream/updater/UpdaterRelease.h"
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/Timer.h"

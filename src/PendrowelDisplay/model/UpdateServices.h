@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 
 // What the update flow works with. The running bundle and its version are read once, at launch:
 // an install replaces the files they were read from.

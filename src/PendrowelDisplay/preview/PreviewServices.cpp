@@ -1,6 +1,6 @@
 #include "PreviewServices.h"
 
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "core/BuildSettings.h"
 #include "core/Json.h"
 

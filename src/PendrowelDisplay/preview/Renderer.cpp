@@ -14,7 +14,7 @@
 #include "PendrowelDisplay/model/Model.h"
 #include "PendrowelDisplay/views/ProgramFonts.h"
 #include "PendrowelDisplay/views/SettingsTab.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 #include "core/Json.h"
 #include "core/ServiceOrigin.h"
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/sources/DeviceSource.h"
 
 class Model;
 class PictureCard;

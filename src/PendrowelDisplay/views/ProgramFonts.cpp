@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "PendrowelDisplay/kit/Typeface.h"
-#include "TolvoStream/Updater.h"
+#include "TolvoStream/updater/Updater.h"
 
 QStringList ProgramFonts::folders()
 {

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "PendrowelDisplay/kit/KitButton.h"
-#include "TolvoStream/DeviceSource.h"
+#include "TolvoStream/sources/DeviceSource.h"
 
 class QVBoxLayout;
 

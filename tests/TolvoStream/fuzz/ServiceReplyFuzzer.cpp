@@ -14,10 +14,10 @@
 
 #include <QCoreApplication>
 
-#include "TolvoStream/MacLinker.h"
-#include "TolvoStream/Rendezvous.h"
-#include "TolvoStream/SessionFailure.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/link/MacLinker.h"
+#include "TolvoStream/start/Rendezvous.h"
+#include "TolvoStream/start/SessionFailure.h"
+#include "TolvoStream/start/Verification.h"
 #include "core/Clock.h"
 #include "core/OutsideBounds.h"
 #include "harness/RunTask.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "TolvoStream/Adapter.h"
-#include "TolvoStream/CarMessage.h"
-#include "TolvoStream/Census.h"
-#include "TolvoStream/PhoneHub.h"
-#include "TolvoStream/ReceiverStats.h"
-#include "TolvoStream/SdpCandidates.h"
-#include "TolvoStream/Verification.h"
+#include "TolvoStream/session/Adapter.h"
+#include "TolvoStream/session/CarMessage.h"
+#include "TolvoStream/session/Census.h"
+#include "TolvoStream/session/ReceiverStats.h"
+#include "TolvoStream/start/PhoneHub.h"
+#include "TolvoStream/start/SdpCandidates.h"
+#include "TolvoStream/start/Verification.h"
 #include "core/Lines.h"
 #include "core/LogText.h"
 #include "core/OutsideBounds.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "TolvoStream/UpdaterRelease.h"
+#include "TolvoStream/updater/UpdaterRelease.h"
 #include "core/Text.h"
 
 namespace {

@@ -1,19 +1,17 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <thread>
-
-#include <gtest/gtest.h>
-
-#include "TolvoStream/SystemSound.h"
+#include "TolvoStream/sources/SystemSound.h"
 #include "platform/audio/PulseSoundTap.h"
 #include "support/Arrivals.h"
 #include "support/CaseName.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RtcSender.h"
-#include "TolvoStream/SoundDevice.h"
-#include "TolvoStream/SystemSound.h"
+#include "TolvoStream/sources/SoundDevice.h"
+#include "TolvoStream/sources/SystemSound.h"
 #include "core/Clock.h"
 #include "harness/ReceiverHarness.h"
 #include "platform/audio/PulseSoundTap.h"

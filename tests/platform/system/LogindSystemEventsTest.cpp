@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "PendrowelDisplay/model/Model.h"
-#include "TolvoStream/LinkedScreens.h"
+#include "TolvoStream/link/LinkedScreens.h"
 #include "platform/system/LogindSystemEvents.h"
 #include "support/Arrivals.h"
 #include "support/EventWait.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "PhoneHub.h"
 #include "SessionTexts.h"
+#include "TolvoStream/start/PhoneHub.h"
 #include "core/Numbers.h"
 #include "core/Placeholders.h"
 

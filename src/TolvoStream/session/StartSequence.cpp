@@ -7,13 +7,13 @@
 
 #include "CaptureWatch.h"
 #include "PictureControl.h"
-#include "SessionFailure.h"
 #include "SessionTexts.h"
 #include "StartTexts.h"
-#include "TaskCancelled.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/start/SessionFailure.h"
 #include "core/Placeholders.h"
 #include "core/Scheduler.h"
+#include "core/TaskCancelled.h"
 
 using namespace std::chrono_literals;
 

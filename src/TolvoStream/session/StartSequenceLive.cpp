@@ -2,17 +2,17 @@
 #include <optional>
 
 #include "CaptureWatch.h"
-#include "DeviceSource.h"
-#include "FrameSource.h"
 #include "Link.h"
 #include "SendSize.h"
 #include "SendToCar.h"
-#include "SoundDevice.h"
 #include "StartSequence.h"
 #include "StartTexts.h"
 #include "StatisticsLoop.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/sources/DeviceSource.h"
+#include "TolvoStream/sources/FrameSource.h"
+#include "TolvoStream/sources/SoundDevice.h"
 #include "core/LogText.h"
 #include "core/Placeholders.h"
 

@@ -5,9 +5,9 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "TaskCancelled.h"
 #include "Updater.h"
 #include "UpdaterLog.h"
+#include "core/TaskCancelled.h"
 #include "platform/archive/ZipUnpacker.h"
 #include "platform/files/FileOperations.h"
 

@@ -1,9 +1,10 @@
+#include "Rendezvous.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "LinkRequests.h"
-#include "Rendezvous.h"
 #include "SessionFailure.h"
+#include "TolvoStream/link/LinkRequests.h"
 #include "Verification.h"
 #include "core/OutsideBounds.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "PhoneHub.h"
 #include "SessionTexts.h"
+#include "TolvoStream/start/PhoneHub.h"
 
 namespace {
 

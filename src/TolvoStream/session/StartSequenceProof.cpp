@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "Link.h"
-#include "PhoneHub.h"
 #include "SendToCar.h"
-#include "SessionFailure.h"
 #include "StartSequence.h"
 #include "StartTexts.h"
 #include "StatisticsLoop.h"
-#include "Verification.h"
+#include "TolvoStream/start/PhoneHub.h"
+#include "TolvoStream/start/SessionFailure.h"
+#include "TolvoStream/start/Verification.h"
 #include "core/Scheduler.h"
 #include "platform/rtc/PeerConnection.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "FrameCounter.h"
 #include "Link.h"
 #include "SessionTexts.h"
 #include "StatsReading.h"
+#include "TolvoStream/sources/FrameCounter.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/Numbers.h"

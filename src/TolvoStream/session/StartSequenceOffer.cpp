@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "Link.h"
-#include "PhoneHub.h"
-#include "SdpCandidates.h"
-#include "SessionFailure.h"
 #include "StartSequence.h"
 #include "StartTexts.h"
+#include "TolvoStream/start/PhoneHub.h"
+#include "TolvoStream/start/SdpCandidates.h"
+#include "TolvoStream/start/SessionFailure.h"
 #include "core/Detached.h"
 #include "core/LogText.h"
 #include "core/Placeholders.h"

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "Census.h"
-#include "FrameSource.h"
 #include "Link.h"
 #include "SendToCar.h"
 #include "SessionLog.h"
@@ -14,6 +13,7 @@
 #include "TolvoDisplayKit/PointerInjector.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/sources/FrameSource.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/LogText.h"

@@ -1,7 +1,7 @@
 #include "SessionWebRtc.h"
 
-#include "SoundDevice.h"
-#include "TolvoFactoryWithAudioDevice.h"
+#include "TolvoStream/sources/SoundDevice.h"
+#include "TolvoStream/sources/TolvoFactoryWithAudioDevice.h"
 
 namespace {
 

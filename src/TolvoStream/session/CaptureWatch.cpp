@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "FrameSource.h"
 #include "SessionTexts.h"
 #include "TolvoDisplayKit/ScreenCapture.h"
 #include "TolvoDisplayKit/VirtualDisplay.h"
+#include "TolvoStream/sources/FrameSource.h"
 #include "core/Clock.h"
 #include "core/Detached.h"
 #include "core/LogText.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Rendezvous.h"
+#include "TolvoStream/start/Rendezvous.h"
 
 class CaptureDevices;
 class Clock;
