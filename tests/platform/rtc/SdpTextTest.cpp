@@ -79,6 +79,31 @@ TEST(NameTracks, NamesEachSendingSectionAndLeavesTheRestAsItWas)
     EXPECT_EQ(nameTracks(offer, {}), offer);
 }
 
+// The peer's candidate texts: only the fields webrtcbin needs, in their places, pass.
+TEST(IceCandidateText, PassesOnlyTheFieldsOfACandidateLine)
+{
+    const struct
+    {
+        const char *text;
+        bool candidate;
+    } cases[] = {
+        {"candidate:1 1 UDP 2122260223 192.168.1.4 51234 typ host", true},
+        {"candidate:842163049 1 udp 1677729535 203.0.113.7 3478 typ srflx raddr 0.0.0.0 rport 0",
+         true},
+        {"candidate:1  1 UDP 2122260223  192.168.1.4 51234 typ host", true}, // doubled spaces
+        {"a=candidate:1 1 UDP 2122260223 192.168.1.4 51234 typ host", false},
+        {"candidate:1 1 UDP 2122260223 192.168.1.4 51234 host", false},
+        {"candidate:1 1 UDP high 192.168.1.4 51234 typ host", false},
+        {"candidate:1 1 UDP 2122260223 192.168.1.4 -5 typ host", false},
+        {"candidate:1 1 UDP 2122260223 192.168.1.4 51234 type host", false},
+        {"", false},
+    };
+
+    for (const auto &[text, candidate] : cases) {
+        EXPECT_EQ(looksLikeIceCandidate(text), candidate) << text;
+    }
+}
+
 TEST(CertificateFingerprint, IsTheSha256OfTheDerInTheSdpForm)
 {
     const QSslCertificate certificate = TestCertificates::make().server;
