@@ -30,11 +30,15 @@ TEST(FakeSession, StartEndsWhenAndAsTheTestSays)
         std::string ended;
         bool running;
     };
-    for (const Case &c : {Case{FakeSession::Outcome::returns, "returned", true},
-                          Case{FakeSession::Outcome::cancelled, "cancelled", false},
-                          Case{FakeSession::Outcome::fails, "failed: the car screen went away", false}}) {
+
+    for (const Case &c :
+         {Case{FakeSession::Outcome::returns, "returned", true},
+          Case{FakeSession::Outcome::cancelled, "cancelled", false},
+          Case{FakeSession::Outcome::fails, "failed: the car screen went away", false}}) {
         FakeSessionFactory factory;
-        factory.prepare = [](FakeSession &session) { session.startOutcome.reset(); };
+        factory.prepare = [](FakeSession &session) {
+            session.startOutcome.reset();
+        };
         std::shared_ptr<Session> session = factory.make(SessionOptions("ABC123"));
         std::string ended;
         detach(startAndRecord(session, &ended), "the start");

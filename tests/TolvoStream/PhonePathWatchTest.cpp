@@ -30,17 +30,14 @@ protected:
     FixedInterfaces interfaces;
     std::vector<rtc::IceCandidate> added;
     std::vector<std::string> said;
-    PhonePathWatch watch{interfaces,
-                         {.addCandidate =
-                              [this](const rtc::IceCandidate &candidate) {
-                                  added.push_back(candidate);
-                              },
-                          .log = [this](std::string_view message) {
-                              said.push_back("log " + std::string(message));
-                          },
-                          .notice = [this](std::string_view notice) {
-                              said.push_back("notice " + std::string(notice));
-                          }}};
+    PhonePathWatch watch{
+        interfaces,
+        {.addCandidate = [this](const rtc::IceCandidate &candidate) { added.push_back(candidate); },
+         .log = [this](std::string_view message) { said.push_back("log " + std::string(message)); },
+         .notice =
+             [this](std::string_view notice) {
+                 said.push_back("notice " + std::string(notice));
+             }}};
 };
 
 TEST_P(PhonePath, IsRetriedEveryTenSecondsWhileOnTheRelay)

@@ -136,8 +136,7 @@ TEST_F(ServiceCommand, PassesATransportFailureOnAsItCame)
 
 TEST_F(ServiceCommand, ABodyThatCannotBeWrittenIsNeverSent)
 {
-    EXPECT_THROW(runTask(rendezvous::api(service, "offer", {{"sdp", "\xFF"}})),
-                 Json::type_error);
+    EXPECT_THROW(runTask(rendezvous::api(service, "offer", {{"sdp", "\xFF"}})), Json::type_error);
     EXPECT_TRUE(http.requests().empty());
 }
 

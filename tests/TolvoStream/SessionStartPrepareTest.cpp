@@ -307,7 +307,8 @@ TEST_F(SessionStartTest, TheVideoTrackComesFirstAndStartsAtItsLimits)
         EXPECT_EQ(sent.degradationPreference, rtc::DegradationPreference::maintainResolution);
         EXPECT_FALSE(loggedStarting("automatic: starting small")) << "nothing applied at level 0";
         ASSERT_FALSE(stack.videoSource->formats.empty());
-        EXPECT_EQ(stack.videoSource->formats.front(), (fakeRtc::VideoSource::Format{1280, 732, 30}));
+        EXPECT_EQ(stack.videoSource->formats.front(),
+                  (fakeRtc::VideoSource::Format{1280, 732, 30}));
         finish();
     }
 }

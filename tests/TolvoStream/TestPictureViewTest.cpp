@@ -183,8 +183,9 @@ TEST_F(TestPictureFixture, PaintsTheWholePictureOfTheMomentAtEachSize)
             time.advance(std::chrono::milliseconds(1234));
             shown.resize(points * pixelsPerPoint);
             const QImage painted = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(painted,
-                      render(shown, points.width(), points.height(), time.wallNow(), pixelsPerPoint))
+            EXPECT_EQ(
+                painted,
+                render(shown, points.width(), points.height(), time.wallNow(), pixelsPerPoint))
                 << points.width() << " x " << points.height() << " points at " << pixelsPerPoint;
         }
     }

@@ -57,8 +57,7 @@ TEST(Verification, ASecretOfAnotherLengthHasNoIdAndNoTag)
     for (const std::size_t size : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
         const Bytes secret(size, 0x5A);
         EXPECT_EQ(verification::rendezvousID(secret), std::nullopt) << size;
-        EXPECT_EQ(verification::authTag(secret, Role::mac, known.offer, known.answer),
-                  std::nullopt)
+        EXPECT_EQ(verification::authTag(secret, Role::mac, known.offer, known.answer), std::nullopt)
             << size;
     }
 }
@@ -116,8 +115,7 @@ TEST(Verification, WithoutAFingerprintThereIsNoTagAndNoNumber)
     const VerificationCase &known = verificationVectors().cases.front();
     const std::string sha1Only = "v=0\r\na=fingerprint:sha-1 11:22:33\r\n";
     EXPECT_EQ(verification::authTag(known.secret, Role::mac, known.offer, sha1Only), std::nullopt);
-    EXPECT_EQ(verification::authTag(known.secret, Role::car, sha1Only, known.answer),
-              std::nullopt);
+    EXPECT_EQ(verification::authTag(known.secret, Role::car, sha1Only, known.answer), std::nullopt);
     EXPECT_EQ(verification::checkNumber(known.offer, sha1Only), std::nullopt);
     EXPECT_EQ(verification::checkNumber(sha1Only, known.answer), std::nullopt);
 }

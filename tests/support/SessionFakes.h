@@ -94,6 +94,7 @@ public:
     void open();
     void closeFromPeer();
     void receive(const Json &message);
+
     // The state alone, without an event.
     void setState(rtc::DataChannelState state) { m_state = state; }
 

@@ -21,8 +21,8 @@ std::filesystem::path homeFolder()
     if (home != nullptr && home[0] == '/') {
         return home;
     }
-    if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr
-        && entry->pw_dir[0] == '/') {
+    if (const passwd *entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
         return entry->pw_dir;
     }
     return {};
@@ -34,8 +34,7 @@ AutostartLoginItem::AutostartLoginItem(std::filesystem::path folder,
                                        std::filesystem::path executable)
     : m_folder(std::move(folder))
     , m_executable(std::move(executable))
-{
-}
+{}
 
 std::filesystem::path AutostartLoginItem::standardFolder()
 {

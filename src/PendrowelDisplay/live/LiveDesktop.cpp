@@ -35,9 +35,10 @@ int LiveDesktop::runAlert(const Alert &alert)
     box.setInformativeText(QString::fromStdString(alert.informativeText));
     std::vector<QAbstractButton *> buttons;
     for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
-        const QMessageBox::ButtonRole role = index == alert.destructive ? QMessageBox::DestructiveRole
-            : index == alert.cancel                                     ? QMessageBox::RejectRole
-                                                                        : QMessageBox::AcceptRole;
+        const QMessageBox::ButtonRole role = index == alert.destructive
+            ? QMessageBox::DestructiveRole
+            : index == alert.cancel ? QMessageBox::RejectRole
+                                    : QMessageBox::AcceptRole;
         buttons.push_back(box.addButton(QString::fromStdString(alert.buttons[index]), role));
     }
     if (buttons.empty()) {
@@ -77,14 +78,17 @@ void LiveDesktop::reveal(const std::filesystem::path &file)
         openFolderOf(file);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     // Answered later: the window that asked goes on meanwhile.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimitMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+    QObject::connect(watcher,
+                     &QDBusPendingCallWatcher::finished,
+                     watcher,
                      [this, file](QDBusPendingCallWatcher *answered) {
                          answered->deleteLater();
                          if (answered->isError()) {
@@ -105,7 +109,8 @@ void LiveDesktop::openFolderOf(const std::filesystem::path &file)
 
 bool LiveDesktop::openDisplaySettings()
 {
-    const QString controlCentre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    const QString controlCentre =
+        QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (controlCentre.isEmpty()) {
         return false;
     }

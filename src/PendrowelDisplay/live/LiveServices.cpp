@@ -51,12 +51,10 @@ LiveServices::LiveServices()
                  .current = Updater::current(),
                  .system = Updater::system(),
                  .applicationFolders = Updater::applicationFolders(),
-                 .relaunch = [](const std::filesystem::path &bundle) {
-                     return Updater::relaunch(bundle);
-                 },
+                 .relaunch =
+                     [](const std::filesystem::path &bundle) { return Updater::relaunch(bundle); },
                  .currentText = Updater::currentText()})
-    , m_loginItem(AutostartLoginItem::standardFolder(),
-                  runningExecutable())
+    , m_loginItem(AutostartLoginItem::standardFolder(), runningExecutable())
 {
     const std::string version =
         m_updates.currentText.value_or(std::string(applicationtexts::developmentVersion));

@@ -18,10 +18,7 @@ PreviewServices::PreviewServices(PreviewConditions conditions)
                  .current = Updater::Version::parse(version),
                  .system = *Updater::Version::parse("14.2"),
                  .applicationFolders = {},
-                 .relaunch =
-                     [](const std::filesystem::path &) {
-                         return false;
-                     },
+                 .relaunch = [](const std::filesystem::path &) { return false; },
                  .currentText = std::string(version)})
     , m_screenCapture(conditions.permissionsGiven)
 {

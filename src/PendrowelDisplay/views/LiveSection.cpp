@@ -63,7 +63,10 @@ LiveSection::LiveSection(Model &model, QWidget *parent)
     , m_strengthWords(textLabel({}, Typeface::font(QFont::Medium, 13), Theme::text, Wrap::no))
     , m_pictureWords(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::muted, Wrap::yes))
     , m_details(new Quiet({}))
-    , m_detailText(textLabel({}, SystemFont::monospaced(QFont::Normal, detailsPixels), Theme::muted, Wrap::yes))
+    , m_detailText(textLabel({},
+                             SystemFont::monospaced(QFont::Normal, detailsPixels),
+                             Theme::muted,
+                             Wrap::yes))
     , m_noticeText(textLabel({}, Typeface::font(QFont::Normal, 12), Theme::text, Wrap::yes))
     , m_picture(new PicturePicker(model))
     , m_touch(new TouchRow(model, false))
@@ -145,7 +148,8 @@ void LiveSection::sync()
 
     const int strength = model.strength();
     m_bars->setStrength(strength);
-    showText(*m_strengthWords, qText(Model::strengthWords().at(static_cast<std::size_t>(strength))));
+    showText(*m_strengthWords,
+             qText(Model::strengthWords().at(static_cast<std::size_t>(strength))));
     showText(*m_pictureWords, QString::fromStdString(model.pictureWords()));
     showText(*m_details,
              model.showDetails() ? qText(menuTexts::hideDetails) : qText(menuTexts::details));

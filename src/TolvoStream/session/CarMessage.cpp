@@ -134,7 +134,8 @@ std::optional<CarMessage::Touch> CarMessage::touch() const
     if (!touch) {
         return std::nullopt;
     }
-    const std::optional<TouchKind> kind = touchKind(readField<std::string>(*touch, "t").valueOr({}));
+    const std::optional<TouchKind> kind =
+        touchKind(readField<std::string>(*touch, "t").valueOr({}));
     const std::optional<double> x = number(*touch, "x");
     const std::optional<double> y = number(*touch, "y");
     if (!kind || !x || !y) {

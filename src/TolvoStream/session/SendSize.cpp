@@ -1,7 +1,7 @@
+#include "SendSize.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "SendSize.h"
 
 namespace sizes {
 

@@ -6,7 +6,8 @@ std::vector<SoundBlock> SoundBlocks::add(std::span<const std::int16_t> samples)
 {
     m_pending.insert(m_pending.end(), samples.begin(), samples.end());
     if (m_pending.size() > maxPending) {
-        m_pending.erase(m_pending.begin(), m_pending.end() - static_cast<std::ptrdiff_t>(maxPending));
+        m_pending.erase(m_pending.begin(),
+                        m_pending.end() - static_cast<std::ptrdiff_t>(maxPending));
     }
     std::vector<SoundBlock> blocks(m_pending.size() / soundBlockSamples);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -15,6 +16,7 @@ std::vector<SoundBlock> SoundBlocks::add(std::span<const std::int16_t> samples)
                     blocks[i].begin());
     }
     m_pending.erase(m_pending.begin(),
-                    m_pending.begin() + static_cast<std::ptrdiff_t>(blocks.size() * soundBlockSamples));
+                    m_pending.begin()
+                        + static_cast<std::ptrdiff_t>(blocks.size() * soundBlockSamples));
     return blocks;
 }

@@ -19,6 +19,7 @@ public:
     static constexpr std::size_t maxPending = 19'200;
 
     std::vector<SoundBlock> add(std::span<const std::int16_t> samples);
+
     std::size_t pending() const { return m_pending.size(); }
 
 private:

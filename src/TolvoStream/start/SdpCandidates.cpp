@@ -1,7 +1,8 @@
+#include "SdpCandidates.h"
+
 #include <map>
 #include <optional>
 
-#include "SdpCandidates.h"
 #include "core/Lines.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // What the Mac and the receiver page derive alike from a screen secret and the session's two
 // descriptions. Every rule here is mirrored by the receiver page; the labels are in Labels.h.
+#include "Verification.h"
+
 #include <array>
 #include <cstdio>
 
-#include "Verification.h"
 #include "TolvoKit/Labels.h"
 #include "core/Base64.h"
 #include "platform/crypto/ConstantTime.h"

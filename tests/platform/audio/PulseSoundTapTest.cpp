@@ -309,11 +309,13 @@ TEST_F(PulseSoundTapTest, TheNullSinkOfARunThatDiedIsRemovedAtStart)
 TEST_F(PulseSoundTapTest, AWatchAnswersWhereAServerAnswersWithADefaultSink)
 {
     const std::thread::id testThread = std::this_thread::get_id();
+
     struct Answer
     {
         bool possible;
         bool onTestThread;
     };
+
     const auto watch = [&](Arrivals<Answer> &answers) {
         return system.watchTapPossible([&answers, testThread](bool possible) {
             answers.add({possible, std::this_thread::get_id() == testThread});
