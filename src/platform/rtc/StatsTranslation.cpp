@@ -79,8 +79,10 @@ StatsReport translateStats(const std::vector<RawStatsEntry> &raw, const VideoSen
     for (const RawStatsEntry &entry : raw) {
         const auto ssrc = ssrcOf(entry.fields);
         const auto trip = entry.fields.find("round-trip-time");
+        // A receiver report sent before any of our sender reports reached the car carries a
+        // round trip of 0: no measurement yet.
         if (entry.type == "remote-inbound-rtp" && ssrc && kindBySsrc[*ssrc] == "video"
-            && trip != entry.fields.end() && trip->is_number()) {
+            && trip != entry.fields.end() && trip->is_number() && trip->get<double>() > 0) {
             roundTripSeconds = trip->get<double>();
         }
     }

@@ -216,8 +216,18 @@ TEST_P(StatsReportFields, CarryWhatTheSessionReads)
     connect(sender, "MEDIA4", c.relayOnly);
 
     const Json first = videoSent(sender);
-    sender.spinUntil([] { return false; }, std::chrono::seconds(1));
-    const StatsReport report = runTask(sender.connection().getStats());
+    // The round trip is measured once a receiver report answers one of our sender reports;
+    // the report is asked for again until then (20 s at most).
+    const auto measured = [](const StatsReport &report) {
+        return std::any_of(report.begin(), report.end(), [](const StatsEntry &entry) {
+            return entry.members.contains("currentRoundTripTime");
+        });
+    };
+    StatsReport report;
+    for (int asked = 0; asked < 100 && !measured(report); ++asked) {
+        sender.spinUntil([] { return false; }, std::chrono::milliseconds(200));
+        report = runTask(sender.connection().getStats());
+    }
 
     std::map<std::string, const StatsEntry *> byId;
     const StatsEntry *video = nullptr;

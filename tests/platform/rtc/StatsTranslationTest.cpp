@@ -101,6 +101,18 @@ TEST(StatsTranslation, MendsWebrtcbinsReportIntoTheW3cNames)
     EXPECT_EQ(entry(report, "transport-0").members["selectedCandidatePairId"], "pair-selected");
 }
 
+TEST(StatsTranslation, ARoundTripOfZeroIsNoMeasurement)
+{
+    std::vector<RawStatsEntry> raw = webrtcbinReport();
+    for (RawStatsEntry &found : raw) {
+        if (found.id == "remote-in-video") {
+            found.fields["round-trip-time"] = 0.0;
+        }
+    }
+    const StatsReport report = translateStats(raw, {});
+    EXPECT_FALSE(entry(report, "pair-selected").members.contains("currentRoundTripTime"));
+}
+
 TEST(StatsTranslation, AnEmptyReportStaysEmpty)
 {
     EXPECT_TRUE(translateStats({}, {}).empty());
