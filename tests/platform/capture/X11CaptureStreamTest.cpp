@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,17 @@ TEST_P(X11Stream, OnlyDrawingInsideTheDisplayMakesANewPicture)
     EXPECT_EQ(nv12At(*picture, 200, 120).y, 235);
 }
 
+// Each sample's kind and time after `from`, for a failure's message.
+std::string timeline(const std::vector<CaptureSample> &samples, const CaptureSample &from)
+{
+    std::string text = "samples (ms after the still report):";
+    for (const CaptureSample &sample : samples) {
+        text += complete(sample) ? " picture " : idle(sample) ? " idle " : " other ";
+        text += std::to_string((sample.displayTime.value - from.displayTime.value) / 1'000'000);
+    }
+    return text;
+}
+
 // The interval bounds how often pictures come, not how late: after a still interval, a drawing is
 // taken as it lands rather than at the next tick, an interval on.
 TEST_P(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
@@ -158,7 +170,8 @@ TEST_P(X11Stream, ADrawingAfterAStillIntervalIsTakenAsItLands)
     const CaptureSample taken = sink.samples.values()[2];
     ASSERT_TRUE(complete(taken));
     EXPECT_LT(taken.displayTime.value - stillReport.displayTime.value,
-              intervalSeconds * 1'000'000'000);
+              intervalSeconds * 1'000'000'000)
+        << timeline(sink.samples.values(), stillReport);
 }
 
 TEST_P(X11Stream, APointerMovingOverAStillPictureMakesPicturesWithThePointerIn)
