@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/capture/X11CaptureConnection.h"
+#include "platform/capture/X11ScreenQueries.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,12 +29,8 @@ TEST(X11CaptureConnection, AnEventReadWithAReplyEndsTheWaitAtOnce)
     XChangeProperty(other.get(), root, name, XA_INTEGER, 8, PropModeReplace, &value, 1);
     XSync(other.get(), False);
 
-    // A round trip: its reply comes after the property's event.
-    Window rootReturned = 0;
-    Window child = 0;
-    int x = 0, y = 0, windowX = 0, windowY = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, root, &rootReturned, &child, &x, &y, &windowX, &windowY, &mask);
+    // The round trip every capture tick makes: its reply comes after the property's event.
+    ASSERT_TRUE(pointerPosition(connection));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     connection.waitForEvent(deadline, {});
