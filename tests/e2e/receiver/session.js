@@ -20,6 +20,22 @@ async function post(command, body) {
     return response.json();
 }
 
+// Chromium announces a channel that the program opened, "open" event included, before its own end of
+// the channel is open (a task of its network thread, queued after the announcement), and drops what
+// the page sends until then. Its statistics are read on that thread from that end, so they tell.
+async function openBelow(connection, channel) {
+    while (channel.readyState === 'open') {
+        for (const entry of (await connection.getStats()).values()) {
+            if (entry.type === 'data-channel' && entry.dataChannelIdentifier === channel.id
+                && entry.state === 'open') {
+                return true;
+            }
+        }
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return false;
+}
+
 export class Session {
     // room: the rendezvous room; secret: a paired screen's secret (bytes), or null; rid: the
     // rendezvous id to wait under, or null for the secret's own; byHand: a person's page.
@@ -116,9 +132,9 @@ export class Session {
         this.channel = channel;
         channel.binaryType = 'arraybuffer';
         this.seen.channel = channel.readyState;
-        channel.addEventListener('open', () => {
+        channel.addEventListener('open', async () => {
             this.seen.channel = channel.readyState;
-            if (this.byHand) {
+            if (this.byHand && await openBelow(this.connection, channel) && !this.closed) {
                 this.car.say('caps');
                 this.timers.push(setInterval(() => this.car.say('stats', undefined, this.connection),
                     reportEveryMs));
