@@ -120,11 +120,12 @@ void X11CaptureConnection::waitForEvent(std::chrono::steady_clock::time_point de
                                         std::span<const int> wakes)
 {
     Display *display = m_display.get();
-    // Events Xlib read while waiting for a reply are in its queue already, not on the socket.
-    if (m_broken || XEventsQueued(display, QueuedAlready) > 0) {
+    // Xlib reads what the socket holds whenever it flushes or waits for a reply, so an event may be
+    // in its queue already, off the socket: this flushes, reads and counts them all before the
+    // socket is watched.
+    if (m_broken || XPending(display) > 0) {
         return;
     }
-    XFlush(display);
     std::vector<pollfd> watched{{ConnectionNumber(display), POLLIN, 0}};
     for (const int wake : wakes) {
         watched.push_back({wake, POLLIN, 0});

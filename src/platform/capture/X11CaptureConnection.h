@@ -33,8 +33,8 @@ public:
     // requests since the last call.
     bool refusedSinceLastCheck();
 
-    // Waits until the server has sent an event (without reading it), `deadline` has come or one
-    // of the `wakes` has become readable, whichever is first.
+    // Waits until an event is there to be taken, `deadline` has come or one of the `wakes` has
+    // become readable, whichever is first. The event stays for the caller to take.
     void waitForEvent(std::chrono::steady_clock::time_point deadline, std::span<const int> wakes);
 
 private:
